@@ -1,0 +1,34 @@
+# Two build trees: build/ holds the programs (optimised), build/asan the sanitized test build.
+BUILD      ?= build
+TESTBUILD  ?= build/asan
+GENERATOR  := -G Ninja
+JOBS       ?= $(shell nproc)
+
+.PHONY: all deps run test bench screenshots clean format
+
+all: deps
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@./scripts/install-deps.sh
+
+run: all
+	@cd "$(CURDIR)" && ./$(BUILD)/vaskapp
+
+test: deps
+	@test -f $(TESTBUILD)/build.ninja || cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVASK_SANITIZE=ON
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: all
+	@./bench/run.sh $(BUILD)
+
+screenshots: all
+	@./scripts/screenshots.sh $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)

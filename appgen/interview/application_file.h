@@ -1,0 +1,15 @@
+#pragma once
+// The application file: CP437 bytes as held, CR LF on every line, box headers, question sections,
+// notices for the positions not applied for, the upload list and the credits.
+#include <cstdio>
+
+#include "appgen/screen/text.h"
+
+namespace appgen {
+
+// Creates the file and writes it completely, or ends the program.
+void WriteApplicationFile(const Text& fileName);
+void WriteBoxHeader(std::FILE* file, const Text& text);
+void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, const Text& title);
+
+}  // namespace appgen

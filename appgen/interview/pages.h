@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+#include "appgen/shell/images.h"
+
+namespace appgen {
+
+enum class PageOutcome { Completed, Abandoned };
+
+PageOutcome RunQuestionPage(const ScreenImage& image, uint8_t firstQuestion, uint8_t lastQuestion);
+
+}  // namespace appgen

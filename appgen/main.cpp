@@ -1,0 +1,18 @@
+// The ApplicationGenerator: the interactive program that the launcher runs.
+#include <cstdio>
+#include <string>
+
+#include "appgen/shell/program.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+
+int main() {
+    std::string error;
+    std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(error);
+    if (!display) {
+        std::fprintf(stderr, "appgen: %s\n", error.c_str());
+        return 2;
+    }
+    platform::StartMachine(*display);
+    platform::ExitProgram(appgen::RunApplicationGenerator());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Stored screen pictures: u16 width, u16 height, u16 byte count, then width x height cells
+// (character, attribute), little-endian, stored one after the other in catalogue order.
+#include <cstdint>
+
+namespace appgen {
+
+struct ScreenImage {
+    const uint8_t* bytes;  // the header, then the cells
+    constexpr uint16_t Width() const { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+    constexpr uint16_t Height() const { return static_cast<uint16_t>(bytes[2] | (bytes[3] << 8)); }
+    constexpr uint16_t ByteCount() const { return static_cast<uint16_t>(bytes[4] | (bytes[5] << 8)); }
+    constexpr const uint8_t* Cells() const { return bytes + 6; }
+};
+
+// Compiled from the art sources in appgen/data/ at build time.
+extern const ScreenImage TitleImage;
+extern const ScreenImage HeaderImage;
+extern const ScreenImage MenuImage;
+extern const ScreenImage ArtistPageImage;
+extern const ScreenImage MusicianPageImage;
+extern const ScreenImage ProgrammerPageImage;
+extern const ScreenImage LiteraturePageImage;
+extern const ScreenImage ModderPageImage;
+extern const ScreenImage CourierPageImage;
+extern const ScreenImage DistributionPageImage;
+extern const ScreenImage GeneralInfoPageImage;
+extern const ScreenImage EssayPageImage;
+extern const ScreenImage ClosingImage;
+
+// Copies the image with its top-left cell at (column, row); cells below row 25 are dropped.
+void DrawScreenImage(uint8_t column, uint8_t row, const ScreenImage& image);
+
+}  // namespace appgen

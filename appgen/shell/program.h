@@ -1,0 +1,12 @@
+#pragma once
+#include "appgen/screen/palette.h"
+
+namespace appgen {
+
+extern Palette SavedPalette;
+
+void ShowTitle();
+// The ApplicationGenerator from start-up to the credits; returns the exit status (0).
+int RunApplicationGenerator();
+
+}  // namespace appgen

@@ -1,0 +1,17 @@
+#include "platform/exit.h"
+
+namespace platform {
+
+namespace {
+ExitHandler Handler = nullptr;
+}
+
+void SetExitHandler(ExitHandler handler) { Handler = handler; }
+
+void RunExitHandler(int status) {
+    if (Handler) Handler(status);
+}
+
+void ThrowProgramExit(int status) { throw ProgramExit{status}; }
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/display.h"
+
+namespace platform {
+
+// Name of the environment variable through which the launcher hands over the 80x25 page it printed
+// (4000 bytes of cells), so that the program starts on the screen the user was looking at.
+inline constexpr const char* StartPageVariable = "VASK_START_PAGE";
+
+// Resets the machine, attaches the display, loads the start page if one is named, starts the display.
+void StartMachine(Display& display);
+bool LoadStartPage(Pc& pc, const char* path);
+
+}  // namespace platform

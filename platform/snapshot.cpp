@@ -1,0 +1,39 @@
+#include "platform/snapshot.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+std::string PageAsText(const Pc& pc) {
+    const TextPage& page = VisiblePage(pc);
+    std::string text;
+    text.reserve(Rows * (Columns * 3 + 1));
+    for (int row = 0; row < Rows; ++row) {
+        for (int col = 0; col < Columns; ++col) text += Cp437ToUtf8[page[(row * Columns + col) * 2]];
+        text += '\n';
+    }
+    return text;
+}
+
+bool WriteTextSnapshot(const Pc& pc, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << PageAsText(pc);
+    return static_cast<bool>(out);
+}
+
+void SnapshotSeries::Take(const Pc& pc) {
+    if (dir_.empty()) return;
+    ++count_;
+    char name[16];
+    std::snprintf(name, sizeof name, "/%04d", count_);
+    const std::string base = dir_ + name;
+    if (!WriteTextSnapshot(pc, base + ".txt")) {
+        std::fprintf(stderr, "vaskapp: cannot write snapshot %s.txt\n", base.c_str());
+    }
+    WritePngSnapshot(pc, base + ".png");
+}
+
+}  // namespace platform
