@@ -1,10 +1,213 @@
-// Placeholder until this part is written.
+// The application file. It goes through one stdio stream that is made when the program is loaded,
+// with a buffer of its own, so that writing the file allocates nothing while the program runs.
 #include "appgen/interview/application_file.h"
+
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "appgen/interview/catalogue.h"
+#include "appgen/screen/colour_text.h"
+#include "appgen/screen/console.h"
+#include "appgen/shell/menu.h"
+#include "platform/pc.h"
 
 namespace appgen {
 
-void WriteApplicationFile(const Text&) {}
-void WriteBoxHeader(std::FILE*, const Text&) {}
-void WriteQuestionSection(std::FILE*, int, int, const Text&) {}
+namespace {
+
+constexpr int NoticeWidth = 70;
+constexpr uint8_t QuestionRuleLength = 75;
+constexpr uint8_t TrailerRuleLength = 70;
+
+struct Board {
+    const char* name;
+    const char* number;
+};
+constexpr std::array<Board, 2> UploadBoards = {{
+    {"Dead Pixel Alley", "313.555.0142"},
+    {"The Rusted Modem", "248.555.0199"},
+}};
+constexpr int BoardNameWidth = 19;
+
+constexpr std::array<const char*, 3> CreditLines = {
+    "VASK Productions Application Generator coded by marrowby",
+    "Music made possible through corvane's TUNEWRAP program",
+    "Copyright (C) 1996 marrowby of VASK Productions. All rights reserved.",
+};
+
+int OutputFd = -1;
+char OutputBuffer[4096];
+
+ssize_t WriteToOutput(void*, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(OutputFd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+std::FILE* MakeOutputStream() {
+    std::FILE* stream =
+        fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, WriteToOutput, nullptr, nullptr});
+    if (stream) std::setvbuf(stream, OutputBuffer, _IOFBF, sizeof OutputBuffer);
+    return stream;
+}
+
+std::FILE* const OutputStream = MakeOutputStream();
+
+// Nothing still buffered may reach the file after a failure, not even at exit.
+void DropOutput() {
+    __fpurge(OutputStream);
+    std::clearerr(OutputStream);
+    if (OutputFd >= 0) ::close(OutputFd);
+    OutputFd = -1;
+}
+
+[[noreturn]] void FailOutput(std::FILE* file, const char* operation, int error) {
+    if (error == 0) error = EIO;
+    if (file == OutputStream) DropOutput();
+    std::fprintf(stderr, "appgen: %s of the application file failed: %s\n", operation, std::strerror(error));
+    platform::ExitProgram(error);
+}
+
+void Put(std::FILE* file, const void* data, size_t size) {
+    errno = 0;
+    if (size != 0 && std::fwrite(data, 1, size, file) != size) FailOutput(file, "write", errno);
+}
+
+void Put(std::FILE* file, const char* text) {
+    Put(file, text, std::strlen(text));
+}
+void Put(std::FILE* file, const Text& text) {
+    Put(file, text.Data(), text.Length());
+}
+void EndLine(std::FILE* file) {
+    Put(file, "\r\n");
+}
+
+template <typename T>
+void PutLine(std::FILE* file, const T& text) {
+    Put(file, text);
+    EndLine(file);
+}
+
+void Flush(std::FILE* file) {
+    errno = 0;
+    if (std::fflush(file) != 0) FailOutput(file, "flush", errno);
+}
+
+Text FilledToNotice(const Text& text) {
+    const int fill = text.Length() < NoticeWidth ? NoticeWidth - text.Length() : 0;
+    return text + RepeatChar(static_cast<uint8_t>(fill), ' ');
+}
+
+bool IsPlainFileName(const Text& name) {
+    if (name.Empty() || name == Text(".") || name == Text("..")) return false;
+    for (int i = 0; i < name.Length(); ++i)
+        if (name[i] == '/' || name[i] == '\0') return false;
+    return true;
+}
+
+// The system's error number, or 0 when the file is open for writing.
+int CreateOutput(const Text& fileName) {
+    if (!OutputStream) return ENOMEM;
+    if (!IsPlainFileName(fileName)) return EINVAL;
+    char path[Text::Capacity + 1];
+    std::memcpy(path, fileName.Data(), fileName.Length());
+    path[fileName.Length()] = '\0';
+    DropOutput();
+    errno = 0;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    OutputFd = fd;
+    return 0;
+}
+
+[[noreturn]] void ShowCreateError(int error) {
+    SetVideoMode(3);
+    WriteText(1, 1, 0x8D, 0, "ERROR WRITING APPLICATION!");
+    GotoXY(1, 3);
+    platform::ExitProgram(error);
+}
+
+void WriteTrailer(std::FILE* file) {
+    PutLine(file, RepeatChar(TrailerRuleLength, '-'));
+    PutLine(file, "Take this application and upload it to the following boards: ");
+    for (const Board& board : UploadBoards) {
+        const Text name(board.name);
+        Put(file, name);
+        Put(file, RepeatChar(static_cast<uint8_t>(BoardNameWidth - name.Length()), ' '));
+        PutLine(file, board.number);
+    }
+    PutLine(file, RepeatChar(TrailerRuleLength, '-'));
+    for (const char* line : CreditLines) PutLine(file, line);
+}
+
+}  // namespace
+
+void WriteBoxHeader(std::FILE* file, const Text& text) {
+    const Text run = RepeatChar(text.Length(), 0xC4);
+    Put(file, "\xDA");
+    Put(file, run);
+    PutLine(file, "---\xF9\xFA.");
+    Put(file, "\xB3 ");
+    PutLine(file, text);
+    Put(file, "\xC0");
+    Put(file, run);
+    PutLine(file, "---\xF9\xFA.");
+}
+
+void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, const Text& title) {
+    WriteBoxHeader(file, title);
+    for (int i = firstQuestion; i <= lastQuestion; ++i) {
+        const QuestionRecord& record = Question(i);
+        if (!record.question.Empty()) {
+            PutLine(file, RepeatChar(QuestionRuleLength, '-'));
+            PutLine(file, record.question);
+        }
+        Put(file, "> ");
+        if (record.answer.Empty())
+            PutLine(file, "omitted question");
+        else
+            PutLine(file, record.answer);
+    }
+    Flush(file);
+}
+
+void WriteApplicationFile(const Text& fileName) {
+    if (const int error = CreateOutput(fileName); error != 0) ShowCreateError(error);
+    std::FILE* file = OutputStream;
+
+    WriteBoxHeader(file, FilledToNotice(Text("Application for ") + Question(HandleRecord).answer));
+    const PageInfo& general = GeneralInfoPage();
+    WriteQuestionSection(file, general.firstQuestion, general.lastQuestion, "General Information");
+    const PageInfo& essay = EssayPage();
+    WriteQuestionSection(file, essay.firstQuestion, essay.lastQuestion, "Essay");
+    for (int p = 1; p < QuitPosition; ++p) {
+        const PositionEntry& entry = PositionEntries[p - 1];
+        const PageInfo& page = PositionPage(p);
+        if (entry.applied)
+            WriteQuestionSection(file, page.firstQuestion, page.lastQuestion, entry.label);
+        else
+            WriteBoxHeader(file, FilledToNotice(Text("Applicant not applying for ") + entry.label));
+    }
+    WriteTrailer(file);
+
+    Flush(file);
+    const int fd = OutputFd;
+    OutputFd = -1;
+    errno = 0;
+    if (::close(fd) != 0) FailOutput(nullptr, "close", errno);
+}
 
 }  // namespace appgen

@@ -1,11 +1,78 @@
-// Placeholder until this part is written.
+// The order of the interview: general information (the handle is required), the essay, the
+// position menu, then the application file named after the handle.
 #include "appgen/interview/interview.h"
+
+#include "appgen/interview/application_file.h"
+#include "appgen/interview/catalogue.h"
+#include "appgen/interview/pages.h"
+#include "appgen/shell/effects.h"
+#include "appgen/shell/menu.h"
 
 namespace appgen {
 
-void ConductInterview() {}
-Text TrimSpaces(const Text& text) { return text; }
-Text RemoveSpaces(const Text& text) { return text; }
-Text ApplicationFileName(const Text& handle) { return handle; }
+namespace {
+
+constexpr int FileStemLength = 8;
+
+// The menu's marks must not reach the labels written into the file.
+void BlankPositionMarks() {
+    for (int p = 1; p < QuitPosition; ++p) {
+        Text& label = PositionEntries[p - 1].label;
+        if (label.Length() < 2) continue;
+        label[1] = ' ';
+        label[label.Length() - 2] = ' ';
+    }
+}
+
+}  // namespace
+
+Text TrimSpaces(const Text& text) {
+    int first = 0;
+    int end = text.Length();
+    while (first < end && text[first] == ' ') ++first;
+    while (end > first && text[end - 1] == ' ') --end;
+    Text trimmed;
+    for (int i = first; i < end; ++i) trimmed.Append(text[i]);
+    return trimmed;
+}
+
+Text RemoveSpaces(const Text& text) {
+    Text kept;
+    for (int i = 0; i < text.Length(); ++i)
+        if (text[i] != ' ') kept.Append(text[i]);
+    return kept;
+}
+
+Text ApplicationFileName(const Text& handle) {
+    Text name = RemoveSpaces(handle);
+    name.Truncate(FileStemLength);
+    return name + Text(".APP");
+}
+
+void ConductInterview() {
+    PrepareHighlight();
+    ShowHeader();
+
+    const PageInfo& general = GeneralInfoPage();
+    PageOutcome outcome;
+    do {
+        outcome = RunQuestionPage(*general.image, general.firstQuestion, general.lastQuestion);
+        DrainKeys();
+        SlideOutBelow(PageTopRow);
+    } while (outcome == PageOutcome::Completed && TrimSpaces(Question(HandleRecord).answer).Empty());
+    if (outcome == PageOutcome::Abandoned) return;
+
+    const PageInfo& essay = EssayPage();
+    if (RunQuestionPage(*essay.image, essay.firstQuestion, essay.lastQuestion) == PageOutcome::Completed) {
+        DrainKeys();
+        SlideOutBelow(PageTopRow);
+        ShowMenuImage();
+        DrawMenuEntries();
+        RunPositionMenu();
+        BlankPositionMarks();
+    }
+
+    WriteApplicationFile(ApplicationFileName(Question(HandleRecord).answer));
+}
 
 }  // namespace appgen
