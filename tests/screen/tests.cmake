@@ -1,2 +1,4 @@
 vask_test(screen_tests SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/colour_text_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/colour_text_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/field_editor_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/yes_no_test.cpp)
