@@ -1,0 +1,39 @@
+#pragma once
+// The SAUCE record that ANSI editors append behind a picture: 128 bytes at the very end of the file,
+// optionally preceded by a "COMNT" block of 64-byte comment lines.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace artc {
+
+inline constexpr std::size_t SauceSize = 128;
+inline constexpr uint8_t SauceDataTypeCharacter = 1;
+inline constexpr uint8_t SauceFileTypeAnsi = 1;
+inline constexpr uint8_t SauceLetterSpacingMask = 0x06;
+inline constexpr uint8_t SauceLetterSpacing9 = 0x04;
+
+struct Sauce {
+    std::string title;
+    std::string author;
+    std::string group;
+    std::string date;  // CCYYMMDD
+    uint32_t fileSize = 0;
+    uint8_t dataType = 0;
+    uint8_t fileType = 0;
+    uint16_t tInfo1 = 0;  // width in columns
+    uint16_t tInfo2 = 0;  // number of lines
+    uint8_t comments = 0;
+    uint8_t tFlags = 0;
+    std::string tInfoS;            // font name
+    std::size_t recordOffset = 0;  // where the record (or its comment block) starts
+};
+
+// Finds the record at the end of bytes; false when the file has none.
+bool ReadSauce(const std::vector<uint8_t>& bytes, Sauce& sauce);
+
+// The 128 bytes of a record with the given fields (fixed texts padded with blanks, font with NULs).
+std::vector<uint8_t> WriteSauce(const Sauce& sauce);
+
+}  // namespace artc
