@@ -1,7 +1,9 @@
 #include "platform/snapshot.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "platform/cp437.h"
 
@@ -26,6 +28,10 @@ bool WriteTextSnapshot(const Pc& pc, const std::string& path) {
 
 void SnapshotSeries::Take(const Pc& pc) {
     if (dir_.empty()) return;
+    if (count_ == 0) {
+        std::error_code ignored;
+        std::filesystem::create_directories(dir_, ignored);
+    }
     ++count_;
     char name[16];
     std::snprintf(name, sizeof name, "/%04d", count_);

@@ -54,6 +54,7 @@ TEST_F(PaletteTest, FadesTakeSixtyFourFramesPlusTheirDelays) {
         bool in;
         uint16_t delayMs;
     };
+    appgen::SaveBasePalette();
     for (const Case c : {Case{true, 0}, Case{false, 0}, Case{false, 35}, Case{true, 25}}) {
         const uint64_t frame = pc().frame, us = pc().elapsedUs;
         c.in ? appgen::FadeIn(c.delayMs) : appgen::FadeOut(c.delayMs);
