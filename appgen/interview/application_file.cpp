@@ -49,7 +49,8 @@ ssize_t WriteToOutput(void*, const char* data, size_t size) {
         const ssize_t n = ::write(OutputFd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return -1;
+            // A short count (with errno kept) is what stdio handles on every path; -1 is not.
+            return static_cast<ssize_t>(done);
         }
         done += static_cast<size_t>(n);
     }
@@ -82,7 +83,8 @@ void DropOutput() {
 
 void Put(std::FILE* file, const void* data, size_t size) {
     errno = 0;
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) FailOutput(file, "write", errno);
+    if (size != 0 && (std::fwrite(data, 1, size, file) != size || std::ferror(file)))
+        FailOutput(file, "write", errno);
 }
 
 void Put(std::FILE* file, const char* text) {
@@ -103,7 +105,7 @@ void PutLine(std::FILE* file, const T& text) {
 
 void Flush(std::FILE* file) {
     errno = 0;
-    if (std::fflush(file) != 0) FailOutput(file, "flush", errno);
+    if (std::fflush(file) != 0 || std::ferror(file)) FailOutput(file, "flush", errno);
 }
 
 Text FilledToNotice(const Text& text) {
