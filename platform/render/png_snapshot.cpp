@@ -1,8 +1,15 @@
+#include <vector>
+
+#include "platform/render/png_file.h"
+#include "platform/render/vga_renderer.h"
 #include "platform/snapshot.h"
 
 namespace platform {
 
-// Replaced by the VGA renderer.
-bool WritePngSnapshot(const Pc&, const std::string&) { return false; }
+bool WritePngSnapshot(const Pc& pc, const std::string& path) {
+    std::vector<uint8_t> frame(FrameBytes);
+    RenderFrame(pc, std::span<uint8_t, FrameBytes>(frame.data(), FrameBytes));
+    return WriteRgbPng(path, frame.data(), FrameWidth, FrameHeight);
+}
 
 }  // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/render/png_file.h"
+
+#include <png.h>
+
+namespace platform {
+
+bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+bool ReadRgbPng(const std::string& path, RgbImage& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    // Transparent parts (none in our files) would come out on black.
+    const png_color black{0, 0, 0};
+    if (!png_image_finish_read(&image, &black, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels = std::move(pixels);
+    return true;
+}
+
+}  // namespace platform

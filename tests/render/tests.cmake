@@ -1,0 +1,4 @@
+vask_test(render_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/vga_renderer_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png_snapshot_test.cpp
+  LIBS vask_render)
