@@ -4,7 +4,7 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps run test bench screenshots clean format
+.PHONY: all deps run test bench fuzz screenshots clean format
 
 all: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -23,6 +23,11 @@ test: deps
 
 bench: all
 	@./bench/run.sh $(BUILD)
+
+# Open-ended fuzzing with libFuzzer: make fuzz, then run build/fuzz/fuzz/<target> <corpus dir>.
+fuzz: deps
+	@test -f build/fuzz/build.ninja || CC=clang CXX=clang++ cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
 
 screenshots: all
 	@./scripts/screenshots.sh $(BUILD)
