@@ -1,0 +1,68 @@
+#include "platform/terminal/colours.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, ColourMode>, 5> ModeNames = {{
+    {"palette", ColourMode::Palette},
+    {"truecolor", ColourMode::TrueColour},
+    {"truecolour", ColourMode::TrueColour},
+    {"24bit", ColourMode::TrueColour},
+    {"16", ColourMode::Sixteen},
+}};
+
+std::array<Rgb, 16> StandardColours() {
+    const std::array<uint8_t, 768> dac = StandardDac();
+    std::array<Rgb, 16> colours{};
+    for (uint8_t c = 0; c < 16; ++c) {
+        const int i = AttributeToDacIndex(c) * 3;
+        colours[c] = {dac[i], dac[i + 1], dac[i + 2]};
+    }
+    return colours;
+}
+
+}  // namespace
+
+std::optional<ColourMode> ParseColourMode(std::string_view name) {
+    for (const auto& [text, mode] : ModeNames) {
+        if (text == name) return mode;
+    }
+    return std::nullopt;
+}
+
+std::string_view ColourModeName(ColourMode mode) {
+    switch (mode) {
+        case ColourMode::Palette:
+            return "palette";
+        case ColourMode::TrueColour:
+            return "truecolor";
+        case ColourMode::Sixteen:
+            break;
+    }
+    return "16";
+}
+
+Rgb AttributeColour(const Pc& pc, uint8_t colour) {
+    const int i = AttributeToDacIndex(colour) * 3;
+    return {pc.dac[i], pc.dac[i + 1], pc.dac[i + 2]};
+}
+
+uint8_t NearestStandardColour(Rgb colour) {
+    static const std::array<Rgb, 16> standard = StandardColours();
+    uint8_t best = 0;
+    int bestDistance = 1 << 30;
+    for (uint8_t c = 0; c < 16; ++c) {
+        const int dr = colour.red - standard[c].red;
+        const int dg = colour.green - standard[c].green;
+        const int db = colour.blue - standard[c].blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = c;
+        }
+    }
+    return best;
+}
+
+}  // namespace platform::terminal

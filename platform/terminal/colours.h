@@ -1,0 +1,40 @@
+#pragma once
+// How the 16 text colours of the emulated VGA reach a terminal: through the terminal's own 16-entry
+// palette (kept equal to the DAC), as 24-bit colour per cell, or as the nearest of 16 fixed colours.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <string_view>
+
+#include "platform/pc.h"
+
+namespace platform::terminal {
+
+enum class ColourMode : uint8_t { Palette, TrueColour, Sixteen };
+enum class Charset : uint8_t { Utf8, Cp437 };
+
+std::optional<ColourMode> ParseColourMode(std::string_view name);  // palette, truecolor, 16
+std::string_view ColourModeName(ColourMode mode);
+
+struct Rgb {
+    uint8_t red, green, blue;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The DAC's 6-bit components as 8-bit (63 -> 255), the way the VGA's converter spreads them.
+constexpr uint8_t Expand6To8(uint8_t v) { return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
+
+// The 6-bit colour the DAC gives the attribute colour 0-15.
+Rgb AttributeColour(const Pc& pc, uint8_t colour);
+
+// The terminal's colour number (ANSI order: red is 1, blue 4) of a VGA attribute colour.
+constexpr uint8_t AnsiIndex(uint8_t vgaColour) {
+    const uint8_t low = vgaColour & 7;
+    return static_cast<uint8_t>((vgaColour & 8) | ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2));
+}
+
+// The attribute colour (0-15) whose standard VGA colour lies nearest to a 6-bit colour.
+uint8_t NearestStandardColour(Rgb colour);
+
+}  // namespace platform::terminal

@@ -1,0 +1,200 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <array>
+
+#include "platform/key_script.h"
+
+namespace platform::terminal {
+
+namespace {
+
+struct ControlKey {
+    uint8_t byte;
+    DecodedKey key;
+};
+
+// Ctrl-S stands in for F10, which many terminals keep for their own menu.
+constexpr std::array<ControlKey, 10> ControlKeys = {{
+    {0x03, {KeyAction::Interrupt, 0}},
+    {0x1A, {KeyAction::Suspend, 0}},
+    {0x1C, {KeyAction::Quit, 0}},
+    {0x13, {KeyAction::Key, keys::F10}},
+    {0x0D, {KeyAction::Key, keys::Enter}},
+    {0x0A, {KeyAction::Key, keys::Enter}},
+    {0x08, {KeyAction::Key, keys::Backspace}},
+    {0x7F, {KeyAction::Key, keys::Backspace}},
+    {0x09, {KeyAction::Key, keys::Tab}},
+    {0x20, {KeyAction::Key, keys::Space}},
+}};
+
+struct NumberedKey {
+    int number;
+    uint16_t word;
+};
+
+// CSI n ~ (also the rxvt forms ending in ^ and @, which carry Ctrl and Ctrl-Shift).
+constexpr std::array<NumberedKey, 16> TildeKeys = {{
+    {1, keys::Home},           {2, keys::Insert},         {3, keys::Delete},         {4, keys::End},
+    {7, keys::Home},           {8, keys::End},            {11, keys::Function(1)},   {12, keys::Function(2)},
+    {13, keys::Function(3)},   {14, keys::Function(4)},   {15, keys::Function(5)},   {17, keys::Function(6)},
+    {18, keys::Function(7)},   {19, keys::Function(8)},   {20, keys::Function(9)},   {21, keys::Function(10)},
+}};
+
+struct LetterKey {
+    uint8_t finalByte;
+    uint16_t word;
+};
+
+// CSI [1[;modifier]] X and SS3 [modifier] X. Lower-case a-d are rxvt's modified arrows.
+constexpr std::array<LetterKey, 15> LetterKeys = {{
+    {'A', keys::Up},          {'B', keys::Down},        {'C', keys::Right},       {'D', keys::Left},
+    {'H', keys::Home},        {'F', keys::End},         {'P', keys::Function(1)}, {'Q', keys::Function(2)},
+    {'R', keys::Function(3)}, {'S', keys::Function(4)}, {'a', keys::Up},          {'b', keys::Down},
+    {'c', keys::Right},       {'d', keys::Left},        {'M', keys::Enter},
+}};
+
+constexpr int MaxStringLength = 1024;
+
+bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+}  // namespace
+
+void KeyDecoder::Reset() {
+    state_ = State::Ground;
+    ss3_ = privateMarker_ = intermediate_ = false;
+    firstParam_ = -1;
+    paramIndex_ = 0;
+    length_ = 0;
+}
+
+void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
+    ++length_;
+    switch (state_) {
+        case State::Ground:
+            break;
+        case State::Escape:
+            if (byte == '[' || byte == 'O') {
+                state_ = byte == '[' ? State::Csi : State::Ss3;
+                ss3_ = byte == 'O';
+                return;
+            }
+            if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+                state_ = State::String;
+                return;
+            }
+            if (byte < 0x20 || byte == 0x7F) {
+                // ESC typed right before another key: both are keys.
+                out.push_back({KeyAction::Key, keys::Esc});
+                Reset();
+                break;
+            }
+            Reset();  // Alt with a character: not a PC key
+            return;
+        case State::Csi:
+        case State::Ss3:
+            if (byte == '[' && state_ == State::Csi && length_ == 3) {
+                state_ = State::LinuxFunction;
+                return;
+            }
+            if (byte < 0x20 || byte == 0x7F) {
+                Reset();  // a control byte cuts the sequence off; it acts on its own
+                break;
+            }
+            if (length_ > MaxSequenceLength) {
+                state_ = State::Skip;
+                return;
+            }
+            if (byte >= '0' && byte <= '9') {
+                if (paramIndex_ == 0) firstParam_ = (firstParam_ < 0 ? 0 : firstParam_) * 10 + (byte - '0');
+                if (firstParam_ > 9999) firstParam_ = 9999;
+                return;
+            }
+            if (byte == ';' || byte == ':') {
+                ++paramIndex_;
+                return;
+            }
+            if (byte >= 0x3C && byte <= 0x3F) {
+                privateMarker_ = true;
+                return;
+            }
+            if (byte >= 0x20 && byte <= 0x2F) {
+                intermediate_ = true;
+                return;
+            }
+            if (IsFinal(byte)) {
+                Finish(byte, out);
+                Reset();
+                return;
+            }
+            state_ = State::Skip;  // bytes of 0x80 and above inside a sequence
+            return;
+        case State::LinuxFunction:
+            if (byte >= 'A' && byte <= 'E') out.push_back({KeyAction::Key, keys::Function(byte - 'A' + 1)});
+            Reset();
+            return;
+        case State::String:
+            if (byte == 0x07 || length_ > MaxStringLength) {
+                Reset();
+            } else if (byte == 0x1B) {
+                state_ = State::StringEscape;
+            }
+            return;
+        case State::StringEscape:
+            Reset();
+            if (byte == '\\') return;
+            state_ = State::Escape;
+            length_ = 1;
+            Feed(byte, out);
+            return;
+        case State::Skip:
+            if (IsFinal(byte) || byte == 0x1B) {
+                Reset();
+                if (byte == 0x1B) break;
+            }
+            return;
+    }
+
+    // Ground.
+    length_ = 0;
+    if (byte == 0x1B) {
+        state_ = State::Escape;
+        length_ = 1;
+        return;
+    }
+    for (const ControlKey& c : ControlKeys) {
+        if (c.byte == byte) {
+            out.push_back(c.key);
+            return;
+        }
+    }
+    if (byte > 0x20 && byte < 0x7F) out.push_back({KeyAction::Key, keys::Char(byte)});
+    // Other control bytes and every non-ASCII byte are ignored.
+}
+
+void KeyDecoder::Finish(uint8_t finalByte, std::vector<DecodedKey>& out) {
+    if (privateMarker_ || intermediate_) return;
+    if (!ss3_ && (finalByte == '~' || finalByte == '^' || finalByte == '@')) {
+        for (const NumberedKey& k : TildeKeys) {
+            if (k.number == firstParam_) {
+                out.push_back({KeyAction::Key, k.word});
+                return;
+            }
+        }
+        return;
+    }
+    // Letter keys carry no number, or 1 followed by a modifier (SS3 puts the modifier first).
+    if (!ss3_ && firstParam_ > 1) return;
+    for (const LetterKey& k : LetterKeys) {
+        if (k.finalByte == finalByte) {
+            out.push_back({KeyAction::Key, k.word});
+            return;
+        }
+    }
+}
+
+void KeyDecoder::Expire(std::vector<DecodedKey>& out) {
+    if (state_ == State::Escape) out.push_back({KeyAction::Key, keys::Esc});
+    Reset();
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,50 @@
+#pragma once
+// Terminal input bytes to the PC's BIOS keyboard words. Table-driven: escape sequences of the common
+// terminals (CSI, SS3, the Linux console's function keys, modifier forms) map to extended keys;
+// anything else that starts with ESC is swallowed up to its end and never typed as text.
+#include <cstdint>
+#include <vector>
+
+namespace platform::terminal {
+
+enum class KeyAction : uint8_t {
+    Key,        // word holds a BIOS keyboard word
+    Interrupt,  // Ctrl-C
+    Suspend,    // Ctrl-Z
+    Quit,       // Ctrl-backslash
+};
+
+struct DecodedKey {
+    KeyAction action;
+    uint16_t word;
+    bool operator==(const DecodedKey&) const = default;
+};
+
+class KeyDecoder {
+public:
+    // Appends what the byte completes (nothing while a sequence is still open).
+    void Feed(uint8_t byte, std::vector<DecodedKey>& out);
+    // The ESC timeout passed with a sequence open: a lone ESC is the Esc key, a cut-off sequence is dropped.
+    void Expire(std::vector<DecodedKey>& out);
+    // A sequence has started and waits for more bytes (the caller times it).
+    bool Pending() const { return state_ != State::Ground; }
+
+private:
+    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Skip };
+
+    void Finish(uint8_t finalByte, std::vector<DecodedKey>& out);
+    void Reset();
+
+    State state_ = State::Ground;
+    bool ss3_ = false;
+    bool privateMarker_ = false;  // a CSI with '<', '=', '>' or '?' is never a key
+    bool intermediate_ = false;
+    int firstParam_ = -1;         // -1: none given
+    int paramIndex_ = 0;
+    int length_ = 0;
+};
+
+// Maximum bytes of one sequence before it is treated as garbage and skipped to its end.
+inline constexpr int MaxSequenceLength = 32;
+
+}  // namespace platform::terminal

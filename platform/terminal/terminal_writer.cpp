@@ -1,0 +1,320 @@
+#include "platform/terminal/terminal_writer.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/terminal/cp437_bytes.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr std::string_view Csi = "\x1b[";
+
+void AppendNumber(std::string& out, unsigned n) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) out += digits[--count];
+}
+
+void AppendHex2(std::string& out, uint8_t v) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += Hex[v >> 4];
+    out += Hex[v & 15];
+}
+
+size_t NumberLength(unsigned n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+uint32_t PackRgb(Rgb c) {
+    return (uint32_t{Expand6To8(c.red)} << 16) | (uint32_t{Expand6To8(c.green)} << 8) | Expand6To8(c.blue);
+}
+
+bool IsBlankCode(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
+
+bool CellsEqual(const TermCell& a, const TermCell& b) {
+    return a.glyph == b.glyph && a.bg == b.bg && (a.glyph == 0x20 || a.fg == b.fg);
+}
+
+}  // namespace
+
+void TerminalWriter::SetTerminalSize(int columns, int rows) {
+    termColumns_ = columns;
+    termRows_ = rows;
+    originColumn_ = columns > Columns ? (columns - Columns) / 2 : 0;
+    originRow_ = rows > Rows ? (rows - Rows) / 2 : 0;
+    redrawAll_ = true;
+}
+
+void TerminalWriter::ComputeColourKeys(const Pc& pc) {
+    for (uint8_t c = 0; c < 16; ++c) {
+        const Rgb colour = AttributeColour(pc, c);
+        paletteTarget_[c] = colour;
+        switch (options_.colours) {
+            case ColourMode::Palette:
+                colourKey_[c] = AnsiIndex(c);
+                break;
+            case ColourMode::Sixteen:
+                colourKey_[c] = AnsiIndex(NearestStandardColour(colour));
+                break;
+            case ColourMode::TrueColour:
+                colourKey_[c] = PackRgb(colour);
+                break;
+        }
+    }
+}
+
+TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
+    const TextPage& page = VisiblePage(pc);
+    const uint8_t code = page[index * 2];
+    const uint8_t attribute = page[index * 2 + 1];
+    TermCell cell{code, colourKey_[attribute & 15], colourKey_[(attribute >> 4) & 7]};
+    if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.charset == Charset::Utf8) {
+        cell.glyph = static_cast<uint16_t>(StandInGlyph + code);
+    } else if (IsBlankCode(code)) {
+        cell.glyph = 0x20;
+    }
+    if ((attribute & 0x80) && cell.glyph != 0x20 && cell.fg != cell.bg) {
+        blinking_ = true;
+        if (!blinkVisible) cell.glyph = 0x20;
+    }
+    return cell;
+}
+
+void TerminalWriter::MoveAbsolute(int column, int row, std::string& out) {
+    out += Csi;
+    const int termRow = originRow_ + row + 1, termColumn = originColumn_ + column + 1;
+    if (termRow != 1 || termColumn != 1) AppendNumber(out, static_cast<unsigned>(termRow));
+    if (termColumn != 1) {
+        out += ';';
+        AppendNumber(out, static_cast<unsigned>(termColumn));
+    }
+    out += 'H';
+    cursorColumn_ = column;
+    cursorRow_ = row;
+}
+
+bool TerminalWriter::PenFits(const TermCell& cell) const {
+    return cell.bg == penBg_ && (cell.glyph == 0x20 || cell.fg == penFg_);
+}
+
+// Cursor movement only across gaps; a short gap of cells already in the pen's colours is cheaper
+// written again than skipped.
+void TerminalWriter::MoveTo(int column, int row, const Pc& pc, std::string& out) {
+    if (row == cursorRow_ && column == cursorColumn_) return;
+    if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_) {
+        const int gap = column - cursorColumn_;
+        const size_t skipBytes = gap == 1 ? 3 : 3 + NumberLength(static_cast<unsigned>(gap));
+        size_t rewriteBytes = 0;
+        bool rewrite = true;
+        for (int c = cursorColumn_; c < column && rewrite; ++c) {
+            const TermCell& cell = shown_[row * Columns + c];
+            rewrite = PenFits(cell) && cell.glyph != NoGlyph;
+            rewriteBytes += GlyphBytes(pc, cell.glyph);
+        }
+        if (rewrite && rewriteBytes <= skipBytes) {
+            for (int c = cursorColumn_; c < column; ++c) AppendGlyph(pc, shown_[row * Columns + c].glyph, out);
+        } else {
+            out += Csi;
+            if (gap != 1) AppendNumber(out, static_cast<unsigned>(gap));
+            out += 'C';
+        }
+        cursorColumn_ = column;
+        return;
+    }
+    MoveAbsolute(column, row, out);
+}
+
+void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& out) const {
+    if (options_.colours == ColourMode::TrueColour) {
+        out += foreground ? "38;2;" : "48;2;";
+        AppendNumber(out, (key >> 16) & 0xFF);
+        out += ';';
+        AppendNumber(out, (key >> 8) & 0xFF);
+        out += ';';
+        AppendNumber(out, key & 0xFF);
+        return;
+    }
+    const unsigned base = (foreground ? 30u : 40u) + (key >= 8 ? 60u : 0u);
+    AppendNumber(out, base + (key & 7));
+}
+
+void TerminalWriter::SetPen(const TermCell& cell, std::string& out) {
+    const bool fg = cell.glyph != 0x20 && cell.fg != penFg_;
+    const bool bg = cell.bg != penBg_;
+    if (!fg && !bg) return;
+    out += Csi;
+    if (fg) AppendColour(cell.fg, true, out);
+    if (fg && bg) out += ';';
+    if (bg) AppendColour(cell.bg, false, out);
+    out += 'm';
+    if (fg) penFg_ = cell.fg;
+    penBg_ = cell.bg;
+}
+
+void TerminalWriter::AppendGlyph(const Pc& pc, uint16_t glyph, std::string& out) const {
+    if (glyph >= StandInGlyph) {
+        out += pc.glyphStandIn[glyph - StandInGlyph];
+    } else if (options_.charset == Charset::Cp437) {
+        out += static_cast<char>(Cp437PrintableByte(static_cast<uint8_t>(glyph)));
+    } else {
+        out += Cp437ToUtf8[glyph];
+    }
+}
+
+size_t TerminalWriter::GlyphBytes(const Pc& pc, uint16_t glyph) const {
+    if (glyph == NoGlyph) return 0;
+    if (glyph >= StandInGlyph) return std::strlen(pc.glyphStandIn[glyph - StandInGlyph]);
+    return options_.charset == Charset::Cp437 ? 1 : Cp437ToUtf8[glyph].size();
+}
+
+void TerminalWriter::WriteCell(const Pc& pc, int index, std::string& out) {
+    const int row = index / Columns, column = index % Columns;
+    const TermCell& cell = desired_[index];
+    MoveTo(column, row, pc, out);
+    SetPen(cell, out);
+    AppendGlyph(pc, cell.glyph, out);
+    shown_[index] = {cell.glyph, penFg_, penBg_};
+    // Writing the terminal's last column leaves its cursor in the pending-wrap state: position unknown.
+    if (originColumn_ + column + 1 >= termColumns_) {
+        cursorColumn_ = cursorRow_ = -1;
+    } else {
+        cursorColumn_ = column + 1;
+    }
+}
+
+void TerminalWriter::UpdatePalette(std::string& out) {
+    if (options_.colours != ColourMode::Palette) return;
+    for (uint8_t c = 0; c < 16; ++c) {
+        if (paletteKnown_[c] && paletteShown_[c] == paletteTarget_[c]) continue;
+        out += "\x1b]4;";
+        AppendNumber(out, AnsiIndex(c));
+        out += ";rgb:";
+        AppendHex2(out, Expand6To8(paletteTarget_[c].red));
+        out += '/';
+        AppendHex2(out, Expand6To8(paletteTarget_[c].green));
+        out += '/';
+        AppendHex2(out, Expand6To8(paletteTarget_[c].blue));
+        out += '\a';
+        paletteShown_[c] = paletteTarget_[c];
+        paletteKnown_.set(c);
+    }
+}
+
+// The VGA cursor: shown unless bit 5 of its start line is set or the start lies below the end; a
+// cursor over more than half of the cell is a block (DECSCUSR 1), otherwise an underline (3).
+void TerminalWriter::UpdateCursor(const Pc& pc, std::string& out) {
+    const CursorState& c = pc.cursor;
+    const int start = c.startLine & 0x1F, end = c.endLine & 0x1F;
+    const bool visible = !(c.startLine & 0x20) && start <= end && c.column < Columns && c.row < Rows;
+    if (!visible) {
+        if (cursorVisibleShown_ != 0) out += "\x1b[?25l";
+        cursorVisibleShown_ = 0;
+        return;
+    }
+    const int style = (end - start + 1) * 2 > end + 1 ? 1 : 3;
+    if (style != cursorStyleShown_) {
+        out += Csi;
+        AppendNumber(out, static_cast<unsigned>(style));
+        out += " q";
+        cursorStyleShown_ = style;
+    }
+    if (c.column != cursorColumn_ || c.row != cursorRow_) MoveAbsolute(c.column, c.row, out);
+    if (cursorVisibleShown_ != 1) out += "\x1b[?25h";
+    cursorVisibleShown_ = 1;
+}
+
+void TerminalWriter::ResetShown(std::string& out) {
+    out += "\x1b[0m\x1b[?25l\x1b[2J";
+    for (TermCell& cell : shown_) cell = {NoGlyph, UnknownColour, UnknownColour};
+    penFg_ = penBg_ = UnknownColour;
+    cursorColumn_ = cursorRow_ = -1;
+    cursorVisibleShown_ = 0;
+    cursorStyleShown_ = -1;
+    paletteKnown_.reset();
+    redrawAll_ = false;
+}
+
+void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& out) {
+    const size_t start = out.size();
+    if (options_.synchronizedOutput) out += "\x1b[?2026h";
+    const size_t body = out.size();
+    if (redrawAll_) ResetShown(out);
+
+    ComputeColourKeys(pc);
+    blinking_ = false;
+    for (int i = 0; i < Columns * Rows; ++i) desired_[i] = Desired(pc, i, blinkVisible);
+    UpdatePalette(out);
+    for (int i = 0; i < Columns * Rows; ++i) {
+        if (!CellsEqual(desired_[i], shown_[i])) WriteCell(pc, i, out);
+    }
+    UpdateCursor(pc, out);
+
+    if (out.size() == body) {
+        out.resize(start);
+    } else if (options_.synchronizedOutput) {
+        out += "\x1b[?2026l";
+    }
+}
+
+void TerminalWriter::RenderNotice(std::string& out) {
+    static constexpr std::string_view Lines[] = {"The terminal is too small.",
+                                                 "Please make it at least 80 x 25."};
+    out += "\x1b[0m\x1b[?25l\x1b[2J";
+    const int top = termRows_ > 2 ? (termRows_ - 2) / 2 : 0;
+    for (int i = 0; i < 2 && top + i < termRows_; ++i) {
+        std::string_view line = Lines[i];
+        if (static_cast<int>(line.size()) > termColumns_) line = line.substr(0, static_cast<size_t>(termColumns_));
+        const int left = (termColumns_ - static_cast<int>(line.size())) / 2;
+        out += Csi;
+        AppendNumber(out, static_cast<unsigned>(top + i + 1));
+        out += ';';
+        AppendNumber(out, static_cast<unsigned>(left + 1));
+        out += 'H';
+        out += line;
+    }
+    redrawAll_ = true;
+}
+
+void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
+    ComputeColourKeys(pc);
+    const uint32_t black = colourKey_[0];
+    const auto isEmpty = [&](const TermCell& cell) { return cell.glyph == 0x20 && cell.bg == black; };
+    std::array<TermCell, Columns * Rows> cells{};
+    for (int i = 0; i < Columns * Rows; ++i) cells[i] = Desired(pc, i, true);
+    int lastRow = Rows - 1;
+    while (lastRow >= 0) {
+        bool empty = true;
+        for (int c = 0; c < Columns && empty; ++c) empty = isEmpty(cells[lastRow * Columns + c]);
+        if (!empty) break;
+        --lastRow;
+    }
+    out += "\x1b[0m";
+    for (int row = 0; row <= lastRow; ++row) {
+        int end = Columns;
+        while (end > 0 && isEmpty(cells[row * Columns + end - 1])) --end;
+        penFg_ = penBg_ = UnknownColour;
+        for (int c = 0; c < end; ++c) {
+            SetPen(cells[row * Columns + c], out);
+            AppendGlyph(pc, cells[row * Columns + c].glyph, out);
+        }
+        out += "\x1b[0m\r\n";
+    }
+    redrawAll_ = true;
+}
+
+std::string RestoreSequence(const WriterOptions& options) {
+    std::string out;
+    if (options.synchronizedOutput) out += "\x1b[?2026l";
+    out += "\x1b[0m\x1b[0 q\x1b[?25h";
+    if (options.colours == ColourMode::Palette) out += "\x1b]104\a";
+    out += "\x1b[?1049l";
+    return out;
+}
+
+std::string TakeOverSequence() { return "\x1b[?1049h"; }
+
+}  // namespace platform::terminal

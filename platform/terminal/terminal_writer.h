@@ -1,0 +1,96 @@
+#pragma once
+// The terminal writer: brings a terminal from what it shows to what the VGA would show of the
+// emulated PC (page, colours, blink, cursor), writing into a caller-owned byte buffer only what changed.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/terminal/colours.h"
+
+namespace platform::terminal {
+
+struct WriterOptions {
+    ColourMode colours = ColourMode::TrueColour;
+    Charset charset = Charset::Utf8;
+    bool synchronizedOutput = false;  // wrap each frame in mode ?2026
+};
+
+// What the terminal shows in one cell. A blank (glyph 0x20) shows no foreground, so its fg is ignored.
+struct TermCell {
+    uint16_t glyph;   // code page 437 code, or StandInGlyph + code for a loaded glyph's stand-in
+    uint32_t fg, bg;  // colour keys of the writer's mode
+};
+
+inline constexpr uint16_t StandInGlyph = 0x100;
+inline constexpr uint16_t NoGlyph = 0xFFFF;
+inline constexpr uint32_t UnknownColour = 0xFFFFFFFF;
+// The VGA toggles blinking characters every 16 frames.
+inline constexpr int BlinkFrames = 16;
+
+class TerminalWriter {
+public:
+    explicit TerminalWriter(WriterOptions options) : options_(options) {}
+
+    const WriterOptions& options() const { return options_; }
+    // The terminal's size; the page is centred in it. The next frame redraws everything.
+    void SetTerminalSize(int columns, int rows);
+    bool PageFits() const { return termColumns_ >= Columns && termRows_ >= Rows; }
+    int originColumn() const { return originColumn_; }
+    int originRow() const { return originRow_; }
+    // Forget what the terminal shows (after a resume): the next frame redraws everything.
+    void Invalidate() { redrawAll_ = true; }
+
+    // Appends the bytes of one frame; appends nothing when the terminal already shows the machine.
+    void RenderFrame(const Pc& pc, bool blinkVisible, std::string& out);
+    // A centred notice that the terminal is too small; the next frame redraws everything.
+    void RenderNotice(std::string& out);
+    // The page as plain lines at the cursor, for the main screen after the program ended.
+    void RenderFinalPage(const Pc& pc, std::string& out);
+    // Whether the last frame had characters that blink (the caller then presents at blink changes).
+    bool HasBlinkingCells() const { return blinking_; }
+
+    // What the terminal shows, for tests.
+    const TermCell& ShownCell(int column, int row) const { return shown_[row * Columns + column]; }
+
+private:
+    void ComputeColourKeys(const Pc& pc);
+    TermCell Desired(const Pc& pc, int index, bool blinkVisible);
+    void MoveTo(int column, int row, const Pc& pc, std::string& out);
+    void MoveAbsolute(int column, int row, std::string& out);
+    bool PenFits(const TermCell& cell) const;
+    void SetPen(const TermCell& cell, std::string& out);
+    void AppendColour(uint32_t key, bool foreground, std::string& out) const;
+    void AppendGlyph(const Pc& pc, uint16_t glyph, std::string& out) const;
+    size_t GlyphBytes(const Pc& pc, uint16_t glyph) const;
+    void WriteCell(const Pc& pc, int index, std::string& out);
+    void UpdatePalette(std::string& out);
+    void UpdateCursor(const Pc& pc, std::string& out);
+    void ResetShown(std::string& out);
+
+    WriterOptions options_;
+    int termColumns_ = Columns, termRows_ = Rows;
+    int originColumn_ = 0, originRow_ = 0;
+    bool redrawAll_ = true;
+    bool blinking_ = false;
+
+    std::array<TermCell, Columns * Rows> shown_{};
+    std::array<TermCell, Columns * Rows> desired_{};
+    std::array<uint32_t, 16> colourKey_{};
+    std::array<Rgb, 16> paletteTarget_{}, paletteShown_{};
+    std::bitset<16> paletteKnown_;
+
+    uint32_t penFg_ = UnknownColour, penBg_ = UnknownColour;
+    int cursorColumn_ = -1, cursorRow_ = -1;  // where the terminal's cursor is, in page cells; -1 unknown
+    int cursorVisibleShown_ = -1;             // -1 unknown
+    int cursorStyleShown_ = -1;
+};
+
+// Bytes that give the terminal back its own state (colours, cursor, palette, main screen); fixed for
+// a set of options, so that a signal handler can write them as they are.
+std::string RestoreSequence(const WriterOptions& options);
+// Bytes that take over the terminal (alternate screen); the first frame then draws everything.
+std::string TakeOverSequence();
+
+}  // namespace platform::terminal
