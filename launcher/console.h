@@ -1,0 +1,32 @@
+// The Launcher's console: standard output, one key without echo, and a model of the 80x25 DOS text
+// page that the output produces, which the ApplicationGenerator starts from.
+#pragma once
+#include <stdint.h>
+
+namespace launcher {
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
+inline constexpr int ScreenPageBytes = ScreenColumns * ScreenRows * 2;
+inline constexpr uint8_t ConsoleAttribute = 0x07;
+
+struct ScreenPage {
+    uint8_t cells[ScreenPageBytes];  // character, attribute; row-major from the top-left
+    int column;                      // cursor, 1-based
+    int row;
+};
+
+// Blanks the page (light grey on black), homes the cursor; clears the terminal when there is one.
+void ClearScreen(ScreenPage& page);
+
+// Writes `text` to standard output at once and onto the page as DOS would: "\n" is CR LF, a full row
+// wraps, the last row scrolls.
+void Print(ScreenPage& page, const char* text);
+
+// The byte of one key pressed, read raw without echo from a terminal, or the next byte of standard
+// input when it is not one. 0 at the end of the input; -1 when a signal interrupted the wait.
+int ReadKey();
+
+bool WriteScreenPage(const ScreenPage& page, const char* path);
+
+}  // namespace launcher

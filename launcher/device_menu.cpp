@@ -1,0 +1,42 @@
+#include "launcher/device_menu.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr const char* EntryTexts[DeviceEntries] = {
+    "[1] - SoundBlaster ",
+    "[2] - PC Speeker ",
+    "[3] - Sound Source ",
+    "[4] - None ",
+};
+
+}  // namespace
+
+const char* DeviceEntryText(int bit) {
+    return bit >= 0 && bit < DeviceEntries ? EntryTexts[bit] : "";
+}
+
+int16_t DeviceCodeForKey(int key) {
+    switch (key) {
+        case '1':
+            return 7;
+        case '2':
+            return 0;
+        case '3':
+            return 11;
+        case '4':
+            return NoMusic;
+        default:
+            return 1;
+    }
+}
+
+int16_t DeviceMenu(uint16_t deviceMask, ScreenPage& page) {
+    ClearScreen(page);
+    for (int bit = 0; bit < DeviceEntries; ++bit)
+        if (deviceMask & (1u << bit)) Print(page, EntryTexts[bit]);
+    return DeviceCodeForKey(ReadKey());
+}
+
+}  // namespace launcher

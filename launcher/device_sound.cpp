@@ -1,0 +1,97 @@
+#include "launcher/device_sound.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include "launcher/music_player.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr float TwoPi = 6.2831853f;
+constexpr int SoundSourceRateHz = 7000;  // the Sound Source's fixed rate
+constexpr float OutputGain = 0.9f * 32767;
+
+// One-pole coefficient from the bilinear-style approximation w/(1+w); close enough below Nyquist.
+float LowpassCoefficient(float cutoffHz, int rateHz) {
+    const float w = TwoPi * cutoffHz / rateHz;
+    return w / (1 + w);
+}
+
+float Quantise(float sample, int levels) {
+    const float half = levels / 2;
+    float step = sample * half;
+    step = step < 0 ? static_cast<float>(static_cast<int>(step - 0.5f))
+                    : static_cast<float>(static_cast<int>(step + 0.5f));
+    if (step > half - 1) step = half - 1;
+    if (step < -half) step = -half;
+    return step / half;
+}
+
+}  // namespace
+
+DeviceCharacter CharacterOf(int deviceCode, int mixRateHz) {
+    switch (deviceCode) {
+        case 0:
+            return {mixRateHz, 64, 6000, 180};  // pulse widths of the speaker: about 6 bits
+        case 1:
+            return {mixRateHz, 256, 0, 0};
+        case 7:
+            return {mixRateHz, 256, 3800, 0};
+        case 11:
+            return {SoundSourceRateHz, 256, 3000, 0};
+        default:
+            return {0, 256, 0, 0};
+    }
+}
+
+void DeviceSound::Start(openmpt_module* module, int deviceCode, int mixRateHz, int outputRateHz) {
+    *this = DeviceSound{};
+    module_ = module;
+    character_ = CharacterOf(deviceCode, mixRateHz);
+    outputRateHz_ = outputRateHz;
+    if (character_.lowpassHz > 0)
+        lowpassCoefficient_ = LowpassCoefficient(character_.lowpassHz, outputRateHz);
+    if (character_.highpassHz > 0)
+        highpassCoefficient_ = 1 - LowpassCoefficient(character_.highpassHz, outputRateHz);
+}
+
+float DeviceSound::NextSourceSample() {
+    if (sourceNext_ == sourceCount_) {
+        sourceNext_ = 0;
+        sourceCount_ =
+            static_cast<int>(openmpt_module_read_float_mono(module_, character_.sourceRateHz, 512, source_));
+        if (sourceCount_ == 0) return 0;
+    }
+    return Quantise(source_[sourceNext_++], character_.levels);
+}
+
+void DeviceSound::Render(int16_t* out, int frames) {
+    if (!module_ || character_.sourceRateHz <= 0 || outputRateHz_ <= 0) {
+        for (int i = 0; i < frames; ++i) out[i] = 0;
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        phase_ -= character_.sourceRateHz;
+        while (phase_ < 0) {
+            phase_ += outputRateHz_;
+            held_ = NextSourceSample();
+        }
+        float sample = held_;
+        if (lowpassCoefficient_ > 0) {
+            low1_ += lowpassCoefficient_ * (sample - low1_);
+            low2_ += lowpassCoefficient_ * (low1_ - low2_);
+            sample = low2_;
+        }
+        if (highpassCoefficient_ > 0) {
+            highOut_ = highpassCoefficient_ * (highOut_ + sample - highIn_);
+            highIn_ = sample;
+            sample = highOut_;
+        }
+        if (sample > 1) sample = 1;
+        if (sample < -1) sample = -1;
+        out[i] = static_cast<int16_t>(sample * OutputGain);
+    }
+}
+
+}  // namespace launcher

@@ -1,0 +1,19 @@
+// The size of a ProTracker module as its own header describes it.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace launcher {
+
+inline constexpr size_t ModHeaderBytes = 1084;   // title, 31 sample records, order table, tag
+inline constexpr size_t ModPatternBytes = 1024;  // 64 rows of 4 channels of 4 bytes
+
+// Bytes a 31-instrument 4-channel module ("M.K.", "M!K!", "FLT4", "4CHN") needs according to its
+// header, or 0 when the first ModHeaderBytes of `data` are no such header. `size` may be short of the
+// result: that is how a cut-off module is recognised.
+size_t ExpectedModuleLength(const uint8_t* data, size_t size);
+
+// True when the header carries the tag "M.K." exactly.
+bool IsProTrackerTag(const uint8_t* data, size_t size);
+
+}  // namespace launcher

@@ -1,0 +1,190 @@
+#include "launcher/music_player.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "launcher/device_sound.h"
+#include "launcher/mod_header.h"
+#include "launcher/private/player_hooks.h"
+
+namespace launcher {
+
+void* (*ModuleAllocator)(size_t bytes) = malloc;
+
+namespace {
+
+constexpr int ModuleChannels = 4;
+constexpr int FallbackOutputRateHz = 48000;
+
+bool Initialised = false;
+bool Playing = false;
+bool Available[PlayerDevices] = {};
+uint8_t Volumes[ModuleChannels] = {};
+SDL_AudioDeviceID Output = 0;
+int OutputRateHz = 0;
+int Selected = NoSoundDevice;
+openmpt_module_ext* Module = nullptr;
+DeviceSound Sound;
+
+void FeedOutput(void*, Uint8* stream, int bytes) {
+    Sound.Render(reinterpret_cast<int16_t*>(stream), bytes / 2);
+}
+
+// A machine without a sound card simply has no sound; the audio back ends' complaints about it on
+// the error output would only litter the screen the child takes over.
+int MuteErrorOutput() {
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    return saved;
+}
+
+void RestoreErrorOutput(int saved) {
+    if (saved < 0) return;
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+// The one audio output, mono at its native rate; 0 when there is none.
+SDL_AudioDeviceID OpenOutput() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioSpec native;
+    SDL_AudioSpec wanted = {};
+    wanted.freq = FallbackOutputRateHz;
+    if (SDL_GetDefaultAudioInfo(nullptr, &native, 0) == 0 && native.freq > 0) wanted.freq = native.freq;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    wanted.callback = FeedOutput;
+    SDL_AudioSpec obtained;
+    const SDL_AudioDeviceID output =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (output) OutputRateHz = obtained.freq;
+    return output;
+}
+
+// Joins SDL's audio thread before anything it reads goes away.
+void CloseOutput() {
+    if (Output) SDL_CloseAudioDevice(Output);
+    Output = 0;
+    if (Initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Initialised = false;
+}
+
+int ResolveDevice(int deviceCode) {
+    if (deviceCode < 0 || deviceCode >= PlayerDevices) return NoSoundDevice;
+    for (int i = 0; i < PlayerDevices; ++i) {
+        const int code = (deviceCode + i) % PlayerDevices;
+        if (Available[code]) return code;
+    }
+    return NoSoundDevice;
+}
+
+// Reads exactly the module its header describes; a trailing record behind it is left alone.
+int LoadModule(const char* fileName, int playMode) {
+    FILE* file = fopen(fileName, "rbe");
+    if (!file) return MusicUnreadable;
+    uint8_t header[ModHeaderBytes];
+    const long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    fseek(file, 0, SEEK_SET);
+    const bool headerRead = size > 0 && fread(header, 1, sizeof header, file) == sizeof header;
+    const size_t length = headerRead ? ExpectedModuleLength(header, sizeof header) : 0;
+    if (length == 0 || static_cast<size_t>(size) < length) {
+        fclose(file);
+        return MusicUnreadable;
+    }
+    uint8_t* data = static_cast<uint8_t*>(ModuleAllocator(length));
+    if (!data) {
+        fclose(file);
+        return MusicNoMemory;
+    }
+    for (size_t i = 0; i < sizeof header; ++i) data[i] = header[i];
+    const size_t rest = length - sizeof header;
+    const bool whole = fread(data + sizeof header, 1, rest, file) == rest;
+    fclose(file);
+    int error = OPENMPT_ERROR_OK;
+    if (whole)
+        Module = openmpt_module_ext_create_from_memory(data, length, openmpt_log_func_silent, nullptr,
+                                                       nullptr, nullptr, &error, nullptr, nullptr);
+    free(data);
+    if (!Module) return error == OPENMPT_ERROR_OUT_OF_MEMORY ? MusicNoMemory : MusicUnreadable;
+    openmpt_module* module = openmpt_module_ext_get_module(Module);
+    openmpt_module_set_repeat_count(module, playMode == PlayModeLoop ? -1 : 0);
+    // A DOS mixer: no Amiga filter model, no interpolation between sample points.
+    openmpt_module_ctl_set_text(module, "render.resampler.emulate_amiga", "0");
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt_module_ext_interface_interactive interactive;
+    if (openmpt_module_ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
+                                         sizeof interactive))
+        for (int channel = 0; channel < ModuleChannels; ++channel)
+            interactive.set_channel_volume(Module, channel, Volumes[channel] / 255.0);
+    return MusicPlaying;
+}
+
+}  // namespace
+
+void InitPlayer() {
+    if (Initialised || Playing) return;
+    Initialised = true;
+    for (bool& available : Available) available = false;
+    Available[NoSoundDevice] = true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const int savedError = MuteErrorOutput();
+    Output = OpenOutput();
+    RestoreErrorOutput(savedError);
+    if (!Output) return;
+    // The machine's audio output carries the Sound Blaster, the speaker and the LPT1 converters.
+    Available[0] = Available[1] = Available[7] = Available[11] = true;
+}
+
+void SetChannelVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4) {
+    Volumes[0] = v1;
+    Volumes[1] = v2;
+    Volumes[2] = v3;
+    Volumes[3] = v4;
+}
+
+void PlayModule(const char* fileName, int playMode, int, int mixRateHz, int deviceCode, int* musicResult) {
+    if (Playing) {
+        *musicResult = MusicAlreadyPlaying;
+        return;
+    }
+    if (!Initialised) InitPlayer();
+    *musicResult = LoadModule(fileName, playMode);
+    if (*musicResult != MusicPlaying) {
+        CloseOutput();
+        return;
+    }
+    Selected = ResolveDevice(deviceCode);
+    Sound.Start(openmpt_module_ext_get_module(Module), Selected, mixRateHz, OutputRateHz);
+    Playing = true;
+    if (Output && Selected != NoSoundDevice) SDL_PauseAudioDevice(Output, 0);
+}
+
+void StopPlayer() {
+    if (!Playing) return;
+    CloseOutput();
+    openmpt_module_ext_destroy(Module);
+    Module = nullptr;
+    Sound.Start(nullptr, NoSoundDevice, 0, 0);
+    Playing = false;
+}
+
+int SelectedDevice() {
+    return Selected;
+}
+
+bool DeviceAvailable(int deviceCode) {
+    return deviceCode >= 0 && deviceCode < PlayerDevices && Available[deviceCode];
+}
+
+}  // namespace launcher

@@ -1,0 +1,58 @@
+// The packaged file: the Launcher's own part, then the payload header at PayloadOffset, the child
+// program, one separator byte and the music part. Extraction writes the child and the music into a
+// private directory made fresh for the run.
+#pragma once
+#include <stdint.h>
+#include <stdio.h>
+
+#include "launcher/console.h"
+
+namespace launcher {
+
+inline constexpr long PayloadOffset = 16884;
+inline constexpr int PayloadHeaderBytes = 6;
+inline constexpr const char* ChildFileName = "SWAP.EXE";
+inline constexpr const char* MusicFileName = "MUSIC.SWP";
+inline constexpr const char* PageFileName = "SCREEN.PAG";
+
+struct PayloadHeader {
+    uint32_t childLength;
+    uint16_t deviceMask;
+};
+
+// A directory of mode 0700 with an unpredictable name inside the working directory.
+struct RunDirectory {
+    char path[64];
+    char childPath[96];
+    char musicPath[96];
+    char pagePath[96];
+};
+
+struct PackageFiles {
+    FILE* package;
+    FILE* child;
+    FILE* music;
+};
+
+enum class PackageFailure { None, OpenPackage, CreateChild, CreateMusic, CutShort, WriteChild, WriteMusic };
+
+// Opens ownPath, makes the run directory, creates the child file (executable) and the music file in it,
+// in this order, each only after the one before succeeded.
+PackageFailure OpenPackageFiles(const char* ownPath, RunDirectory& directory, PackageFiles& files);
+
+// Reads the header at PayloadOffset. CutShort when the header, the child or the separator lie beyond the
+// end of the package.
+PackageFailure ReadPayloadHeader(PackageFiles& files, PayloadHeader& header);
+
+// Copies the child, drops the separator, copies the music part to the end, closes all three files.
+PackageFailure ExtractPayload(PackageFiles& files, uint32_t childLength);
+
+void ClosePackageFiles(PackageFiles& files);
+
+// Deletes what the run left in its directory, then the directory.
+void RemoveRunDirectory(const RunDirectory& directory);
+
+// Prints the one-line report of a failure, starting with a line break; nothing for None.
+void ReportPackageFailure(PackageFailure failure, const char* ownPath, ScreenPage& page);
+
+}  // namespace launcher

@@ -1,0 +1,121 @@
+#include "launcher/run_sequence.h"
+
+#include <errno.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include "launcher/device_menu.h"
+#include "launcher/package.h"
+#include "launcher/signals.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace launcher {
+
+namespace {
+
+constexpr int LoopMixRateHz = 10000;
+
+pid_t StartInterpreter(const char* shell, const char* fileName) {
+    // The path reaches the program as $0, so the interpreter never parses it.
+    char* const argv[] = {const_cast<char*>(shell), const_cast<char*>("-c"), const_cast<char*>("exec \"$0\""),
+                          const_cast<char*>(fileName), nullptr};
+    sigset_t childMask;
+    HoldSignals(&childMask);
+    pid_t child = -1;
+    if (!Interrupted()) {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        sigaddset(&defaults, SIGHUP);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &childMask);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&child, shell, nullptr, &attributes, argv, environ) != 0) child = -1;
+        posix_spawnattr_destroy(&attributes);
+    }
+    ChildStarted(child > 0 ? child : 0);
+    return child;
+}
+
+void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
+                  ScreenPage& page) {
+    const bool pageWritten = WriteScreenPage(page, directory.pagePath);
+    if (Interrupted()) return;
+    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return;
+    if (RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr) < 0 && !Interrupted())
+        Print(page, "\nError swapping child program.");
+    if (deviceCode != NoMusic) player.stopPlayer();
+}
+
+}  // namespace
+
+bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileName, ScreenPage& page) {
+    player.initPlayer();
+    player.setChannelVolumes(255, 255, 255, 255);
+    int result = MusicPlaying;
+    player.playModule(fileName, PlayModeLoop, 0, LoopMixRateHz, deviceCode, &result);
+    if (result == MusicUnreadable) {
+        Print(page, "\nError reading music file.");
+        return false;
+    }
+    if (result == MusicNoMemory) {
+        Print(page, "\nUnable to allocate memory for music file.");
+        return false;
+    }
+    return true;
+}
+
+int RunChild(const char* fileName, const char* pagePath) {
+    const char* shell = getenv("SHELL");
+    if (!shell || !*shell) return -1;
+    if (pagePath) setenv(platform::StartPageVariable, pagePath, 1);
+    fflush(nullptr);
+    const pid_t child = StartInterpreter(shell, fileName);
+    if (child <= 0) return -1;
+    // Wait without reaping first: while the child is not reaped its pid cannot be reused, so a signal
+    // passed on in the meantime cannot reach another process.
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ChildEnded();
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+int RunLauncher(const char* ownPath, const MusicPlayer& player) {
+    CatchSignals();
+    ScreenPage page = {};
+    RunDirectory directory;
+    PackageFiles files;
+    PayloadHeader header = {};
+    int16_t deviceCode = NoMusic;
+    PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
+    if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);
+    if (failure == PackageFailure::None) {
+        deviceCode = DeviceMenu(header.deviceMask, page);
+        if (!Interrupted()) {
+            Print(page, "\nPlease wait. . .");
+            failure = ExtractPayload(files, header.childLength);
+        }
+    }
+    ClosePackageFiles(files);
+    if (failure != PackageFailure::None) {
+        ReportPackageFailure(failure, ownPath, page);
+    } else if (!Interrupted()) {
+        RunExtracted(player, deviceCode, directory, page);
+    }
+    RemoveRunDirectory(directory);
+    ReleaseSignals();
+    return LauncherExitStatus;
+}
+
+}  // namespace launcher

@@ -1,0 +1,22 @@
+// The Launcher's run: read the package, ask for the sound device, extract, play, run the child, clean up.
+#pragma once
+#include <stdint.h>
+
+#include "launcher/console.h"
+#include "launcher/music_player.h"
+
+namespace launcher {
+
+inline constexpr int LauncherExitStatus = 1;
+
+// Starts playback on deviceCode; false after printing the report when the module could not be played.
+bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileName, ScreenPage& page);
+
+// Runs fileName through the command interpreter named by SHELL, with the start page named in the
+// environment, and waits for it. 0 when the interpreter ran, -1 when it could not be started.
+int RunChild(const char* fileName, const char* pagePath);
+
+// The whole run; returns the exit status, which is LauncherExitStatus on every path.
+int RunLauncher(const char* ownPath, const MusicPlayer& player);
+
+}  // namespace launcher

@@ -1,0 +1,20 @@
+// SIGINT, SIGTERM and SIGHUP during a run: they are noted (and passed on to a running child) so that
+// the Launcher still waits for the child and removes its run directory before it ends.
+#pragma once
+#include <signal.h>
+#include <sys/types.h>
+
+namespace launcher {
+
+void CatchSignals();
+void ReleaseSignals();
+bool Interrupted();
+
+// Blocks the caught signals while a child is being started, so that none falls between its start and
+// its record; `childMask` receives the mask the child should start with.
+void HoldSignals(sigset_t* childMask);
+// Records the running child (0: none) and lets held signals through, to be passed on to it.
+void ChildStarted(pid_t child);
+void ChildEnded();
+
+}  // namespace launcher
