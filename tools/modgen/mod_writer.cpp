@@ -24,7 +24,9 @@ void PutWord(std::vector<uint8_t>& out, std::size_t bytes) {
 
 }  // namespace
 
-uint16_t Period(int note) { return note >= 0 && note < 36 ? Periods[note] : 0; }
+uint16_t Period(int note) {
+    return note >= 0 && note < 36 ? Periods[note] : 0;
+}
 
 int NoteNumber(const char* text) {
     static constexpr char Names[] = "C-C#D-D#E-F-F#G-G#A-A#B-";

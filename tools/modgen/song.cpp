@@ -26,8 +26,8 @@ double Noise(uint32_t& state) {
 
 // Cycles of `period` samples whose upper harmonics fade from `startBright` to `endBright`; the last
 // cycle is the loop, so a held note keeps the end colour.
-Instrument Harmonic(const char* name, int period, int cycles, double startBright, double endBright, bool oddOnly,
-                    double level, uint8_t volume) {
+Instrument Harmonic(const char* name, int period, int cycles, double startBright, double endBright,
+                    bool oddOnly, double level, uint8_t volume) {
     Instrument s{name, {}, volume, 0, 0};
     for (int c = 0; c < cycles; ++c) {
         const double bright = startBright + (endBright - startBright) * c / (cycles - 1);
@@ -72,8 +72,8 @@ double HatShape(double t, uint32_t& seed) {
 }
 
 // One channel of a pattern from 64 tokens: a note ("A-2"), "." to hold, "^" to cut.
-void WriteTrack(Pattern& p, int channel, uint8_t instrument, const std::string& tokens, uint8_t holdEffect = 0,
-                uint8_t holdParam = 0) {
+void WriteTrack(Pattern& p, int channel, uint8_t instrument, const std::string& tokens,
+                uint8_t holdEffect = 0, uint8_t holdParam = 0) {
     std::istringstream in(tokens);
     std::string token;
     for (int row = 0; row < Rows && in >> token; ++row) {
@@ -96,10 +96,17 @@ void WriteDrums(Pattern& p, const std::string& hits) {
     for (int row = 0; row < Rows && row < static_cast<int>(hits.size()); ++row) {
         Cell& c = p[row][3];
         switch (hits[row]) {
-            case 'K': c = {Kick, Period(NoteNumber("C-2")), 0, 0}; break;
-            case 'S': c = {Snare, Period(NoteNumber("C-2")), 0, 0}; break;
-            case 'H': c = {Hat, Period(NoteNumber("C-3")), 0, 0}; break;
-            default: break;
+            case 'K':
+                c = {Kick, Period(NoteNumber("C-2")), 0, 0};
+                break;
+            case 'S':
+                c = {Snare, Period(NoteNumber("C-2")), 0, 0};
+                break;
+            case 'H':
+                c = {Hat, Period(NoteNumber("C-3")), 0, 0};
+                break;
+            default:
+                break;
         }
     }
 }
