@@ -10,6 +10,8 @@ in any ANSI editor, or regenerated from here.
 import os
 import sys
 
+sys.dont_write_bytecode = True
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import logos  # noqa: E402
