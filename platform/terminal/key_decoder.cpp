@@ -45,15 +45,14 @@ struct LetterKey {
     uint16_t word;
 };
 
-// CSI [1[;modifier]] X and SS3 [modifier] X. Lower-case a-d are rxvt's modified arrows.
+// CSI [1[;modifier]] X and SS3 [modifier] X. Lower-case a-d are rxvt's modified arrows; M is the
+// keypad's Enter in SS3 only (CSI M begins a mouse report).
 constexpr std::array<LetterKey, 15> LetterKeys = {{
     {'A', keys::Up},          {'B', keys::Down},        {'C', keys::Right},       {'D', keys::Left},
     {'H', keys::Home},        {'F', keys::End},         {'P', keys::Function(1)}, {'Q', keys::Function(2)},
     {'R', keys::Function(3)}, {'S', keys::Function(4)}, {'a', keys::Up},          {'b', keys::Down},
     {'c', keys::Right},       {'d', keys::Left},        {'M', keys::Enter},
 }};
-
-constexpr int MaxStringLength = 1024;
 
 bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
@@ -133,7 +132,8 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
             Reset();
             return;
         case State::String:
-            if (byte == 0x07 || length_ > MaxStringLength) {
+            // Swallowed to its terminator however long; a string that never ends is cut by the ESC timeout.
+            if (byte == 0x07) {
                 Reset();
             } else if (byte == 0x1B) {
                 state_ = State::StringEscape;
@@ -183,7 +183,7 @@ void KeyDecoder::Finish(uint8_t finalByte, std::vector<DecodedKey>& out) {
         return;
     }
     // Letter keys carry no number, or 1 followed by a modifier (SS3 puts the modifier first).
-    if (!ss3_ && firstParam_ > 1) return;
+    if (!ss3_ && (firstParam_ > 1 || finalByte == 'M')) return;
     for (const LetterKey& k : LetterKeys) {
         if (k.finalByte == finalByte) {
             out.push_back({KeyAction::Key, k.word});

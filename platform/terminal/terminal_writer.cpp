@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -292,12 +293,20 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
         if (!empty) break;
         --lastRow;
     }
+    // The shell's prompt follows where the program left the cursor, as the DOS prompt would.
+    lastRow = std::max(lastRow, std::min<int>(pc.cursor.row, Rows) - 1);
+    const TextPage& page = VisiblePage(pc);
     out += "\x1b[0m";
     for (int row = 0; row <= lastRow; ++row) {
         int end = Columns;
         while (end > 0 && isEmpty(cells[row * Columns + end - 1])) --end;
         penFg_ = penBg_ = UnknownColour;
+        bool blink = false;
         for (int c = 0; c < end; ++c) {
+            // No writer is left to blink it: the terminal's own blink takes over.
+            const bool cellBlinks = (page[(row * Columns + c) * 2 + 1] & 0x80) != 0;
+            if (cellBlinks != blink) out += cellBlinks ? "\x1b[5m" : "\x1b[25m";
+            blink = cellBlinks;
             SetPen(cells[row * Columns + c], out);
             AppendGlyph(pc, cells[row * Columns + c].glyph, out);
         }

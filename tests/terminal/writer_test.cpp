@@ -1,0 +1,384 @@
+// The terminal writer against libvterm: whatever the writer sends must make the terminal show the
+// emulated page cell for cell (character and colour), in every colour mode, with as few bytes as
+// the mode allows.
+#include "platform/terminal/terminal_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "appgen/interview/catalogue.h"
+#include "appgen/shell/menu.h"
+#include "appgen/shell/program.h"
+#include "platform/cp437.h"
+#include "platform/render/vga_renderer.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/terminal/vterm_screen.h"
+
+namespace {
+
+using namespace platform::terminal;
+using platform::Pc;
+using vasktest::ShownCell;
+using vasktest::VtermScreen;
+
+std::array<uint8_t, 3> Expand(Rgb c) { return {Expand6To8(c.red), Expand6To8(c.green), Expand6To8(c.blue)}; }
+
+Rgb StandardColour(uint8_t colour) {
+    const auto dac = platform::StandardDac();
+    const int i = platform::AttributeToDacIndex(colour) * 3;
+    return {dac[i], dac[i + 1], dac[i + 2]};
+}
+
+// The colour a mode makes the terminal show for an attribute colour.
+std::array<uint8_t, 3> ShownColour(const Pc& pc, ColourMode mode, uint8_t colour) {
+    const Rgb rgb = AttributeColour(pc, colour);
+    return Expand(mode == ColourMode::Sixteen ? StandardColour(NearestStandardColour(rgb)) : rgb);
+}
+
+// In 16-colour mode the terminal's own palette counts; the test terminal gets the VGA's.
+void UseVgaPalette(VtermScreen& term) {
+    for (uint8_t c = 0; c < 16; ++c) {
+        const auto rgb = Expand(StandardColour(c));
+        term.SetPalette(AnsiIndex(c), rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+// Compares every cell and the cursor of the terminal with what the VGA shows of pc.
+::testing::AssertionResult ShowsPage(const VtermScreen& term, const TerminalWriter& writer, const Pc& pc,
+                                     ColourMode mode, bool blinkVisible) {
+    const auto& page = platform::VisiblePage(pc);
+    for (int row = 0; row < platform::Rows; ++row) {
+        for (int column = 0; column < platform::Columns; ++column) {
+            const uint8_t code = page[(row * platform::Columns + column) * 2];
+            const uint8_t attribute = page[(row * platform::Columns + column) * 2 + 1];
+            const auto fg = ShownColour(pc, mode, attribute & 15);
+            const auto bg = ShownColour(pc, mode, (attribute >> 4) & 7);
+            char32_t ch = platform::Cp437ToUnicode[code];
+            if (pc.loadedGlyphs[code] && pc.glyphStandIn[code]) ch = platform::DecodeUtf8(pc.glyphStandIn[code]);
+            if ((attribute & 0x80) && !blinkVisible && fg != bg) ch = U' ';
+            const bool blank = ch == U' ' || ch == U'\u00a0' || code == 0;
+            const ShownCell shown = term.Cell(writer.originColumn() + column, writer.originRow() + row);
+            const bool same = shown.bg == bg && (blank ? shown.ch == U' ' : shown.ch == ch && shown.fg == fg);
+            if (!same) {
+                return ::testing::AssertionFailure()
+                       << "cell " << column + 1 << "," << row + 1 << " code " << int(code) << " attribute "
+                       << int(attribute) << ": shows U+" << std::hex << uint32_t(shown.ch) << " fg "
+                       << int(shown.fg[0]) << "/" << int(shown.fg[1]) << "/" << int(shown.fg[2]) << " bg "
+                       << int(shown.bg[0]) << "/" << int(shown.bg[1]) << "/" << int(shown.bg[2]) << ", wants U+"
+                       << uint32_t(ch) << " fg " << int(fg[0]) << "/" << int(fg[1]) << "/" << int(fg[2]) << " bg "
+                       << int(bg[0]) << "/" << int(bg[1]) << "/" << int(bg[2]);
+            }
+        }
+    }
+    const platform::CursorLines lines = platform::CursorScanLines(pc.cursor.startLine, pc.cursor.endLine);
+    const bool visible = lines.visible && pc.cursor.column < platform::Columns && pc.cursor.row < platform::Rows;
+    if (term.cursorVisible() != visible) return ::testing::AssertionFailure() << "cursor visibility " << visible;
+    if (visible && (term.cursorColumn() != writer.originColumn() + pc.cursor.column ||
+                    term.cursorRow() != writer.originRow() + pc.cursor.row)) {
+        return ::testing::AssertionFailure() << "cursor at " << term.cursorColumn() << "," << term.cursorRow();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Bytes outside escape sequences: what the terminal would print.
+std::string PrintedText(std::string_view bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b') {
+            text += bytes[i];
+            continue;
+        }
+        if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+        } else if (i + 1 < bytes.size() && bytes[i + 1] == ']') {
+            while (i < bytes.size() && bytes[i] != '\a') ++i;
+        } else {
+            text += bytes[i];  // a stray ESC is a fault the caller sees
+        }
+    }
+    return text;
+}
+
+struct RunCase {
+    const char* name;
+    ColourMode mode;
+    int columns, rows;
+    bool synchronized;
+};
+
+const RunCase RunCases[] = {
+    {"palette", ColourMode::Palette, 80, 25, false},
+    {"truecolor", ColourMode::TrueColour, 80, 25, true},
+    {"sixteen", ColourMode::Sixteen, 80, 25, false},
+    {"palette_centred", ColourMode::Palette, 97, 31, true},
+};
+
+// The headless display, with the writer presenting to libvterm at every frame and key wait.
+class CheckingDisplay final : public platform::Display {
+public:
+    CheckingDisplay(platform::Display& inner, TerminalWriter& writer, VtermScreen& term, ColourMode mode)
+        : inner_(inner), writer_(writer), term_(term), mode_(mode) {}
+
+    void WaitRetrace(Pc& pc) override {
+        Present(pc);
+        inner_.WaitRetrace(pc);
+    }
+    void Delay(Pc& pc, uint32_t us) override {
+        Present(pc);
+        inner_.Delay(pc, us);
+    }
+    void PumpKeys(Pc& pc, platform::KeyWait how) override {
+        if (how != platform::KeyWait::Peek) Present(pc);
+        inner_.PumpKeys(pc, how);
+    }
+    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override { inner_.Tone(pc, hz, ms); }
+    void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
+
+    int checks = 0, failures = 0;
+    size_t bytes = 0;
+
+private:
+    void Present(Pc& pc) {
+        const bool blink = platform::CharacterBlinkOn(pc.frame);
+        std::string out;
+        writer_.RenderFrame(pc, blink, out);
+        bytes += out.size();
+        const std::string text = PrintedText(out);
+        for (const char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7F) {
+                ADD_FAILURE() << "control byte " << int(u) << " printed at frame " << pc.frame;
+                ++failures;
+                break;
+            }
+        }
+        term_.Feed(out);
+        ++checks;
+        if (failures < 3) {
+            const auto result = ShowsPage(term_, writer_, pc, mode_, blink);
+            if (!result) {
+                ADD_FAILURE() << "frame " << pc.frame << ": " << result.message();
+                ++failures;
+            }
+        }
+    }
+
+    platform::Display& inner_;
+    TerminalWriter& writer_;
+    VtermScreen& term_;
+    ColourMode mode_;
+};
+
+class ScriptedRunTest : public vasktest::MachineTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
+    const RunCase& c = GetParam();
+    Boot(vasktest::ReadFile(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/full.keys"));
+    appgen::ResetCatalogue();
+    appgen::ResetMenu();
+
+    WriterOptions options;
+    options.colours = c.mode;
+    options.synchronizedOutput = c.synchronized;
+    TerminalWriter writer(options);
+    writer.SetTerminalSize(c.columns, c.rows);
+    VtermScreen term(c.columns, c.rows);
+    if (c.mode == ColourMode::Sixteen) UseVgaPalette(term);
+
+    CheckingDisplay checking(*pc().display, writer, term, c.mode);
+    platform::Display* headless = pc().display;
+    pc().display = &checking;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(vasktest::MakeTempDir(c.name));
+    const int status = appgen::RunApplicationGenerator();
+    std::filesystem::current_path(home);
+    pc().display = headless;
+
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(checking.checks, 1000);
+    EXPECT_EQ(checking.failures, 0);
+    if (c.mode == ColourMode::Palette) {
+        EXPECT_GT(term.paletteSets(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScriptedRunTest, ::testing::ValuesIn(RunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WriterTest : public vasktest::MachineTest {
+protected:
+    std::string Render(TerminalWriter& writer, bool blinkVisible = true) {
+        std::string out;
+        writer.RenderFrame(pc(), blinkVisible, out);
+        return out;
+    }
+    static int Count(std::string_view haystack, std::string_view needle) {
+        int n = 0;
+        for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
+        return n;
+    }
+    void FillAllCodes() {
+        for (int i = 0; i < platform::Columns * platform::Rows; ++i) {
+            pc().colourText[i * 2] = static_cast<uint8_t>(i);
+            pc().colourText[i * 2 + 1] = static_cast<uint8_t>(0x1F + i / 256);
+        }
+    }
+};
+
+TEST_F(WriterTest, EveryCodeShowsItsGlyphAndNoControlByteIsPrinted) {
+    FillAllCodes();
+    for (const ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen}) {
+        SCOPED_TRACE(std::string(ColourModeName(mode)));
+        TerminalWriter writer({mode, Charset::Utf8, false});
+        VtermScreen term(80, 25);
+        if (mode == ColourMode::Sixteen) UseVgaPalette(term);
+        const std::string out = Render(writer);
+        for (const char ch : PrintedText(out)) ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F);
+        term.Feed(out);
+        EXPECT_TRUE(ShowsPage(term, writer, pc(), mode, true));
+    }
+}
+
+TEST_F(WriterTest, RawCodePageKeepsTheControlRangeOutOfTheTerminal) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::Sixteen, Charset::Cp437, false});
+    const std::string text = PrintedText(Render(writer));
+    for (const char ch : text) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F);
+    EXPECT_NE(text.find('\xDB'), std::string::npos);  // the full block as its own byte
+    EXPECT_NE(text.find("\xB0\xB1\xB2"), std::string::npos);
+}
+
+TEST_F(WriterTest, LoadedGlyphShowsItsStandInOnlyWhileLoaded) {
+    const uint8_t bitmap[16] = {};
+    pc().colourText[0] = 0xCE;
+    platform::BiosLoadFont(0xCE, 1, bitmap);
+    pc().glyphStandIn[0xCE] = "☺";
+    TerminalWriter writer({ColourMode::TrueColour, Charset::Utf8, false});
+    VtermScreen term(80, 25);
+    term.Feed(Render(writer));
+    EXPECT_EQ(term.Cell(0, 0).ch, U'☺');
+    platform::BiosSetVideoMode(0x83);  // standard font again, page kept
+    term.Feed(Render(writer));
+    EXPECT_EQ(term.Cell(0, 0).ch, U'╬');
+}
+
+TEST_F(WriterTest, NothingIsWrittenWhenNothingChanged) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, true});
+    EXPECT_FALSE(Render(writer).empty());
+    EXPECT_EQ(Render(writer), "");
+    pc().colourText[2 * 81] = 'x';
+    const std::string one = Render(writer);
+    EXPECT_EQ(PrintedText(one), "x");
+    EXPECT_EQ(one.substr(0, 8), "\x1b[?2026h");
+    EXPECT_EQ(one.substr(one.size() - 8), "\x1b[?2026l");
+}
+
+TEST_F(WriterTest, PaletteModeFadesAndCyclesThroughPaletteEntriesOnly) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
+    Render(writer);
+    for (int i = 0; i < 768; ++i) pc().dac[i] = static_cast<uint8_t>(pc().dac[i] / 2);  // a fade step
+    const std::string fade = Render(writer);
+    EXPECT_LE(Count(fade, "\x1b]4;"), 16);
+    EXPECT_EQ(Count(fade, "\x1b]"), Count(fade, "\x1b]4;"));
+    EXPECT_EQ(PrintedText(fade), "");
+    EXPECT_EQ(Count(fade, "\x1b["), 0);
+
+    pc().dac[platform::AttributeToDacIndex(12) * 3] = 50;  // the menu bar's colour cycle
+    const std::string cycle = Render(writer);
+    EXPECT_EQ(Count(cycle, "\x1b]4;"), 1);
+    EXPECT_EQ(cycle, "\x1b]4;9;rgb:cb/" + cycle.substr(cycle.size() - 6));
+}
+
+TEST_F(WriterTest, BlinkingCellsAreHiddenInTheOffPhase) {
+    pc().colourText[0] = 'B';
+    pc().colourText[1] = 0x8D;
+    TerminalWriter writer({ColourMode::TrueColour, Charset::Utf8, false});
+    VtermScreen term(80, 25);
+    term.Feed(Render(writer, true));
+    EXPECT_EQ(term.Cell(0, 0).ch, U'B');
+    EXPECT_TRUE(writer.HasBlinkingCells());
+    term.Feed(Render(writer, false));
+    EXPECT_EQ(term.Cell(0, 0).ch, U' ');
+    EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::TrueColour, false));
+}
+
+TEST_F(WriterTest, CursorShapeFollowsTheScanLines) {
+    struct Shape {
+        uint8_t start, end;
+        bool visible;
+        int vtermShape;
+    };
+    const Shape shapes[] = {
+        {6, 7, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+        {0, 7, true, VTERM_PROP_CURSORSHAPE_BLOCK},
+        {14, 15, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+        {0x26, 7, false, 0},
+        {7, 6, false, 0},
+    };
+    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
+    VtermScreen term(80, 25);
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(int(s.start));
+        platform::BiosSetCursorShape(s.start, s.end);
+        platform::BiosSetCursorPosition(s.start, 3);
+        term.Feed(Render(writer));
+        EXPECT_EQ(term.cursorVisible(), s.visible);
+        if (s.visible) {
+            EXPECT_EQ(term.cursorShape(), s.vtermShape);
+            EXPECT_EQ(term.cursorColumn(), s.start);
+            EXPECT_EQ(term.cursorRow(), 3);
+        }
+    }
+}
+
+TEST_F(WriterTest, ResizeRedrawsCentredAndRestoreGivesTheTerminalBack) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
+    Render(writer);
+    writer.SetTerminalSize(120, 40);
+    VtermScreen term(120, 40);
+    term.Feed(Render(writer));
+    EXPECT_EQ(writer.originColumn(), 20);
+    EXPECT_EQ(writer.originRow(), 7);
+    EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::Palette, true));
+
+    writer.SetTerminalSize(70, 20);
+    EXPECT_FALSE(writer.PageFits());
+    std::string notice;
+    writer.RenderNotice(notice);
+    EXPECT_NE(notice.find("too small"), std::string::npos);
+
+    const std::string restore = RestoreSequence({ColourMode::Palette, Charset::Utf8, true});
+    EXPECT_NE(restore.find("\x1b]104\a"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b[?2026l"), std::string::npos);
+    EXPECT_EQ(RestoreSequence({ColourMode::TrueColour, Charset::Utf8, false}).find("\x1b]104"), std::string::npos);
+}
+
+TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
+    platform::BiosSetVideoMode(3);
+    const char* message = "ERROR WRITING APPLICATION!";
+    for (int i = 0; message[i]; ++i) {
+        pc().colourText[i * 2] = static_cast<uint8_t>(message[i]);
+        pc().colourText[i * 2 + 1] = 0x8D;
+    }
+    platform::BiosSetCursorPosition(0, 2);
+    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
+    std::string out;
+    writer.RenderFinalPage(pc(), out);
+    VtermScreen term(80, 25);
+    term.Feed(out);
+    std::string row;
+    for (int c = 0; c < 26; ++c) row += static_cast<char>(term.Cell(c, 0).ch);
+    EXPECT_EQ(row, message);
+    EXPECT_EQ(term.cursorRow(), 2);  // the shell's prompt comes where the program left the cursor
+    EXPECT_EQ(term.cursorColumn(), 0);
+}
+
+}  // namespace
