@@ -127,6 +127,19 @@ TEST(AnsiArt, SmallInputsGiveTheirCells) {
     }
 }
 
+TEST(AnsiArt, EveryAnsiColourLandsOnItsPcNumber) {
+    // ANSI black red green yellow blue magenta cyan white; the PC counts blue, green, red
+    const uint8_t pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE(n);
+        const std::string body =
+            Esc + "3" + std::to_string(n) + ";4" + std::to_string(7 - n) + "mA" + Esc + "1mB";
+        const artc::Picture p = artc::CompileAnsiArt("case.ans", Art(body, 1));
+        EXPECT_EQ(p.At(1, 1).attribute, pc[7 - n] << 4 | pc[n]);
+        EXPECT_EQ(p.At(2, 1).attribute, pc[7 - n] << 4 | pc[n] | 0x08);
+    }
+}
+
 TEST(AnsiArt, CommentBlockIsNotPartOfThePicture) {
     std::vector<uint8_t> bytes = Art("AB", 1);
     artc::Sauce s;
