@@ -186,8 +186,8 @@ CLOSING_RAMP = [
 def closing():
     canvas = Canvas(22)
     # "va" over "sk" between columns 17 and 65; the upper line's shadow falls behind the lower one
-    upper, _ = word("va", 22, 18, 5, 4, 4, 4)
-    lower, _ = word("sk", 22, 18, 5, 4, 4, 4)
+    upper, _ = word("va", 22, 17, 5, 4, 4, 4)
+    lower, _ = word("sk", 22, 17, 5, 4, 4, 4)
     pixels = upper | shifted(lower, 0, 18)
     blocks(canvas, pixels, 17, 1, CLOSING_RAMP * 2, shifted(pixels, 1, 2) - pixels, shade(MEDIUM, DARK_GREY, BLACK))
     canvas.put(4, 20, "now that your all done u/l your application and examples of your work to", WHITE)

@@ -8,6 +8,7 @@ LABEL = 0x3B
 QUIT_BLANK = 0x33
 CORNER = 0x03
 CYAN, LIGHT_CYAN = 0x03, 0x0B
+GAP = None  # a run of cells left empty
 
 # The menu table's labels: (column, screen row, label).
 LABELS = [
@@ -22,13 +23,14 @@ LABELS = [
 ]
 
 # Side bars on screen rows 16-20, drawn outward from the frame: per row a list of
-# (length from the frame, character, attribute) runs, nearest the frame first.
+# (length from the frame, character, attribute) runs, nearest the frame first; they taper and fade
+# away from the panel like the trails of something moving through it.
 BARS = {
-    16: [(3, 0xDC, LIGHT_CYAN), (9, 0xDC, CYAN), (4, 0xB2, CYAN)],
-    17: [(6, 0xDB, LIGHT_CYAN), (10, 0xDB, CYAN), (5, 0xB2, CYAN), (3, 0xB2, CYAN)],
-    18: [(9, 0xDB, LIGHT_CYAN), (11, 0xDB, CYAN), (6, 0xB2, CYAN)],
-    19: [(6, 0xDB, LIGHT_CYAN), (10, 0xDB, CYAN), (5, 0xB2, CYAN), (3, 0xB2, CYAN)],
-    20: [(3, 0xDC, LIGHT_CYAN), (9, 0xDC, CYAN), (4, 0xB2, CYAN)],
+    16: [(3, 0xDC, LIGHT_CYAN), (9, 0xDC, CYAN), (3, GAP, 0), (5, 0xDC, CYAN), (2, GAP, 0), (2, 0xDC, CYAN)],
+    17: [(5, 0xDB, LIGHT_CYAN), (12, 0xDB, CYAN), (2, 0xB2, CYAN), (2, GAP, 0), (3, 0xB2, CYAN)],
+    18: [(8, 0xDB, LIGHT_CYAN), (14, 0xDB, CYAN), (3, 0xB2, CYAN), (1, GAP, 0), (2, 0xB2, CYAN)],
+    19: [(5, 0xDB, LIGHT_CYAN), (12, 0xDB, CYAN), (2, 0xB2, CYAN), (2, GAP, 0), (3, 0xB2, CYAN)],
+    20: [(3, 0xDC, LIGHT_CYAN), (9, 0xDC, CYAN), (3, GAP, 0), (5, 0xDC, CYAN), (2, GAP, 0), (2, 0xDC, CYAN)],
 }
 
 
@@ -42,6 +44,10 @@ def bars(canvas):
         left, right = 28, 55  # the cells next to the frame, one blank away from it
         for length, code, attribute in runs:
             length_left = min(length, left)
+            if code == GAP:
+                left -= length_left
+                right += min(length, 80 - right + 1)
+                continue
             if length_left > 0:
                 canvas.fill(left - length_left + 1, row, length_left, code, attribute)
                 left -= length_left
