@@ -18,6 +18,8 @@ class Canvas:
         """Writes text (str of CP437 code points below 0x80, or a list of byte values) from (column, row), 1-based."""
         codes = [ord(c) for c in text] if isinstance(text, str) else list(text)
         for i, code in enumerate(codes):
+            if not 0x20 <= code <= 0xFF:
+                raise ValueError(f"code {code:#x} cannot stand in the art as a character")
             c = column + i
             if not (1 <= c <= WIDTH and 1 <= row <= self.height):
                 raise ValueError(f"cell ({c},{row}) outside the {WIDTH}x{self.height} picture")
