@@ -31,13 +31,15 @@ public:
 struct HeadlessOptions {
     std::string keys;          // key script text (see key_script.h)
     std::string snapshotDir;   // empty: no snapshots
+    std::string framesDir{};   // empty: no frame images; else NNNNNN.png of every frame (N: time / frame)
 };
 std::unique_ptr<Display> MakeHeadlessDisplay(HeadlessOptions options);
 std::unique_ptr<Display> MakeTerminalDisplay(std::string& error);
 std::unique_ptr<Display> MakeWindowDisplay(std::string& error);
 
 // Chosen by VASK_DISPLAY (headless, terminal, window); default: terminal when standard output is a
-// terminal, otherwise headless. VASK_KEYS names a key script, VASK_SNAPSHOTS a snapshot folder.
+// terminal, otherwise headless. VASK_KEYS names a key script, VASK_SNAPSHOTS a snapshot folder,
+// VASK_FRAMES a folder for the headless display's frame images.
 // Returns null with a message in error when the choice cannot be made.
 std::unique_ptr<Display> MakeDisplayFromEnvironment(std::string& error);
 

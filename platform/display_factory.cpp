@@ -41,6 +41,7 @@ std::unique_ptr<Display> MakeDisplayFromEnvironment(std::string& error) {
             }
         }
         options.snapshotDir = Env("VASK_SNAPSHOTS");
+        options.framesDir = Env("VASK_FRAMES");
         return MakeHeadlessDisplay(std::move(options));
     }
     if (name == "terminal") return MakeTerminalDisplay(error);

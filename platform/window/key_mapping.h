@@ -1,0 +1,18 @@
+#pragma once
+// SDL keyboard events as the PC's BIOS keyboard words (scan code << 8 | character).
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A key that types no text: Enter, Esc, Backspace, Tab, F1-F10, arrows, Home, End, Insert, Delete
+// (keypad ones too when they do not type digits). Nothing for keys that arrive as text or are unknown.
+std::optional<uint16_t> KeyWordForKeyDown(const SDL_Keysym& key);
+// Text typed (UTF-8): one word per character, in code page 437; characters it lacks are left out.
+std::vector<uint16_t> KeyWordsForText(std::string_view utf8);
+
+}  // namespace platform

@@ -1,0 +1,231 @@
+#include "platform/window/sdl_presenter.h"
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/render/vga_renderer.h"
+#include "platform/window/key_mapping.h"
+#include "platform/window/speaker_audio.h"
+
+namespace platform {
+
+uint64_t FrameAt(Clock::time_point epoch, Clock::time_point t) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - epoch).count();
+    return us <= 0 ? 0 : static_cast<uint64_t>(us) / FrameMicroseconds;
+}
+
+Clock::time_point FrameStart(Clock::time_point epoch, uint64_t frame) {
+    return epoch + std::chrono::microseconds(frame * FrameMicroseconds);
+}
+
+struct SdlPresenter::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    WindowSettings settings;
+    int textureScale = 0;
+    std::unique_ptr<Pc> shown = std::make_unique<Pc>();
+    uint64_t shownCount = ~uint64_t{0};
+    uint64_t shownKey = ~uint64_t{0};
+    std::vector<uint8_t> frame = std::vector<uint8_t>(FrameBytes);
+    std::vector<uint8_t> presented;
+};
+
+SdlPresenter::SdlPresenter() : published_(std::make_unique<Pc>()) {}
+
+SdlPresenter::~SdlPresenter() {
+    Close();
+}
+
+bool SdlPresenter::Open(const WindowSettings& settings, Clock::time_point epoch, std::string& error) {
+    epoch_ = epoch;
+    thread_ = std::thread(&SdlPresenter::Run, this, settings);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return opened_ || failed_; });
+    if (failed_) {
+        error = error_;
+        lock.unlock();
+        thread_.join();
+        return false;
+    }
+    return true;
+}
+
+void SdlPresenter::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+namespace {
+
+// Everything of the machine that the picture is made of.
+bool SamePicture(const Pc& a, const Pc& b) {
+    return a.videoMode == b.videoMode && a.colourText == b.colourText && a.monoText == b.monoText &&
+           a.dac == b.dac && a.font == b.font && a.cursor.startLine == b.cursor.startLine &&
+           a.cursor.endLine == b.cursor.endLine && a.cursor.column == b.cursor.column &&
+           a.cursor.row == b.cursor.row;
+}
+
+}  // namespace
+
+void SdlPresenter::Publish(const Pc& pc) {
+    std::lock_guard lock(mutex_);
+    // A program waiting for a key publishes the same picture every frame: only a change is redrawn.
+    if (publishedCount_ != 0 && SamePicture(pc, *published_)) return;
+    *published_ = pc;
+    ++publishedCount_;
+}
+
+void SdlPresenter::TakeKeys(std::deque<uint16_t>& into) {
+    std::lock_guard lock(mutex_);
+    into.insert(into.end(), typed_.begin(), typed_.end());
+    typed_.clear();
+}
+
+bool SdlPresenter::closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+void SdlPresenter::WaitForInput(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [&] { return !typed_.empty() || closed_; });
+}
+
+void SdlPresenter::WaitForClose(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [&] { return closed_; });
+}
+
+void SdlPresenter::SetTone(uint16_t hz) {
+    if (speaker_) speaker_->Sound(hz);
+}
+
+void SdlPresenter::Run(WindowSettings settings) {
+    Sdl sdl;
+    sdl.settings = settings;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (videoUp) {
+        SDL_InitSubSystem(SDL_INIT_AUDIO);  // no audio device: the speaker stays silent
+        int scale = settings.scale;
+        if (scale == 0) {
+            SDL_Rect usable{0, 0, FrameWidth, FrameHeight};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+            scale = FittingScale(settings.aspect, usable.w, usable.h - 48);  // room for the title bar
+        }
+        const PictureSize size = ScaledPictureSize(settings.aspect, scale);
+        sdl.window = SDL_CreateWindow("VASK Application Generator", SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, size.width, size.height, SDL_WINDOW_RESIZABLE);
+    }
+    if (sdl.window) {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!sdl.renderer) {
+            failed_ = true;
+            error_ = std::string("cannot open the window: ") + SDL_GetError();
+        } else {
+            speaker_ = std::make_unique<SpeakerAudio>();
+            opened_ = true;
+        }
+    }
+    changed_.notify_all();
+
+    if (sdl.renderer) {
+        SDL_StartTextInput();
+        bool force = true;
+        for (;;) {
+            SDL_Event event;
+            std::deque<uint16_t> keys;
+            bool closing = false;
+            while (SDL_PollEvent(&event)) {
+                if (event.type == SDL_QUIT) closing = true;
+                if (event.type == SDL_WINDOWEVENT) {
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) closing = true;
+                    force = true;
+                }
+                if (event.type == SDL_KEYDOWN) {
+                    if (const auto word = KeyWordForKeyDown(event.key.keysym)) keys.push_back(*word);
+                }
+                if (event.type == SDL_TEXTINPUT) {
+                    for (const uint16_t word : KeyWordsForText(event.text.text)) keys.push_back(word);
+                }
+            }
+            if (!keys.empty() || closing) {
+                {
+                    std::lock_guard lock(mutex_);
+                    typed_.insert(typed_.end(), keys.begin(), keys.end());
+                    closed_ = closed_ || closing;
+                }
+                changed_.notify_all();
+            }
+            Present(sdl, force);
+            force = false;
+            // Half a frame after each retrace: the program has drawn that frame's step by then.
+            std::unique_lock lock(mutex_);
+            const auto half = std::chrono::microseconds(FrameMicroseconds / 2);
+            const uint64_t next = FrameAt(epoch_, Clock::now() - half) + 1;
+            if (changed_.wait_until(lock, FrameStart(epoch_, next) + half, [&] { return stop_; })) break;
+        }
+    }
+
+    speaker_.reset();
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    SDL_Quit();
+}
+
+bool SdlPresenter::Present(Sdl& sdl, bool force) {
+    {
+        std::lock_guard lock(mutex_);
+        if (publishedCount_ != sdl.shownCount) {
+            *sdl.shown = *published_;
+            sdl.shownCount = publishedCount_;
+        }
+    }
+    // The blink counter runs with the frame clock, whatever the program does.
+    const uint64_t frame = FrameAt(epoch_, Clock::now());
+    sdl.shown->frame = frame;
+    const uint64_t key =
+        sdl.shownCount * 4 + (CursorBlinkOn(frame) ? 2 : 0) + (CharacterBlinkOn(frame) ? 1 : 0);
+    if (!force && key == sdl.shownKey) return false;
+    sdl.shownKey = key;
+    RenderFrame(*sdl.shown, std::span<uint8_t, FrameBytes>(sdl.frame.data(), FrameBytes));
+    if (!force && sdl.frame == sdl.presented) return false;
+    sdl.presented = sdl.frame;
+
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+    const int scale =
+        sdl.settings.scale > 0 ? sdl.settings.scale : FittingScale(sdl.settings.aspect, width, height);
+    const PictureSize size = ScaledPictureSize(sdl.settings.aspect, scale);
+    if (!sdl.texture || scale != sdl.textureScale) {
+        if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        size.width, size.height);
+        sdl.textureScale = scale;
+        if (!sdl.texture) return false;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return false;
+    ScaleFrame(sdl.frame.data(), sdl.settings.aspect, scale, static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(sdl.texture);
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    const SDL_Rect target{(width - size.width) / 2, (height - size.height) / 2, size.width, size.height};
+    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
+    SDL_RenderPresent(sdl.renderer);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// The window's own thread: it owns every SDL object (window, renderer, texture, audio, events),
+// shows the latest published machine state at the 70 Hz frame clock (and no faster than the
+// desktop's vertical sync) and collects typed keys. The program's thread only publishes and takes.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/pc.h"
+#include "platform/window/frame_scaler.h"
+
+namespace platform {
+
+class SpeakerAudio;
+using Clock = std::chrono::steady_clock;
+
+struct WindowSettings {
+    Aspect aspect = Aspect::FourThree;
+    int scale = 0;  // 0: the largest that fits the desktop
+};
+
+// The frame clock: retrace n begins n frame periods after the epoch.
+uint64_t FrameAt(Clock::time_point epoch, Clock::time_point t);
+Clock::time_point FrameStart(Clock::time_point epoch, uint64_t frame);
+
+class SdlPresenter {
+  public:
+    SdlPresenter();
+    ~SdlPresenter();
+    SdlPresenter(const SdlPresenter&) = delete;
+    SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+    // Starts the thread and opens the window; false with a message when SDL cannot.
+    bool Open(const WindowSettings& settings, Clock::time_point epoch, std::string& error);
+    void Close();
+
+    void Publish(const Pc& pc);
+    // Moves the keys typed so far to the end of into.
+    void TakeKeys(std::deque<uint16_t>& into);
+    bool closed();
+    // Returns when a key was typed, the window was closed, or at the deadline.
+    void WaitForInput(Clock::time_point deadline);
+    // Returns when the window was closed, or at the deadline.
+    void WaitForClose(Clock::time_point deadline);
+    void SetTone(uint16_t hz);
+
+  private:
+    struct Sdl;
+    void Run(WindowSettings settings);
+    bool Present(Sdl& sdl, bool force);
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Clock::time_point epoch_;
+    std::unique_ptr<Pc> published_;
+    uint64_t publishedCount_ = 0;
+    std::deque<uint16_t> typed_;
+    bool closed_ = false;
+    bool stop_ = false;
+    bool opened_ = false;
+    bool failed_ = false;
+    std::string error_;
+    std::unique_ptr<SpeakerAudio> speaker_;
+};
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The window display on its own X server, checked against the headless display.
+#   window_xvfb_test.sh interview|close <build dir> <source dir>
+# interview: the key script brings the program to a page of the programmer questions and runs out;
+#   the window must then show exactly the headless snapshot of that moment (4:3, scale 2). The rest
+#   is typed through the X server: editing keys, the menu, the closing picture, which must also match
+#   the headless run; the application file must equal the headless golden. While the closing picture
+#   waits for a key the program must sleep, not spin.
+# close: square pixels at scale 1, the general-information page; closing the window ends the program
+#   at once with status 1 and no application file.
+# Exit 77 (skipped) when the X tools are missing.
+set -euo pipefail
+case_name=$1
+build=$(cd "$2" && pwd)
+source=$(cd "$3" && pwd)
+for tool in Xvfb xdotool xwd convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+appgen=$build/appgen
+compare=$build/tests/window_shot_compare
+close_window=$build/tests/window_close
+work=$(mktemp -d "${TMPDIR:-/tmp}/vask-window.XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/window.stderr" ] && sed 's/^/  window: /' "$work/window.stderr" | tail -20
+  exit 1
+}
+
+# The X server picks a free display itself and tells its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display number"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# headless_until <name> <key script text>: $snapshot := the headless snapshot where the script runs out.
+headless_until() {
+  mkdir -p "$work/$1"
+  printf '%s' "$2" >"$work/$1.keys"
+  local status=0
+  (cd "$work/$1" && VASK_DISPLAY=headless VASK_KEYS="$work/$1.keys" VASK_SNAPSHOTS="$work/$1/shots" \
+    "$appgen" >/dev/null 2>"$work/$1.stderr") || status=$?
+  [ "$status" -eq 3 ] || fail "headless run $1 ended with $status instead of waiting for a key"
+  snapshot=$(ls "$work/$1/shots"/*.png | sort | tail -n1)
+}
+
+# start_window <aspect> <scale> <key script file>: the program in a window, in $work/run.
+start_window() {
+  mkdir -p "$work/run"
+  # The system's SDL, D-Bus and GL libraries keep allocations to the end (some from unloaded
+  # modules that no suppression can name): leak checks stay with the unit tests.
+  (cd "$work/run" && exec env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    SDL_AUDIODRIVER=dummy VASK_DISPLAY=window VASK_ASPECT="$1" VASK_SCALE="$2" \
+    VASK_KEYS="$3" "$appgen" >/dev/null 2>"$work/window.stderr") &
+  app_pid=$!
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "VASK Application Generator" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window opened"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window within 30 s"
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+}
+
+# await_picture <snapshot> <aspect> <scale> [--recolour]: screenshots until the window shows it.
+await_picture() {
+  local snapshot=$1 aspect=$2 scale=$3 extra=${4:-} verdict=""
+  for _ in $(seq 600); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $(basename "$snapshot")"
+    if xwd -id "$window" -silent >"$work/shot.xwd" 2>/dev/null &&
+       convert "xwd:$work/shot.xwd" "png:$work/shot.png" 2>/dev/null; then
+      if verdict=$("$compare" "$snapshot" "$work/shot.png" "$aspect" "$scale" $extra); then
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  cp "$work/shot.png" "${TMPDIR:-/tmp}/vask-window-last-shot.png" 2>/dev/null || true
+  fail "the window never showed $(basename "$snapshot"): $verdict"
+}
+
+# await_exit <seconds>: the program's exit status into $exit_status.
+await_exit() {
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end within $1 s"
+  exit_status=0
+  wait "$app_pid" || exit_status=$?
+  app_pid=""
+}
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+case "$case_name" in
+interview)
+  # Everything of the full interview's script up to the second programmer question.
+  prefix='Nyx Ray{Enter}Ada Vance{Enter}Detroit, MI{Enter}nyxray{Enter}313-555-0100{Enter}19{Enter}nyx@example.net{Enter}{F1}{F10}I draw ANSI and write code.{Enter}I would like to join VASK, 100%.{Enter}{Enter}{Enter}Thanks.{F1}{F10}{Down}{Enter}MOD, S3M{Enter}Dark ambient with{Enter}some breakbeats.{Enter}FastTracker 2{Enter}yes{Enter}no{Enter}3-5 minutes{Up}junk{Esc}n{F10}{Down}{Enter}Pascal, asm{Down}'
+  headless_until page "$prefix"
+  page=$snapshot
+  headless_until menu "${prefix}Text | 80x25 {F10}"
+  menu=$snapshot
+  headless_until closing "${prefix}Text | 80x25 {F10}{Up}{Up}{Up}{Enter}"
+  closing=$snapshot
+
+  start_window 4:3 2 "$work/page.keys"
+  await_picture "$page" 4:3 2
+  echo "the programmer page matches the headless snapshot"
+  # The same answer as the script's, through every editing key: a typo rubbed out, the cursor sent
+  # about, insert mode on and off, a refused Delete (a beep), Tab (not typeable), F1 (the same field
+  # again), a line abandoned with Esc and kept with "n".
+  xdotool type --delay 20 'Tex'
+  xdotool key --delay 20 Left Right
+  xdotool type --delay 20 'tx'
+  xdotool key --delay 20 BackSpace Home End Insert Insert Delete Tab
+  xdotool type --delay 20 ' | 80x25 '
+  xdotool key --delay 20 F1
+  xdotool type --delay 20 'junk'
+  xdotool key --delay 20 Escape
+  xdotool type --delay 20 'n'
+  xdotool key --delay 20 F10
+  await_picture "$menu" 4:3 2 --recolour
+  echo "the menu matches (up to its moving highlight colour)"
+  xdotool key --delay 40 Up Up Up Return
+  await_picture "$closing" 4:3 2
+  echo "the closing picture matches"
+  cmp "$work/run/NyxRay.APP" "$source/tests/data/e2e/full.app" || fail "the application file differs from the golden"
+
+  # The closing picture polls the keyboard in a loop: that loop must sleep between frames.
+  before=$(cpu_ticks "$app_pid")
+  sleep 2
+  after=$(cpu_ticks "$app_pid")
+  ticks_per_second=$(getconf CLK_TCK)
+  echo "CPU while waiting at the closing picture: $(( (after - before) * 100 / (2 * ticks_per_second) ))% of one core"
+  [ $(( (after - before) * 2 )) -lt $(( 2 * ticks_per_second )) ] || fail "the key wait spins the CPU"
+
+  xdotool key Return
+  await_exit 30
+  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status instead of 0"
+  cmp "$work/run/NyxRay.APP" "$source/tests/data/e2e/full.app" || fail "the application file changed at the end"
+  [ "$(ls "$work/run")" = "NyxRay.APP" ] || fail "unexpected files: $(ls "$work/run")"
+  ;;
+close)
+  headless_until page 'Nyx Ray{Enter}'
+  page=$snapshot
+  start_window square 1 "$work/page.keys"
+  await_picture "$page" square 1
+  echo "the general-information page matches the headless snapshot"
+  "$close_window" "$window"
+  await_exit 5
+  [ "$exit_status" -eq 1 ] || fail "exit status $exit_status instead of 1 after the window was closed"
+  [ -z "$(ls "$work/run")" ] || fail "files left after closing: $(ls "$work/run")"
+  ;;
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
+echo "PASS"
