@@ -183,6 +183,10 @@ int SelectedDevice() {
     return Selected;
 }
 
+int OutputRate() {
+    return Output ? OutputRateHz : 0;
+}
+
 bool DeviceAvailable(int deviceCode) {
     return deviceCode >= 0 && deviceCode < PlayerDevices && Available[deviceCode];
 }

@@ -20,6 +20,8 @@ void StopPlayer();
 
 // The device PlayModule plays on after the fallback (what InitPlayer found); for tests and figures.
 int SelectedDevice();
+// Sample rate of the audio output (0 when there is none).
+int OutputRate();
 bool DeviceAvailable(int deviceCode);
 
 // The four operations as the run sequence calls them; tests hand in their own.

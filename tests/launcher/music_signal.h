@@ -1,0 +1,16 @@
+#pragma once
+// Measures on rendered music: loudness envelopes and their correlation.
+#include <stdint.h>
+
+#include <vector>
+
+namespace launchertest {
+
+// Root-mean-square level of each window of `windowSamples`.
+std::vector<double> Envelope(const std::vector<float>& samples, int windowSamples);
+// Pearson correlation of the common length of a and b.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b);
+// libopenmpt's plain render of a module, mono floats at `rateHz`, for `seconds`.
+std::vector<float> ReferenceRender(const std::vector<uint8_t>& module, int rateHz, double seconds);
+
+}  // namespace launchertest

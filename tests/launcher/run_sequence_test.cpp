@@ -1,0 +1,320 @@
+// The launcher's whole run: menu, key table, child through SHELL, every failure message, cleanup on
+// every path, signals while the child runs.
+#include "launcher/run_sequence.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "launcher/device_menu.h"
+#include "launcher/package.h"
+#include "tests/launcher/launcher_fixture.h"
+
+namespace {
+
+using namespace launchertest;
+
+constexpr char Menu[] = "[1] - SoundBlaster [2] - PC Speeker [3] - Sound Source [4] - None ";
+constexpr char Wait[] = "\nPlease wait. . .";
+
+// A user's working directory with a package in it, a place for the child's evidence, SHELL set.
+class RunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SHELL", "/bin/sh", 1);
+        unsetenv("VASK_START_PAGE");
+        evidence = scratch.path + "/evidence";
+        user = scratch.path + "/user dir";
+        std::filesystem::create_directory(evidence);
+        std::filesystem::create_directory(user);
+        package = scratch.path + "/vaskapp";
+        PlayerResult = launcher::MusicPlaying;
+    }
+    void TearDown() override { unsetenv("VASK_START_PAGE"); }
+
+    void Pack(uint16_t mask = 0x000F, const std::string& extra = "", Bytes music = ToBytes("music")) {
+        const Bytes child = EvidenceChild(evidence, extra);
+        WriteFile(package, BuildPackage({static_cast<uint32_t>(child.size()), mask, child, true, music}));
+    }
+
+    LauncherRun Run(const std::string& keys) {
+        WorkingDirectory cwd(user);
+        return RunLauncherOn(package, keys, RecordingPlayer());
+    }
+
+    bool ChildRan() { return std::filesystem::exists(evidence + "/cwd"); }
+    std::string Evidence(const char* name) {
+        const Bytes b = ReadFile(evidence + "/" + name);
+        return std::string(b.begin(), b.end());
+    }
+    // Nothing of the run is left in the user's directory.
+    void ExpectClean() { EXPECT_TRUE(DirectoryEntries(user).empty()); }
+
+    ScratchDirectory scratch;
+    std::string evidence, user, package;
+};
+
+TEST_F(RunTest, MenuOfEachMask) {
+    struct Case {
+        uint16_t mask;
+        std::string row;
+    };
+    const Case cases[] = {
+        {0x000F, Menu},
+        {0x0005, "[1] - SoundBlaster [3] - Sound Source "},
+        {0x0000, ""},
+        {0xFFF2, "[2] - PC Speeker "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        Pack(c.mask);
+        const LauncherRun run = Run("4");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.row + Wait);
+        // The page the child starts from: row 1 the menu, row 2 the wait line, the rest blank.
+        const std::string page = Evidence("page");
+        ASSERT_EQ(page.size(), 4000u);
+        std::string row1, row2;
+        for (int column = 0; column < 80; ++column) {
+            row1 += page[column * 2];
+            row2 += page[160 + column * 2];
+            EXPECT_EQ(page[column * 2 + 1], 0x07);
+        }
+        EXPECT_EQ(row1, c.row + std::string(80 - c.row.size(), ' '));
+        EXPECT_EQ(row2, "Please wait. . ." + std::string(64, ' '));
+        for (size_t i = 320; i < page.size(); i += 2) {
+            EXPECT_EQ(page[i], ' ');
+            EXPECT_EQ(page[i + 1], 0x07);
+        }
+        ExpectClean();
+    }
+    EXPECT_EQ(std::string(Menu).size(), 66u);
+    EXPECT_EQ(std::string("[1] - SoundBlaster [3] - Sound Source ").size(), 38u);
+}
+
+TEST_F(RunTest, KeyTable) {
+    struct Case {
+        std::string key;
+        int device;  // -1: the player is never called
+    };
+    const Case cases[] = {
+        {"1", 7}, {"2", 0},  {"3", 11},   {"4", -1},
+        {"a", 1}, {"\r", 1}, {"\x1b", 1}, {std::string(1, '\0') + "H", 1},
+        {"5", 1}, {"", 1},  // the end of the input reads as a zero byte
+    };
+    Pack(0x0001);  // the mask plays no part in the keys
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const LauncherRun run = Run(c.key);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(ChildRan());
+        if (c.device < 0) {
+            EXPECT_TRUE(PlayerCalls.empty());
+        } else {
+            const std::vector<std::string> expected = {"init", "volumes 255 255 255 255",
+                                                       "play MUSIC.SWP 4 0 10000 " + std::to_string(c.device),
+                                                       "stop"};
+            EXPECT_EQ(PlayerCalls, expected);
+        }
+        ExpectClean();
+        std::filesystem::remove(evidence + "/cwd");
+    }
+}
+
+TEST_F(RunTest, ChildRunsInTheUsersDirectoryThroughTheShell) {
+    Pack();
+    // The child leaves a file of its own, as the application file; that one stays.
+    Pack(0x000F, "echo app > APPLICANT.APP\n");
+    const LauncherRun run = Run("4");
+    EXPECT_EQ(run.status, 1) << "the child's status 7 is not looked at";
+    EXPECT_EQ(Evidence("cwd"), std::filesystem::canonical(user).string() + "\n");
+    EXPECT_EQ(Evidence("argv0").substr(0, 11), "./.vaskrun-");
+    EXPECT_EQ(DirectoryEntries(user), std::vector<std::string>{"APPLICANT.APP"});
+}
+
+TEST_F(RunTest, FailureMessages) {
+    struct Case {
+        const char* name;
+        int playerResult;
+        const char* shell;  // nullptr: unset
+        std::string message;
+        bool childRuns;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> played = {"init", "volumes 255 255 255 255", "play MUSIC.SWP 4 0 10000 7"};
+    std::vector<std::string> stopped = played;
+    stopped.push_back("stop");
+    const Case cases[] = {
+        {"unreadable music", launcher::MusicUnreadable, "/bin/sh", "\nError reading music file.", false,
+         played},
+        {"no memory", launcher::MusicNoMemory, "/bin/sh", "\nUnable to allocate memory for music file.",
+         false, played},
+        {"already playing goes on", launcher::MusicAlreadyPlaying, "/bin/sh", "", true, stopped},
+        {"SHELL unset", launcher::MusicPlaying, nullptr, "\nError swapping child program.", false, stopped},
+        {"SHELL empty", launcher::MusicPlaying, "", "\nError swapping child program.", false, stopped},
+        {"SHELL missing", launcher::MusicPlaying, "/nonexistent/sh", "\nError swapping child program.", false,
+         stopped},
+    };
+    Pack();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerResult = c.playerResult;
+        if (c.shell)
+            setenv("SHELL", c.shell, 1);
+        else
+            unsetenv("SHELL");
+        const LauncherRun run = Run("1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, std::string(Menu) + Wait + c.message);
+        EXPECT_EQ(ChildRan(), c.childRuns);
+        EXPECT_EQ(PlayerCalls, c.calls);
+        ExpectClean();
+        std::filesystem::remove(evidence + "/cwd");
+    }
+}
+
+TEST_F(RunTest, PackageFailuresRunNothing) {
+    struct Case {
+        const char* name;
+        bool present;
+        Bytes package;
+        std::string message;  // %s: the package path
+    };
+    const Bytes child = ToBytes("#!/bin/sh\ntouch ran\n");
+    const Case cases[] = {
+        {"package missing", false, {}, "\nError opening '%s'."},
+        {"header cut short", true, Bytes(launcher::PayloadOffset + 3, 0), "\nError reading '%s'."},
+        {"child cut short", true, BuildPackage({100, 0x000F, child, false, {}}), "\nError reading '%s'."},
+        {"no separator", true, BuildPackage({static_cast<uint32_t>(child.size()), 0x000F, child, false, {}}),
+         "\nError reading '%s'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(package);
+        if (c.present) WriteFile(package, c.package);
+        const LauncherRun run = Run("4");
+        std::string message = c.message;
+        message.replace(message.find("%s"), 2, package);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, message);
+        EXPECT_TRUE(PlayerCalls.empty());
+        ExpectClean();
+    }
+}
+
+TEST_F(RunTest, RunDirectoryCannotBeMade) {
+    Pack();
+    // A working directory that has been removed: nothing can be created in it.
+    const std::string gone = scratch.path + "/gone";
+    std::filesystem::create_directory(gone);
+    WorkingDirectory cwd(gone);
+    std::filesystem::remove(gone);
+    const LauncherRun run = RunLauncherOn(package, "4", RecordingPlayer());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "\nError opening swap file.");
+}
+
+// Limits that make the extraction fail part way, in a forked launcher.
+void FewFiles() {
+    // The package and the child file open, the music file cannot.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    const rlimit limit = {5, 5};
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void SmallFiles() {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(RunTest, ExtractionFailuresLeaveNothing) {
+    struct Case {
+        const char* name;
+        size_t childBytes;
+        size_t musicBytes;
+        void (*prepare)();
+        std::string message;
+    };
+    const Case cases[] = {
+        {"music file cannot be created", 10, 10, FewFiles, "\nError opening music swap file."},
+        {"disk full while writing the child", 5000, 10, SmallFiles,
+         Wait + std::string("\nError writing swap file.")},
+        {"disk full while writing the music", 10, 5000, SmallFiles,
+         Wait + std::string("\nError writing music swap file.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(package, BuildPackage({static_cast<uint32_t>(c.childBytes), 0x0008,
+                                         Bytes(c.childBytes, 'c'), true, Bytes(c.musicBytes, 'm')}));
+        WorkingDirectory cwd(user);
+        const LauncherRun run = RunLauncherForked(package, "4", c.prepare);
+        EXPECT_EQ(run.status, 1);
+        const bool menuShown = c.prepare == SmallFiles;
+        EXPECT_EQ(run.output, (menuShown ? "[4] - None " : "") + c.message);
+        ExpectClean();
+    }
+}
+
+TEST_F(RunTest, SignalWhileTheChildRuns) {
+    // The child passes the signal to the launcher; the launcher hands it back to the child and waits
+    // for it before it cleans up.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string number = std::to_string(signal);
+        Pack(0x000F, "trap 'echo " + number + " > \"" + evidence + "/trapped\"; exit 3' " + number +
+                         "\nkill -" + number + " $PPID\nwhile :; do sleep 0.01; done\n");
+        const LauncherRun run = Run("1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(Evidence("trapped"), number + "\n");
+        EXPECT_EQ(PlayerCalls.back(), "stop");
+        EXPECT_EQ(run.output, std::string(Menu) + Wait);
+        ExpectClean();
+        std::filesystem::remove(evidence + "/trapped");
+    }
+    // The launcher's own handling is gone afterwards.
+    struct sigaction now;
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {
+    Pack();
+    WorkingDirectory cwd(user);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const pthread_t launcherThread = pthread_self();
+    // Whether the signal comes before or during the wait for a key, the end of the input follows it.
+    std::thread user([&] {
+        pthread_kill(launcherThread, SIGTERM);
+        close(keys[1]);
+    });
+    std::fflush(stdout);
+    const int savedIn = dup(0);
+    const int savedOut = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(keys[0], 0);
+    dup2(null, 1);
+    close(keys[0]);
+    close(null);
+    const int status = launcher::RunLauncher(package.c_str(), RecordingPlayer());
+    user.join();
+    std::fflush(stdout);
+    dup2(savedIn, 0);
+    dup2(savedOut, 1);
+    close(savedIn);
+    close(savedOut);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(ChildRan());
+    EXPECT_TRUE(PlayerCalls.empty());
+    ExpectClean();
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+# The launcher's sources again, sanitized with the rest of the test build (the real launcher is
+# always built small and plain).
+pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
+
+add_library(vask_launcher_core STATIC ${VASK_LAUNCHER_CORE_SOURCES})
+target_include_directories(vask_launcher_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vask_launcher_core PUBLIC PkgConfig::OPENMPT PkgConfig::SDL2)
+
+add_library(vask_launcher_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/launcher_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_signal.cpp)
+target_include_directories(vask_launcher_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vask_launcher_test_support PUBLIC vask_launcher_core vask_modgen GTest::gtest)
+
+vask_test(launcher_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/package_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_sequence_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_player_test.cpp
+  LIBS vask_launcher_test_support)
+
+vask_test(launcher_oracle_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/oracle_test.cpp
+  LIBS vask_launcher_test_support PkgConfig::XMP)
+
+vask_test(launcher_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools_test.cpp
+  LIBS vask_launcher_test_support vask_packer)
+add_dependencies(launcher_tool_tests packer modgen vaskapp)
+
+vask_fuzz(launcher_package_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/package_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/launcher/package.cpp ${PROJECT_SOURCE_DIR}/launcher/mod_header.cpp
+  ${PROJECT_SOURCE_DIR}/launcher/console.cpp
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)

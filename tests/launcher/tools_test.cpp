@@ -1,0 +1,171 @@
+// The packer, the module generator's output and the packaged program as the build makes it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "launcher/package.h"
+#include "tests/launcher/launcher_fixture.h"
+#include "tools/packer/pack.h"
+
+namespace {
+
+using namespace launchertest;
+
+const std::string BuildDir = VASK_BUILD_DIR;
+const std::string SourceDir = VASK_SOURCE_DIR;
+
+Bytes WithSauce(Bytes module, const Bytes& between, int comments = 0) {
+    module.insert(module.end(), between.begin(), between.end());
+    if (comments) {
+        const std::string block = "COMNT" + std::string(64 * comments, 'c');
+        module.insert(module.end(), block.begin(), block.end());
+    }
+    Bytes record = ToBytes("SAUCE00");
+    record.resize(128, ' ');
+    record[104] = static_cast<uint8_t>(comments);
+    module.insert(module.end(), record.begin(), record.end());
+    return module;
+}
+
+TEST(PackerTest, ModuleCheck) {
+    const Bytes module = SmallModule();
+    Bytes otherTag = module;
+    otherTag[1081] = '!';
+    otherTag[1083] = '!';
+    Bytes noSong = module;
+    noSong[950] = 0;
+    struct Case {
+        const char* name;
+        Bytes music;
+        const char* complaint;  // part of the reason, "" for a good module
+    };
+    const Case cases[] = {
+        {"complete", module, ""},
+        {"with 0xFF, end of file and SAUCE", WithSauce(module, {0xFF, 0x1A}), ""},
+        {"with SAUCE and comments", WithSauce(module, {0x1A}, 2), ""},
+        {"cut short by one byte", Bytes(module.begin(), module.end() - 1), "cut short"},
+        {"header only", Bytes(module.begin(), module.begin() + 1084), "cut short"},
+        {"too short for a header", Bytes(100, 0), "M.K."},
+        {"another tag", otherTag, "M.K."},
+        {"song length 0", noSong, "damaged"},
+        {"junk behind", WithSauce(module, ToBytes("junk")), "no SAUCE"},
+        {"bytes but no record",
+         [&] {
+             Bytes b = module;
+             b.push_back(0);
+             return b;
+         }(),
+         "no SAUCE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = packer::CheckModule(c.music);
+        if (*c.complaint)
+            EXPECT_NE(why.find(c.complaint), std::string::npos) << why;
+        else
+            EXPECT_EQ(why, "");
+    }
+}
+
+TEST(PackerTest, Layout) {
+    const Bytes launcher = ToBytes("ELF launcher image");
+    const Bytes child = ToBytes("child program");
+    const Bytes music = SmallModule();
+    Bytes package;
+    ASSERT_EQ(packer::BuildPackage(launcher, child, music, 0x0005, package), "");
+    const PackageLayout layout{static_cast<uint32_t>(child.size()), 0x0005, child, true, music};
+    Bytes expected = BuildPackage(layout);
+    std::copy(launcher.begin(), launcher.end(), expected.begin());
+    std::fill(expected.begin() + static_cast<long>(launcher.size()),
+              expected.begin() + launcher::PayloadOffset, 0);
+    EXPECT_EQ(package, expected);
+}
+
+TEST(PackerTest, Refusals) {
+    Bytes package;
+    EXPECT_EQ(packer::BuildPackage(Bytes(launcher::PayloadOffset + 1, 0), {}, SmallModule(), 15, package),
+              "the launcher image is 16885 bytes, more than the 16884 bytes in front of the payload");
+    EXPECT_EQ(
+        packer::BuildPackage(Bytes(launcher::PayloadOffset, 0), {}, Bytes(100, 0), 15, package).substr(0, 7),
+        "music: ");
+}
+
+TEST(PackerTest, CommandLine) {
+    ScratchDirectory scratch;
+    const std::string packer = BuildDir + "/tools/packer";
+    WriteFile(scratch.path + "/big", Bytes(20000, 1));
+    WriteFile(scratch.path + "/small", Bytes(100, 1));
+    WriteFile(scratch.path + "/music", SmallModule());
+    WriteFile(scratch.path + "/cut", Bytes(2000, 1));
+    const std::string common =
+        " --child " + scratch.path + "/small --output " + scratch.path + "/out 2>" + scratch.path + "/err";
+    EXPECT_NE(std::system((packer + " --launcher " + scratch.path + "/big --music " + scratch.path +
+                           "/music" + common)
+                              .c_str()),
+              0);
+    const Bytes err = ReadFile(scratch.path + "/err");
+    EXPECT_EQ(
+        std::string(err.begin(), err.end()),
+        "packer: the launcher image is 20000 bytes, more than the 16884 bytes in front of the payload\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path + "/out"));
+    EXPECT_NE(std::system((packer + " --launcher " + scratch.path + "/small --music " + scratch.path +
+                           "/cut" + common)
+                              .c_str()),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path + "/out"));
+    EXPECT_EQ(std::system((packer + " --launcher " + scratch.path + "/small --mask 0x0009 --music " +
+                           scratch.path + "/music" + common)
+                              .c_str()),
+              0);
+    const Bytes out = ReadFile(scratch.path + "/out");
+    ASSERT_GT(out.size(), static_cast<size_t>(launcher::PayloadOffset + 6));
+    EXPECT_EQ(out[launcher::PayloadOffset + 4], 0x09);
+}
+
+TEST(ModgenTest, CommittedMusicIsWhatTheGeneratorWrites) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(std::system((BuildDir + "/tools/modgen " + scratch.path + "/vask.mod").c_str()), 0);
+    const Bytes generated = ReadFile(scratch.path + "/vask.mod");
+    EXPECT_EQ(generated, ReadFile(SourceDir + "/launcher/music/vask.mod"));
+    EXPECT_EQ(packer::CheckModule(generated), "");
+    // The module, then 0xFF, the end-of-file character and a 128-byte SAUCE record.
+    ASSERT_GT(generated.size(), 130u);
+    const size_t record = generated.size() - 128;
+    EXPECT_EQ(std::string(generated.begin() + static_cast<long>(record),
+                          generated.begin() + static_cast<long>(record) + 7),
+              "SAUCE00");
+    EXPECT_EQ(generated[record - 2], 0xFF);
+    EXPECT_EQ(generated[record - 1], 0x1A);
+}
+
+TEST(VaskappTest, LauncherFitsAndThePackageHoldsTheParts) {
+    const Bytes launcherImage = ReadFile(BuildDir + "/obj/launcher/launcher");
+    ASSERT_FALSE(launcherImage.empty());
+    EXPECT_LE(launcherImage.size(), static_cast<size_t>(launcher::PayloadOffset));
+    const Bytes package = ReadFile(BuildDir + "/vaskapp");
+    const Bytes child = ReadFile(BuildDir + "/appgen");
+    const Bytes music = ReadFile(SourceDir + "/launcher/music/vask.mod");
+    ASSERT_EQ(package.size(), launcher::PayloadOffset + 6 + child.size() + 1 + music.size());
+    EXPECT_TRUE(std::equal(launcherImage.begin(), launcherImage.end(), package.begin()));
+    const uint8_t* header = package.data() + launcher::PayloadOffset;
+    EXPECT_EQ(header[0] | header[1] << 8 | header[2] << 16 | uint32_t{header[3]} << 24, child.size());
+    EXPECT_EQ(header[4] | header[5] << 8, 0x000F);
+    EXPECT_EQ(package[launcher::PayloadOffset + 6 + child.size()], 0xFF);
+}
+
+TEST(VaskappTest, RunsTheInterviewAndLeavesNothingBehind) {
+    ScratchDirectory scratch;
+    // No key for the interview: the child ends at once; only the run matters here.
+    const std::string command = "cd " + scratch.path + " && printf 4 | SHELL=/bin/sh " + BuildDir +
+                                "/vaskapp >out 2>/dev/null; echo $? >status";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes status = ReadFile(scratch.path + "/status");
+    EXPECT_EQ(std::string(status.begin(), status.end()), "1\n");
+    const Bytes out = ReadFile(scratch.path + "/out");
+    EXPECT_EQ(std::string(out.begin(), out.end()).substr(0, 66),
+              "[1] - SoundBlaster [2] - PC Speeker [3] - Sound Source [4] - None ");
+    EXPECT_EQ(DirectoryEntries(scratch.path), (std::vector<std::string>{"out", "status"}));
+}
+
+}  // namespace
