@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Renders the pictures for the README from headless runs of the built program (nothing drawn by
+# hand): docs/title.png, docs/general.png, docs/menu.png from the VGA snapshots, and docs/intro.gif,
+# the intro from the launcher's screen melting away to the general-information page sliding in.
+#   scripts/screenshots.sh <build dir>
+set -euo pipefail
+build=${1:?usage: scripts/screenshots.sh <build dir>}
+root=$(cd "$(dirname "$0")/.." && pwd)
+appgen=$(cd "$build" && pwd)/appgen
+docs=$root/docs
+[ -x "$appgen" ] || { echo "screenshots: $appgen is not built" >&2; exit 1; }
+command -v convert >/dev/null || { echo "screenshots: ImageMagick's convert is needed" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vask-shots.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+general='Nyx Ray{Enter}Ada Vance{Enter}Detroit, MI{Enter}nyxray{Enter}313-555-0100{Enter}19{Enter}nyx@example.net'
+essay='{F10}I draw ANSI and write code.{Enter}I would like to join VASK, 100%.{Enter}{Enter}{Enter}Thanks.{F10}'
+musician='{Down}{Enter}MOD, S3M{Enter}Dark ambient with{Enter}some breakbeats.{Enter}FastTracker 2{Enter}yes{Enter}no{Enter}3-5 minutes{F10}'
+
+# run <name> <key script> [frames]: a headless run until the script runs out (status 3).
+run() {
+  local dir=$work/$1
+  mkdir -p "$dir"
+  printf '%s' "$2" >"$dir.keys"
+  local frames=""
+  [ "${3:-}" = frames ] && frames=$dir/frames
+  local status=0
+  (cd "$dir" && VASK_DISPLAY=headless VASK_KEYS="$dir.keys" VASK_SNAPSHOTS="$dir/shots" VASK_FRAMES="$frames" \
+    VASK_START_PAGE="$work/launcher.page" "$appgen" 2>/dev/null) || status=$?
+  [ "$status" -eq 3 ] || { echo "screenshots: the $1 run ended with status $status" >&2; exit 1; }
+}
+last_snapshot() { ls "$work/$1/shots"/*.png | sort | tail -n1; }
+
+# The launcher's screen as the program finds it: the device menu on row 1, "Please wait. . ." below.
+python3 - "$work/launcher.page" <<'PY'
+import sys
+rows = ["[1] - SoundBlaster [2] - PC Speeker [3] - Sound Source [4] - None ", "Please wait. . ."]
+page = bytearray()
+for r in range(25):
+    text = rows[r] if r < len(rows) else ""
+    for c in range(80):
+        page += bytes([ord(text[c]) if c < len(text) else 0x20, 0x07])
+open(sys.argv[1], "wb").write(page)
+PY
+
+run general "$general" frames
+run menu "$general$essay$musician"
+
+# The title at full brightness: the first frame after the hold, the longest gap in the frame times.
+frames=("$work/general/frames"/*.png)
+title="" gap=0 previous=""
+for f in "${frames[@]}"; do
+  n=$((10#$(basename "$f" .png)))
+  if [ -n "$previous" ] && [ $((n - previous)) -gt "$gap" ]; then
+    gap=$((n - previous))
+    title=$f
+  fi
+  previous=$n
+done
+cp "$title" "$docs/title.png"
+cp "$(last_snapshot general)" "$docs/general.png"
+cp "$(last_snapshot menu)" "$docs/menu.png"
+
+# The animation: every second frame (35 a second), each shown until the next one's time; GIF
+# delays are hundredths, so the rounding error is carried along. The last picture stays 3 s.
+step=2
+args=()
+shown_cs=0
+count=${#frames[@]}
+for ((i = 0; i < count; i += step)); do
+  n=$((10#$(basename "${frames[i]}" .png)))
+  next=$i
+  ((next += step))
+  if ((next < count)); then
+    until_us=$(((10#$(basename "${frames[next]}" .png)) * 14268))
+  else
+    until_us=$((n * 14268 + 3000000))
+  fi
+  delay=$(((until_us + 5000) / 10000 - shown_cs))
+  shown_cs=$((shown_cs + delay))
+  args+=(-delay "$delay" "${frames[i]}")
+done
+convert -loop 0 "${args[@]}" +dither -layers Optimize "$docs/intro.gif"
+
+for f in title general menu; do echo "docs/$f.png"; done
+echo "docs/intro.gif: ${#args[@]} frames, $(($(stat -c %s "$docs/intro.gif") / 1024)) KiB"
