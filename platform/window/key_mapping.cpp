@@ -42,6 +42,11 @@ std::optional<uint16_t> KeyWordForKeyDown(const SDL_Keysym& key) {
     return std::nullopt;
 }
 
+bool IsFullscreenToggle(const SDL_Keysym& key) {
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) &&
+           !(key.mod & (KMOD_CTRL | KMOD_GUI));
+}
+
 std::vector<uint16_t> KeyWordsForText(std::string_view utf8) {
     std::vector<uint16_t> words;
     while (!utf8.empty()) {

@@ -12,6 +12,8 @@ namespace platform {
 // A key that types no text: Enter, Esc, Backspace, Tab, F1-F10, arrows, Home, End, Insert, Delete
 // (keypad ones too when they do not type digits). Nothing for keys that arrive as text or are unknown.
 std::optional<uint16_t> KeyWordForKeyDown(const SDL_Keysym& key);
+// Alt+Enter switches between the window and the full screen; it types nothing.
+bool IsFullscreenToggle(const SDL_Keysym& key);
 // Text typed (UTF-8): one word per character, in code page 437; characters it lacks are left out.
 std::vector<uint16_t> KeyWordsForText(std::string_view utf8);
 

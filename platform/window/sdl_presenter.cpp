@@ -102,6 +102,11 @@ void SdlPresenter::WaitForClose(Clock::time_point deadline) {
     changed_.wait_until(lock, deadline, [&] { return closed_; });
 }
 
+void SdlPresenter::SetTitle(std::string title) {
+    std::lock_guard lock(mutex_);
+    title_ = std::move(title);
+}
+
 void SdlPresenter::SetTone(uint16_t hz) {
     if (speaker_) speaker_->Sound(hz);
 }
@@ -120,8 +125,8 @@ void SdlPresenter::Run(WindowSettings settings) {
             scale = FittingScale(settings.aspect, usable.w, usable.h - 48);  // room for the title bar
         }
         const PictureSize size = ScaledPictureSize(settings.aspect, scale);
-        sdl.window = SDL_CreateWindow("VASK Application Generator", SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, size.width, size.height, SDL_WINDOW_RESIZABLE);
+        sdl.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                      size.height, SDL_WINDOW_RESIZABLE);
     }
     if (sdl.window) {
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -153,7 +158,13 @@ void SdlPresenter::Run(WindowSettings settings) {
                     force = true;
                 }
                 if (event.type == SDL_KEYDOWN) {
-                    if (const auto word = KeyWordForKeyDown(event.key.keysym)) keys.push_back(*word);
+                    if (IsFullscreenToggle(event.key.keysym)) {
+                        const bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                        SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                        force = true;
+                    } else if (const auto word = KeyWordForKeyDown(event.key.keysym)) {
+                        keys.push_back(*word);
+                    }
                 }
                 if (event.type == SDL_TEXTINPUT) {
                     for (const uint16_t word : KeyWordsForText(event.text.text)) keys.push_back(word);
@@ -167,6 +178,12 @@ void SdlPresenter::Run(WindowSettings settings) {
                 }
                 changed_.notify_all();
             }
+            std::string title;
+            {
+                std::lock_guard lock(mutex_);
+                title.swap(title_);
+            }
+            if (!title.empty()) SDL_SetWindowTitle(sdl.window, title.c_str());
             Present(sdl, force);
             force = false;
             // Half a frame after each retrace: the program has drawn that frame's step by then.

@@ -20,6 +20,10 @@ namespace platform {
 class SpeakerAudio;
 using Clock = std::chrono::steady_clock;
 
+inline constexpr const char* WindowTitle = "VASK Application Generator";
+// Shown in the title bar once the program has ended and the window keeps its last screen.
+inline constexpr const char* EndedWindowTitle = "VASK Application Generator (ended: press a key)";
+
 struct WindowSettings {
     Aspect aspect = Aspect::FourThree;
     int scale = 0;  // 0: the largest that fits the desktop
@@ -49,6 +53,7 @@ class SdlPresenter {
     // Returns when the window was closed, or at the deadline.
     void WaitForClose(Clock::time_point deadline);
     void SetTone(uint16_t hz);
+    void SetTitle(std::string title);
 
   private:
     struct Sdl;
@@ -67,6 +72,7 @@ class SdlPresenter {
     bool opened_ = false;
     bool failed_ = false;
     std::string error_;
+    std::string title_;  // a new window title, until the window's thread takes it
     std::unique_ptr<SpeakerAudio> speaker_;
 };
 

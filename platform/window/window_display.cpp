@@ -75,8 +75,20 @@ class WindowDisplay final : public Display {
         timePassed_ = true;
     }
 
+    // The last screen (the credits, or the message of a failed application file) stays in the window
+    // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
     void Finish(Pc& pc, int) override {
         presenter_.Publish(pc);
+        if (!presenter_.closed()) {
+            presenter_.SetTitle(EndedWindowTitle);
+            std::deque<uint16_t> earlier;
+            presenter_.TakeKeys(earlier);
+            std::deque<uint16_t> typed;
+            while (typed.empty() && !presenter_.closed()) {
+                presenter_.WaitForInput(Clock::now() + std::chrono::seconds(1));
+                presenter_.TakeKeys(typed);
+            }
+        }
         presenter_.Close();
     }
 

@@ -75,6 +75,14 @@ TEST(KeyMappingTest, TextKeysModifiedKeysAndUnknownKeysGiveNothing) {
     }
 }
 
+TEST(KeyMappingTest, AltEnterSwitchesTheFullScreenAndNothingElseDoes) {
+    EXPECT_TRUE(platform::IsFullscreenToggle(Key(SDLK_RETURN, KMOD_LALT)));
+    EXPECT_TRUE(platform::IsFullscreenToggle(Key(SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM)));
+    EXPECT_FALSE(platform::IsFullscreenToggle(Key(SDLK_RETURN)));
+    EXPECT_FALSE(platform::IsFullscreenToggle(Key(SDLK_RETURN, KMOD_LALT | KMOD_LCTRL)));
+    EXPECT_FALSE(platform::IsFullscreenToggle(Key(SDLK_F10, KMOD_LALT)));
+}
+
 TEST(KeyMappingTest, TextArrivesInCodePage437) {
     struct Case {
         const char* utf8;

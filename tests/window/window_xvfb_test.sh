@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The window display on its own X server, checked against the headless display.
-#   window_xvfb_test.sh interview|close <build dir> <source dir>
+#   window_xvfb_test.sh interview|close|settings <build dir> <source dir>
 # interview: the key script brings the program to a page of the programmer questions and runs out;
 #   the window must then show exactly the headless snapshot of that moment (4:3, scale 2). The rest
 #   is typed through the X server: editing keys, the menu, the closing picture, which must also match
 #   the headless run; the application file must equal the headless golden. While the closing picture
-#   waits for a key the program must sleep, not spin.
+#   waits for a key the program must sleep, not spin. After the credits the window keeps them until a
+#   key.
 # close: square pixels at scale 1, the general-information page; closing the window ends the program
 #   at once with status 1 and no application file.
+# settings: bad VASK_ASPECT, VASK_SCALE, VASK_KEYS and a video system SDL cannot open end with a
+#   message and status 2.
 # Exit 77 (skipped) when the X tools are missing.
 set -euo pipefail
 case_name=$1
@@ -37,24 +40,27 @@ fail() {
 }
 
 # The X server picks a free display itself and tells its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_x() {
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb gave no display number"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
 
-# headless_until <name> <key script text>: $snapshot := the headless snapshot where the script runs out.
+# headless_until <name> <key script text> [status]: $snapshot := the last headless snapshot, where
+# the script runs out (status 3) or, for a whole run, at the end.
 headless_until() {
   mkdir -p "$work/$1"
   printf '%s' "$2" >"$work/$1.keys"
   local status=0
   (cd "$work/$1" && VASK_DISPLAY=headless VASK_KEYS="$work/$1.keys" VASK_SNAPSHOTS="$work/$1/shots" \
     "$appgen" >/dev/null 2>"$work/$1.stderr") || status=$?
-  [ "$status" -eq 3 ] || fail "headless run $1 ended with $status instead of waiting for a key"
+  [ "$status" -eq "${3:-3}" ] || fail "headless run $1 ended with $status instead of ${3:-3}"
   snapshot=$(ls "$work/$1/shots"/*.png | sort | tail -n1)
 }
 
@@ -111,6 +117,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 case "$case_name" in
 interview)
+  start_x
   # Everything of the full interview's script up to the second programmer question.
   prefix='Nyx Ray{Enter}Ada Vance{Enter}Detroit, MI{Enter}nyxray{Enter}313-555-0100{Enter}19{Enter}nyx@example.net{Enter}{F1}{F10}I draw ANSI and write code.{Enter}I would like to join VASK, 100%.{Enter}{Enter}{Enter}Thanks.{F1}{F10}{Down}{Enter}MOD, S3M{Enter}Dark ambient with{Enter}some breakbeats.{Enter}FastTracker 2{Enter}yes{Enter}no{Enter}3-5 minutes{Up}junk{Esc}n{F10}{Down}{Enter}Pascal, asm{Down}'
   headless_until page "$prefix"
@@ -119,6 +126,8 @@ interview)
   menu=$snapshot
   headless_until closing "${prefix}Text | 80x25 {F10}{Up}{Up}{Up}{Enter}"
   closing=$snapshot
+  headless_until end "${prefix}Text | 80x25 {F10}{Up}{Up}{Up}{Enter}{Enter}" 0
+  credits=$snapshot
 
   start_window 4:3 2 "$work/page.keys"
   await_picture "$page" 4:3 2
@@ -151,13 +160,23 @@ interview)
   echo "CPU while waiting at the closing picture: $(( (after - before) * 100 / (2 * ticks_per_second) ))% of one core"
   [ $(( (after - before) * 2 )) -lt $(( 2 * ticks_per_second )) ] || fail "the key wait spins the CPU"
 
+  # After the credits the window keeps the last screen until a key.
   xdotool key Return
-  await_exit 30
+  for _ in $(seq 300); do
+    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "VASK Application Generator (ended: press a key)" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended without keeping its last screen"
+    sleep 0.1
+  done
+  await_picture "$credits" 4:3 2
+  echo "the credits match the end of the headless run"
+  xdotool key space
+  await_exit 10
   [ "$exit_status" -eq 0 ] || fail "exit status $exit_status instead of 0"
   cmp "$work/run/NyxRay.APP" "$source/tests/data/e2e/full.app" || fail "the application file changed at the end"
   [ "$(ls "$work/run")" = "NyxRay.APP" ] || fail "unexpected files: $(ls "$work/run")"
   ;;
 close)
+  start_x
   headless_until page 'Nyx Ray{Enter}'
   page=$snapshot
   start_window square 1 "$work/page.keys"
@@ -167,6 +186,25 @@ close)
   await_exit 5
   [ "$exit_status" -eq 1 ] || fail "exit status $exit_status instead of 1 after the window was closed"
   [ -z "$(ls "$work/run")" ] || fail "files left after closing: $(ls "$work/run")"
+  ;;
+settings)
+  # Settings the window cannot use, and no X server at all: a message and status 2, no window.
+  printf 'ab{Nope}' >"$work/bad.keys"
+  while IFS='|' read -r aspect scale keys driver message; do
+    status=0
+    timeout 20 env SDL_VIDEODRIVER="$driver" SDL_AUDIODRIVER=dummy VASK_DISPLAY=window \
+      VASK_ASPECT="$aspect" VASK_SCALE="$scale" VASK_KEYS="$keys" "$appgen" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || fail "$message: status $status instead of 2"
+    grep -q "$message" "$work/err" || fail "no message '$message': $(cat "$work/err")"
+  done <<CASES
+wide|||x11|unknown VASK_ASPECT 'wide'
+square|0||x11|VASK_SCALE must be a whole number from 1 to 8
+4:3|2x||x11|VASK_SCALE must be a whole number from 1 to 8
+4:3|9||x11|VASK_SCALE must be a whole number from 1 to 8
+||$work/missing.keys|x11|cannot read the key script
+||$work/bad.keys|x11|unknown key {Nope}
+square|1||no-such-driver|cannot open the window
+CASES
   ;;
 *)
   echo "unknown case $case_name"
