@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "launcher/signals.h"
+
 namespace launcher {
 
 namespace {
@@ -40,6 +42,7 @@ void PutChar(ScreenPage& page, char c) {
 }
 
 int ReadByte(int fd) {
+    if (!WaitForInput(fd)) return -1;
     unsigned char c;
     const ssize_t n = read(fd, &c, 1);
     if (n == 1) return c;

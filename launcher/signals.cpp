@@ -1,5 +1,8 @@
 #include "launcher/signals.h"
 
+#include <errno.h>
+#include <poll.h>
+
 namespace launcher {
 
 namespace {
@@ -42,6 +45,20 @@ void ReleaseSignals() {
 
 bool Interrupted() {
     return Caught != 0;
+}
+
+bool WaitForInput(int fd) {
+    // The signals are held from the check until ppoll lets them in, so none can slip in between and
+    // leave the wait blocked.
+    const sigset_t set = CaughtSet();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &set, &previous);
+    pollfd input = {fd, POLLIN, 0};
+    int ready = 0;
+    while (!Caught && (ready = ppoll(&input, 1, nullptr, &previous)) < 0 && errno == EINTR) {
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return !Caught && ready > 0;
 }
 
 void HoldSignals(sigset_t* childMask) {

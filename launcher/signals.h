@@ -10,6 +10,9 @@ void CatchSignals();
 void ReleaseSignals();
 bool Interrupted();
 
+// Waits until fd has input (or its end); false when a caught signal came before or during the wait.
+bool WaitForInput(int fd);
+
 // Blocks the caught signals while a child is being started, so that none falls between its start and
 // its record; `childMask` receives the mask the child should start with.
 void HoldSignals(sigset_t* childMask);

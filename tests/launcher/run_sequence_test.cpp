@@ -288,29 +288,31 @@ TEST_F(RunTest, SignalWhileTheChildRuns) {
 TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {
     Pack();
     WorkingDirectory cwd(user);
-    int keys[2];
+    int keys[2], screen[2];
     ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(pipe(screen), 0);
     const pthread_t launcherThread = pthread_self();
-    // Whether the signal comes before or during the wait for a key, the end of the input follows it.
+    // The signal comes once the menu is shown, just before or during the wait for a key; the key
+    // never comes (the input stays open), so only the signal can end the wait.
     std::thread user([&] {
+        std::string seen;
+        char buffer[128];
+        for (ssize_t n;
+             seen.find(Menu) == std::string::npos && (n = read(screen[0], buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<size_t>(n));
         pthread_kill(launcherThread, SIGTERM);
-        close(keys[1]);
     });
     std::fflush(stdout);
     const int savedIn = dup(0);
     const int savedOut = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
     dup2(keys[0], 0);
-    dup2(null, 1);
-    close(keys[0]);
-    close(null);
+    dup2(screen[1], 1);
     const int status = launcher::RunLauncher(package.c_str(), RecordingPlayer());
-    user.join();
     std::fflush(stdout);
     dup2(savedIn, 0);
     dup2(savedOut, 1);
-    close(savedIn);
-    close(savedOut);
+    user.join();
+    for (int fd : {savedIn, savedOut, keys[0], keys[1], screen[0], screen[1]}) close(fd);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(ChildRan());
     EXPECT_TRUE(PlayerCalls.empty());
