@@ -150,7 +150,8 @@ void StopSelf() {
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
+    // The whole job stops, as with Ctrl-Z in cooked mode, so that a shell or script around us stops too.
+    kill(0, SIGTSTP);
     sigaction(SIGTSTP, &ours, nullptr);
     PendingContinue = 0;  // the resume is handled by the caller
 }

@@ -136,11 +136,13 @@ void TerminalDisplay::ReadSize() {
     if (!tty_->Size(columns, rows)) columns = Columns, rows = Rows;
     writer_.SetTerminalSize(columns, rows);
     noticeShown_ = false;
+    redrawDue_ = true;
 }
 
 void TerminalDisplay::Present(Pc& pc) {
     if (!inTerminal_) return;
     WaitForRoom(pc);
+    redrawDue_ = false;
     frame_.clear();
     writer_.RenderFrame(pc, BlinkVisible(Now()), frame_);
     if (bell_) frame_ += '\a';
@@ -172,6 +174,7 @@ void TerminalDisplay::Sleep(int64_t deadline) {
 void TerminalDisplay::WaitUntil(Pc& pc, int64_t deadline, bool stopOnKey) {
     for (;;) {
         Service(pc);
+        if (redrawDue_) Present(pc);
         if (stopOnKey && !KeyBufferEmpty()) return;
         const int64_t now = Now();
         if (now >= deadline) return;
@@ -182,7 +185,7 @@ void TerminalDisplay::WaitUntil(Pc& pc, int64_t deadline, bool stopOnKey) {
             if (blink <= deadline) wake = std::min(wake, blink);
         }
         Sleep(wake);
-        if (writer_.HasBlinkingCells() && BlinkVisible(Now()) != BlinkVisible(now)) Present(pc);
+        if (writer_.HasBlinkingCells() && BlinkVisible(Now()) != BlinkVisible(now)) redrawDue_ = true;
     }
 }
 
@@ -208,7 +211,6 @@ void TerminalDisplay::ProcessSignals(Pc&) {
             case SignalEvent::Continue:
                 // Continued after a stop we did not make: the shell may have changed the settings.
                 tty_->EnterRaw();
-                writer_.Invalidate();
                 ReadSize();
                 break;
             case SignalEvent::Resize:

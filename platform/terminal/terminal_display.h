@@ -79,6 +79,7 @@ private:
     int waitsSincePoll_ = 0;  // frames, delays and key reads since the program last polled
     bool inTerminal_ = false;
     bool noticeShown_ = false;
+    bool redrawDue_ = false;  // the terminal changed (size, resume) while the program waits
     bool bell_ = false;
     bool finished_ = false;
 };

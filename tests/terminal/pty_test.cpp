@@ -1,0 +1,163 @@
+// The built program on the terminal display in a pseudo-terminal: whole runs from key scripts, the
+// error screen after the end, signals, a lost terminal and a terminal of the wrong size.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/machine_fixture.h"
+#include "tests/terminal/pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vasktest::PtyProgram;
+
+std::string KeysPath(const std::string& name) { return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + name + ".keys"; }
+
+struct ModeCase {
+    const char* name;
+    const char* colours;  // VASK_COLOURS, or "" for the probe's choice
+    bool answerProbe;
+    const char* marker;  // a sequence only this mode writes
+};
+
+class PtyScriptTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(PtyScriptTest, KeyScriptRunsTheWholeInterviewAndTheTerminalIsGivenBack) {
+    const ModeCase& c = GetParam();
+    const std::string dir = vasktest::MakeTempDir(c.name);
+    PtyProgram::Options options{dir, {{"VASK_KEYS", KeysPath("full")}}, 80, 25, c.answerProbe};
+    if (*c.colours) options.env["VASK_COLOURS"] = c.colours;
+    PtyProgram program(options);
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.WaitExit(120000), 0);
+
+    EXPECT_EQ(vasktest::ReadFile(dir + "/NyxRay.APP"),
+              vasktest::ReadFile(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/full.app"));
+    EXPECT_TRUE(program.SettingsRestored());
+    const std::string& out = program.output();
+    EXPECT_NE(out.find(c.marker), std::string::npos);
+    EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
+    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
+    // The credits stay on the main screen, the shell's prompt below them.
+    const std::string text = program.ScreenText();
+    EXPECT_EQ(text.find("VASK Productions Application Generator coded by:"), 0u) << text;
+    EXPECT_EQ(program.screen().cursorRow(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PtyScriptTest,
+                         ::testing::Values(ModeCase{"palette_probed", "", true, "\x1b]4;"},
+                                           ModeCase{"truecolor", "truecolor", false, "38;2;"},
+                                           ModeCase{"sixteen", "16", false, "\x1b[9"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PtyLifecycle, PaletteModeGivesTheUserPaletteBack) {
+    const std::string dir = vasktest::MakeTempDir("palette_restore");
+    PtyProgram program({dir, {{"VASK_KEYS", KeysPath("general_abandoned")}}, 80, 25, true});
+    ASSERT_EQ(program.WaitExit(), 0);
+    const std::string& out = program.output();
+    EXPECT_GT(out.rfind("\x1b]104"), out.rfind("\x1b]4;"));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(PtyLifecycle, ErrorScreenStaysReadableAfterTheEnd) {
+    const std::string dir = vasktest::MakeTempDir("error_screen");
+    fs::create_directory(dir + "/Dir.APP");
+    PtyProgram program({dir, {{"VASK_KEYS", KeysPath("directory_name")}, {"VASK_COLOURS", "16"}}});
+    ASSERT_EQ(program.WaitExit(), EISDIR);
+    EXPECT_EQ(program.ScreenText().substr(0, 26), "ERROR WRITING APPLICATION!");
+    EXPECT_EQ(program.screen().cursorRow(), 2);
+    EXPECT_TRUE(program.SettingsRestored());
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;     // sent to the program, or 0
+    const char* typed;  // typed instead
+    int status;
+};
+
+TEST(PtyLifecycle, InterruptingSignalsAndKeysRestoreTheTerminal) {
+    const SignalCase cases[] = {
+        {"ctrl_c", 0, "\x03", 128 + SIGINT},        {"ctrl_backslash", 0, "\x1c", 128 + SIGQUIT},
+        {"sigterm", SIGTERM, "", 128 + SIGTERM},    {"sighup", SIGHUP, "", 128 + SIGHUP},
+        {"sigint", SIGINT, "", 128 + SIGINT},       {"sigquit", SIGQUIT, "", 128 + SIGQUIT},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = vasktest::MakeTempDir(c.name);
+        PtyProgram program({dir, {{"VASK_COLOURS", "palette"}}});
+        ASSERT_TRUE(program.WaitForText("general information"));
+        program.Type("Someone");
+        ASSERT_TRUE(program.WaitForText("Someone"));
+        if (c.signal) {
+            kill(program.pid(), c.signal);
+        } else {
+            program.Type(c.typed);
+        }
+        EXPECT_EQ(program.WaitExit(), c.status);
+        EXPECT_TRUE(program.SettingsRestored());
+        const std::string& out = program.output();
+        EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h"));
+        EXPECT_GT(out.rfind("\x1b]104"), out.rfind("\x1b]4;"));
+        EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+TEST(PtyLifecycle, LostTerminalEndsTheProgramAtOnce) {
+    const std::string dir = vasktest::MakeTempDir("hangup");
+    PtyProgram program({dir, {}});
+    ASSERT_TRUE(program.WaitForText("general information"));
+    const auto start = std::chrono::steady_clock::now();
+    program.HangUp();
+    const int status = program.WaitExit(10000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(status, -1);
+    EXPECT_NE(status, 0);
+    EXPECT_LT(took, std::chrono::seconds(5));  // at once; the bound only keeps a slow machine from failing
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(PtyLifecycle, SmallTerminalPausesWithANoticeAndResumesCentred) {
+    const std::string dir = vasktest::MakeTempDir("resize");
+    PtyProgram program({dir, {{"VASK_COLOURS", "truecolor"}}, 100, 30});
+    ASSERT_TRUE(program.WaitForText("general information"));
+    program.Type("Ab");
+    ASSERT_TRUE(program.WaitForText("Ab"));
+    program.Resize(60, 20);
+    ASSERT_TRUE(program.WaitForText("The terminal is too small."));
+    program.Type("cd");  // typed while paused: kept
+    program.Resize(100, 30);
+    ASSERT_TRUE(program.WaitForText("Abcd"));
+    // Centred: 10 columns and 2 rows in; the page image rests on row 14.
+    const std::string text = program.ScreenText();
+    const size_t line = text.find("general information");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(program.screen().Cell(9, 2 + 13).ch, U' ');
+    EXPECT_EQ(program.screen().Cell(10, 2 + 13).ch, U'▄');
+    program.Type("\x03");
+    EXPECT_EQ(program.WaitExit(), 128 + SIGINT);
+}
+
+TEST(PtyLifecycle, KeysInEveryFormReachTheFields) {
+    const std::string dir = vasktest::MakeTempDir("key_forms");
+    PtyProgram program({dir, {{"VASK_COLOURS", "16"}, {"ESCDELAY", "30"}}});
+    ASSERT_TRUE(program.WaitForText("general information"));
+    // Home, Delete, Insert (overwrite), End, arrows through the fields and back, Backspace.
+    program.Type("abcd\x1b[H\x1b[3~\x1b[2~X\x1b[4~\x7f");
+    program.Type("\x1bOB\x1b[1;5A");  // down and up again to the handle
+    ASSERT_TRUE(program.WaitFor([&] { return program.ScreenText().find("(Xc·") != std::string::npos; }));
+    program.Type("\x1b");  // a lone Esc: the abort question
+    ASSERT_TRUE(program.WaitForText("are you sure you wish to abort?"));
+    program.Type("y");
+    ASSERT_TRUE(program.WaitForText("now that your"));
+    program.Type("\r");
+    EXPECT_EQ(program.WaitExit(), 0);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+
+vask_test(terminal_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/key_decoder_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/probe_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/writer_test.cpp
+  LIBS vask_terminal PkgConfig::VTERM)
+
+vask_test(terminal_e2e_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pty_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
+  LIBS vask_terminal PkgConfig::VTERM)
+add_dependencies(terminal_e2e_tests appgen)
+
+vask_fuzz(key_decoder_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_decoder_fuzz.cpp
+  LIBS vask_terminal SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
