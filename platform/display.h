@@ -31,7 +31,7 @@ public:
 struct HeadlessOptions {
     std::string keys;          // key script text (see key_script.h)
     std::string snapshotDir;   // empty: no snapshots
-    std::string framesDir{};   // empty: no frame images; else NNNNNN.png of every frame (N: time / frame)
+    std::string framesDir{};   // empty: no frame images; else NNNNNN.png, N the frame it shows from
 };
 std::unique_ptr<Display> MakeHeadlessDisplay(HeadlessOptions options);
 std::unique_ptr<Display> MakeTerminalDisplay(std::string& error);

@@ -47,16 +47,16 @@ PY
 run general "$general" frames
 run menu "$general$essay$musician"
 
-# The title at full brightness: the first frame after the hold, the longest gap in the frame times.
+# The title at full brightness: the picture held longest, before the longest gap in the frame names.
 frames=("$work/general/frames"/*.png)
 title="" gap=0 previous=""
 for f in "${frames[@]}"; do
   n=$((10#$(basename "$f" .png)))
-  if [ -n "$previous" ] && [ $((n - previous)) -gt "$gap" ]; then
-    gap=$((n - previous))
-    title=$f
+  if [ -n "$previous" ] && [ $((n - 10#$(basename "$previous" .png))) -gt "$gap" ]; then
+    gap=$((n - 10#$(basename "$previous" .png)))
+    title=$previous
   fi
-  previous=$n
+  previous=$f
 done
 cp "$title" "$docs/title.png"
 cp "$(last_snapshot general)" "$docs/general.png"

@@ -19,17 +19,23 @@ class HeadlessDisplay final : public Display {
         : keys_(std::move(keys)), snapshots_(std::move(snapshotDir)), framesDir_(std::move(framesDir)) {}
 
     void WaitRetrace(Pc& pc) override {
+        WriteFrame(pc);
         ++pc.frame;
         pc.elapsedUs = (pc.elapsedUs / FrameMicroseconds + 1) * FrameMicroseconds;
-        if (!framesDir_.empty()) WriteFrame(pc);
+        pictureFrame_ = pc.elapsedUs / FrameMicroseconds;
     }
 
-    void Delay(Pc& pc, uint32_t us) override { pc.elapsedUs += us; }
+    void Delay(Pc& pc, uint32_t us) override {
+        WriteFrame(pc);
+        pc.elapsedUs += us;
+        pictureFrame_ = (pc.elapsedUs + FrameMicroseconds - 1) / FrameMicroseconds;
+    }
 
     void PumpKeys(Pc& pc, KeyWait how) override {
         if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
         if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
         snapshots_.Take(pc);
+        WriteFrame(pc);
         if (keys_.empty()) {
             std::fprintf(stderr, "vaskapp: the key script is used up and the program waits for a key\n");
             ExitProgram(3);
@@ -38,26 +44,29 @@ class HeadlessDisplay final : public Display {
         keys_.pop_front();
     }
 
-    void Tone(Pc& pc, uint16_t, uint32_t ms) override { pc.elapsedUs += uint64_t{ms} * 1000; }
+    void Tone(Pc& pc, uint16_t, uint32_t ms) override { Delay(pc, ms * 1000); }
 
     void Finish(Pc& pc, int) override {
         if (finished_) return;
         finished_ = true;
         snapshots_.Take(pc);
+        WriteFrame(pc);
     }
 
   private:
-    // The picture shown from this retrace on, named by the frame time, so that the gaps of delays
-    // (a held title) show in the numbering.
+    // The picture as the program leaves it when it waits, named by the frame from which the screen
+    // shows it: what is drawn right after a retrace shows in that frame, what is drawn after a delay
+    // from the next one. A picture held by a delay (the title) thus shows as a gap in the numbers;
+    // a later picture for the same frame replaces the earlier one.
     void WriteFrame(const Pc& pc) {
+        if (framesDir_.empty()) return;
         if (!framesDirMade_) {
             std::error_code ignored;
             std::filesystem::create_directories(framesDir_, ignored);
             framesDirMade_ = true;
         }
         char name[32];
-        std::snprintf(name, sizeof name, "/%06llu.png",
-                      static_cast<unsigned long long>(pc.elapsedUs / FrameMicroseconds));
+        std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(pictureFrame_));
         if (!WritePngSnapshot(pc, framesDir_ + name) && !frameErrorShown_) {
             std::fprintf(stderr, "vaskapp: cannot write frame images into %s\n", framesDir_.c_str());
             frameErrorShown_ = true;
@@ -67,6 +76,7 @@ class HeadlessDisplay final : public Display {
     std::deque<uint16_t> keys_;
     SnapshotSeries snapshots_;
     std::string framesDir_;
+    uint64_t pictureFrame_ = 0;
     bool framesDirMade_ = false;
     bool frameErrorShown_ = false;
     bool finished_ = false;

@@ -19,6 +19,23 @@ Clock::time_point FrameStart(Clock::time_point epoch, uint64_t frame) {
     return epoch + std::chrono::microseconds(frame * FrameMicroseconds);
 }
 
+namespace {
+
+struct Blinks {
+    bool cursor = false;      // a visible cursor
+    bool characters = false;  // a cell with the blink bit (attribute bit 7)
+};
+
+Blinks BlinkingParts(const Pc& pc) {
+    Blinks blinks;
+    blinks.cursor = CursorScanLines(pc.cursor.startLine, pc.cursor.endLine).visible;
+    const TextPage& page = VisiblePage(pc);
+    for (size_t i = 1; i < page.size() && !blinks.characters; i += 2) blinks.characters = page[i] & 0x80;
+    return blinks;
+}
+
+}  // namespace
+
 struct SdlPresenter::Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -28,6 +45,7 @@ struct SdlPresenter::Sdl {
     std::unique_ptr<Pc> shown = std::make_unique<Pc>();
     uint64_t shownCount = ~uint64_t{0};
     uint64_t shownKey = ~uint64_t{0};
+    Blinks blinks;
     std::vector<uint8_t> frame = std::vector<uint8_t>(FrameBytes);
     std::vector<uint8_t> presented;
 };
@@ -207,13 +225,15 @@ bool SdlPresenter::Present(Sdl& sdl, bool force) {
         if (publishedCount_ != sdl.shownCount) {
             *sdl.shown = *published_;
             sdl.shownCount = publishedCount_;
+            sdl.blinks = BlinkingParts(*sdl.shown);
         }
     }
     // The blink counter runs with the frame clock, whatever the program does.
     const uint64_t frame = FrameAt(epoch_, Clock::now());
     sdl.shown->frame = frame;
-    const uint64_t key =
-        sdl.shownCount * 4 + (CursorBlinkOn(frame) ? 2 : 0) + (CharacterBlinkOn(frame) ? 1 : 0);
+    // Only a phase that changes something on the screen asks for a new picture.
+    const uint64_t key = sdl.shownCount * 4 + (sdl.blinks.cursor && CursorBlinkOn(frame) ? 2 : 0) +
+                         (sdl.blinks.characters && CharacterBlinkOn(frame) ? 1 : 0);
     if (!force && key == sdl.shownKey) return false;
     sdl.shownKey = key;
     RenderFrame(*sdl.shown, std::span<uint8_t, FrameBytes>(sdl.frame.data(), FrameBytes));

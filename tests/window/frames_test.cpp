@@ -39,30 +39,37 @@ std::vector<std::string> Names(const std::string& dir) {
     return names;
 }
 
-// Each retrace writes the picture shown from then on, named by its frame time: a delay between two
-// retraces shows as a gap in the numbers.
-TEST_F(FramesTest, EveryRetraceWritesThePictureNamedByItsFrameTime) {
+// Each wait writes the picture as the program left it, named by the frame from which it shows: a
+// picture drawn after a retrace in that frame, after a delay from the next frame on.
+TEST_F(FramesTest, EveryWaitWritesThePictureNamedByTheFrameItShowsFrom) {
     const std::string dir = vasktest::MakeTempDir("frames") + "/new";
     Boot(dir);
     platform::Pc& pc = platform::ThePc();
+    const auto render = [&] {
+        std::vector<uint8_t> rgb(platform::FrameBytes);
+        platform::RenderFrame(pc, std::span<uint8_t, platform::FrameBytes>(rgb.data(), platform::FrameBytes));
+        return rgb;
+    };
     pc.colourText[0] = 'A';
+    const std::vector<uint8_t> first = render();
     platform::WaitVerticalRetrace();
     pc.colourText[0] = 'B';
     pc.dac[7 * 3] = 63;
+    const std::vector<uint8_t> second = render();
     platform::WaitVerticalRetrace();
-    platform::DelayMilliseconds(100);  // 2 frames + 100 ms: within frame 9, so the next retrace is 10
+    platform::DelayMilliseconds(100);  // from 2 frames to 2 frames + 100 ms, within frame 9
     pc.colourText[1] = 0x1E;
+    const std::vector<uint8_t> last = render();
     platform::WaitVerticalRetrace();
 
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"000001.png", "000002.png", "000010.png"}));
-    std::vector<uint8_t> expected(platform::FrameBytes);
-    platform::RenderFrame(pc,
-                          std::span<uint8_t, platform::FrameBytes>(expected.data(), platform::FrameBytes));
-    platform::RgbImage last, second;
-    ASSERT_TRUE(platform::ReadRgbPng(dir + "/000010.png", last));
-    EXPECT_TRUE(last.pixels == expected);
-    ASSERT_TRUE(platform::ReadRgbPng(dir + "/000002.png", second));
-    EXPECT_FALSE(second.pixels == expected);  // before the attribute changed
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"000000.png", "000001.png", "000002.png", "000010.png"}));
+    const std::pair<const char*, const std::vector<uint8_t>*> expected[] = {
+        {"000000.png", &first}, {"000001.png", &second}, {"000002.png", &second}, {"000010.png", &last}};
+    for (const auto& [name, pixels] : expected) {
+        platform::RgbImage image;
+        ASSERT_TRUE(platform::ReadRgbPng(dir + "/" + name, image)) << name;
+        EXPECT_TRUE(image.pixels == *pixels) << name;
+    }
 }
 
 TEST_F(FramesTest, WithoutAFolderOrWithAnUnwritableOneTheProgramRunsOn) {
