@@ -2,6 +2,7 @@ vask_test(window_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/frame_scaler_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_mapping_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frames_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speaker_audio_test.cpp
   LIBS vask_window vask_render)
 
 # The window on its own X server (Xvfb): screenshots against the headless snapshots, the keyboard
