@@ -71,27 +71,35 @@ void Print(ScreenPage& page, const char* text) {
     for (const char* c = text; *c; ++c) PutChar(page, *c);
 }
 
-int ReadKey() {
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return ReadByte(STDIN_FILENO);
-    termios raw = saved;
+void StartKeyboard(KeyboardMode& mode) {
+    mode.terminal = tcgetattr(STDIN_FILENO, &mode.saved) == 0;
+    if (!mode.terminal) return;
+    termios raw = mode.saved;
     raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~(IXON | ICRNL | INLCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+int ReadKey(const KeyboardMode& mode) {
     const int key = ReadByte(STDIN_FILENO);
-    if (key == Escape) {
+    if (mode.terminal && key == Escape) {
         // The rest of a key's escape sequence belongs to this key, not to the child.
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 1;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        termios drain;
+        tcgetattr(STDIN_FILENO, &drain);
+        drain.c_cc[VMIN] = 0;
+        drain.c_cc[VTIME] = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &drain);
         unsigned char rest[16];
         for (int i = 0; i < 4 && read(STDIN_FILENO, rest, sizeof rest) > 0; ++i) {
         }
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return key;
+}
+
+void StopKeyboard(const KeyboardMode& mode) {
+    if (mode.terminal) tcsetattr(STDIN_FILENO, TCSANOW, &mode.saved);
 }
 
 bool WriteScreenPage(const ScreenPage& page, const char* path) {

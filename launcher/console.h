@@ -2,6 +2,7 @@
 // page that the output produces, which the ApplicationGenerator starts from.
 #pragma once
 #include <stdint.h>
+#include <termios.h>
 
 namespace launcher {
 
@@ -23,9 +24,17 @@ void ClearScreen(ScreenPage& page);
 // wraps, the last row scrolls.
 void Print(ScreenPage& page, const char* text);
 
-// The byte of one key pressed, read raw without echo from a terminal, or the next byte of standard
-// input when it is not one. 0 at the end of the input; -1 when a signal interrupted the wait.
-int ReadKey();
+// The keyboard as the DOS direct console input reads it: raw, without echo, no Enter needed. Started
+// before the menu is drawn, so that a key typed meanwhile does not echo either.
+struct KeyboardMode {
+    termios saved;
+    bool terminal;  // standard input is a terminal
+};
+void StartKeyboard(KeyboardMode& mode);
+// The byte of one key pressed, or the next byte of standard input when it is no terminal. 0 at the
+// end of the input; -1 when a signal came before or during the wait.
+int ReadKey(const KeyboardMode& mode);
+void StopKeyboard(const KeyboardMode& mode);
 
 bool WriteScreenPage(const ScreenPage& page, const char* path);
 

@@ -33,10 +33,14 @@ int16_t DeviceCodeForKey(int key) {
 }
 
 int16_t DeviceMenu(uint16_t deviceMask, ScreenPage& page) {
+    KeyboardMode keyboard;
+    StartKeyboard(keyboard);
     ClearScreen(page);
     for (int bit = 0; bit < DeviceEntries; ++bit)
         if (deviceMask & (1u << bit)) Print(page, EntryTexts[bit]);
-    return DeviceCodeForKey(ReadKey());
+    const int key = ReadKey(keyboard);
+    StopKeyboard(keyboard);
+    return DeviceCodeForKey(key);
 }
 
 }  // namespace launcher

@@ -21,8 +21,10 @@ vask_test(launcher_tests SOURCES
 vask_test(launcher_oracle_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/oracle_test.cpp
   LIBS vask_launcher_test_support PkgConfig::XMP)
 
-vask_test(launcher_tool_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools_test.cpp
-  LIBS vask_launcher_test_support vask_packer)
+vask_test(launcher_tool_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tools_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_test.cpp
+  LIBS vask_launcher_test_support vask_packer util)
 add_dependencies(launcher_tool_tests packer modgen vaskapp)
 
 vask_fuzz(launcher_package_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/package_fuzz.cpp
