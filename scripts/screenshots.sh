@@ -32,17 +32,13 @@ run() {
 }
 last_snapshot() { ls "$work/$1/shots"/*.png | sort | tail -n1; }
 
-# The launcher's screen as the program finds it: the device menu on row 1, "Please wait. . ." below.
-python3 - "$work/launcher.page" <<'PY'
-import sys
-rows = ["[1] - SoundBlaster [2] - PC Speeker [3] - Sound Source [4] - None ", "Please wait. . ."]
-page = bytearray()
-for r in range(25):
-    text = rows[r] if r < len(rows) else ""
-    for c in range(80):
-        page += bytes([ord(text[c]) if c < len(text) else 0x20, 0x07])
-open(sys.argv[1], "wb").write(page)
-PY
+# The launcher's screen as the program finds it: the device menu on row 1, "Please wait. . ." below,
+# light grey on black (4000 bytes of character, attribute).
+rows=("[1] - SoundBlaster [2] - PC Speeker [3] - Sound Source [4] - None " "Please wait. . .")
+for ((r = 0; r < 25; r++)); do
+  line=$(printf '%-80s' "${rows[r]:-}")
+  for ((c = 0; c < 80; c++)); do printf '%s\007' "${line:c:1}"; done
+done >"$work/launcher.page"
 
 run general "$general" frames
 run menu "$general$essay$musician"
