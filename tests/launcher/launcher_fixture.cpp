@@ -73,6 +73,15 @@ Bytes BuildPackage(const PackageLayout& layout) {
     return package;
 }
 
+void WriteReleasePackage(const std::string& vaskapp, const PackageLayout& layout, const std::string& path) {
+    Bytes package = ReadFile(vaskapp);
+    package.resize(launcher::PayloadOffset);
+    const Bytes payload = BuildPackage(layout);
+    package.insert(package.end(), payload.begin() + launcher::PayloadOffset, payload.end());
+    WriteFile(path, package);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
 Bytes EvidenceChild(const std::string& evidence, const std::string& extra) {
     return ToBytes(
         "#!/bin/sh\n"

@@ -42,6 +42,10 @@ struct PackageLayout {
 // The launcher part (16884 filler bytes), then the payload as the layout gives it.
 Bytes BuildPackage(const PackageLayout& layout);
 
+// The same payload behind the real launcher part of the packaged program `vaskapp`, written as an
+// executable to `path`.
+void WriteReleasePackage(const std::string& vaskapp, const PackageLayout& layout, const std::string& path);
+
 // A child script that leaves what it saw (working directory, start page, arguments) in `evidence`.
 Bytes EvidenceChild(const std::string& evidence, const std::string& extra = "");
 

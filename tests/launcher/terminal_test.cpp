@@ -62,16 +62,10 @@ TEST(TerminalTest, KeyIsReadRawAndTheTerminalRestored) {
     std::filesystem::create_directory(evidence);
     std::filesystem::create_directory(user);
     // The real launcher part of the packaged program, with a child of our own behind it.
-    Bytes package = ReadFile(std::string(VASK_BUILD_DIR) + "/vaskapp");
-    ASSERT_GT(package.size(), static_cast<size_t>(launcher::PayloadOffset));
-    package.resize(launcher::PayloadOffset);
     const Bytes child = ToBytes("#!/bin/sh\nstty -a > '" + evidence + "/stty'\n");
-    const Bytes payload =
-        BuildPackage({static_cast<uint32_t>(child.size()), 0x000F, child, true, SmallModule()});
-    package.insert(package.end(), payload.begin() + launcher::PayloadOffset, payload.end());
     const std::string program = scratch.path + "/vaskapp";
-    WriteFile(program, package);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    WriteReleasePackage(std::string(VASK_BUILD_DIR) + "/vaskapp",
+                        {static_cast<uint32_t>(child.size()), 0x000F, child, true, SmallModule()}, program);
 
     struct Case {
         std::string keys;

@@ -168,4 +168,47 @@ TEST(VaskappTest, RunsTheInterviewAndLeavesNothingBehind) {
     EXPECT_EQ(DirectoryEntries(scratch.path), (std::vector<std::string>{"out", "status"}));
 }
 
+// The release launcher with the real player, on SDL's disk driver: '4' never opens the audio output,
+// a device does; an empty music part with a device chosen is reported.
+TEST(VaskappTest, ReleaseLauncherWithTheRealPlayer) {
+    struct Case {
+        const char* name;
+        std::string key;
+        bool music;
+        bool audioOpened;
+        std::string ending;
+        bool childRuns;
+    };
+    const Case cases[] = {
+        {"no music", "4", true, false, "Please wait. . .", true},
+        {"Sound Blaster", "1", true, true, "Please wait. . .", true},
+        {"no music, empty music part", "4", false, false, "Please wait. . .", true},
+        {"Sound Blaster, empty music part", "1", false, true, "Please wait. . .\nError reading music file.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        const std::string user = scratch.path + "/user";
+        std::filesystem::create_directory(user);
+        const Bytes child = ToBytes("#!/bin/sh\ntouch '" + scratch.path + "/ran'\n");
+        WriteReleasePackage(
+            BuildDir + "/vaskapp",
+            {static_cast<uint32_t>(child.size()), 0x000F, child, true, c.music ? SmallModule() : Bytes{}},
+            scratch.path + "/vaskapp");
+        const std::string command =
+            "cd '" + user + "' && printf " + c.key + " | SHELL=/bin/sh SDL_AUDIODRIVER=disk " +
+            "SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" + scratch.path + "/audio' ../vaskapp >'" +
+            scratch.path + "/out' 2>/dev/null; echo $? >'" + scratch.path + "/status'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const Bytes out = ReadFile(scratch.path + "/out");
+        const std::string text(out.begin(), out.end());
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.ending.size())), c.ending);
+        EXPECT_EQ(ReadFile(scratch.path + "/status"), ToBytes("1\n"));
+        EXPECT_EQ(std::filesystem::exists(scratch.path + "/audio"), c.audioOpened);
+        EXPECT_EQ(std::filesystem::exists(scratch.path + "/ran"), c.childRuns);
+        EXPECT_TRUE(DirectoryEntries(user).empty());
+    }
+}
+
 }  // namespace
