@@ -42,6 +42,7 @@ struct SdlPresenter::Sdl {
     SDL_Texture* texture = nullptr;
     WindowSettings settings;
     int textureScale = 0;
+    bool vsync = false;  // presenting waits for the monitor's refresh
     std::unique_ptr<Pc> shown = std::make_unique<Pc>();
     uint64_t shownCount = ~uint64_t{0};
     uint64_t shownKey = ~uint64_t{0};
@@ -133,6 +134,8 @@ void SdlPresenter::Run(WindowSettings settings) {
     Sdl sdl;
     sdl.settings = settings;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A form waiting for its user should not keep the desktop awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (videoUp) {
         SDL_InitSubSystem(SDL_INIT_AUDIO);  // no audio device: the speaker stays silent
@@ -149,6 +152,9 @@ void SdlPresenter::Run(WindowSettings settings) {
     if (sdl.window) {
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+        SDL_RendererInfo info{};
+        sdl.vsync = sdl.renderer && SDL_GetRendererInfo(sdl.renderer, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     {
         std::lock_guard lock(mutex_);
@@ -202,10 +208,16 @@ void SdlPresenter::Run(WindowSettings settings) {
                 title.swap(title_);
             }
             if (!title.empty()) SDL_SetWindowTitle(sdl.window, title.c_str());
-            Present(sdl, force);
+            const bool presented = Present(sdl, force);
             force = false;
-            // Half a frame after each retrace: the program has drawn that frame's step by then.
             std::unique_lock lock(mutex_);
+            // With vertical sync the present itself waited for the monitor: the next picture can be
+            // prepared at once (a 60 Hz monitor then shows the latest 70 Hz step at each refresh).
+            if (presented && sdl.vsync) {
+                if (stop_) break;
+                continue;
+            }
+            // Otherwise half a frame after each retrace: the program has drawn that frame's step by then.
             const auto half = std::chrono::microseconds(FrameMicroseconds / 2);
             const uint64_t next = FrameAt(epoch_, Clock::now() - half) + 1;
             if (changed_.wait_until(lock, FrameStart(epoch_, next) + half, [&] { return stop_; })) break;
