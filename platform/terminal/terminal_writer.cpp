@@ -228,6 +228,70 @@ void TerminalWriter::UpdateCursor(const Pc& pc, std::string& out) {
     cursorVisibleShown_ = 1;
 }
 
+bool TerminalWriter::RowsEqual(const std::array<TermCell, Columns * Rows>& a, int rowA, int rowB) const {
+    for (int c = 0; c < Columns; ++c) {
+        if (!CellsEqual(a[rowA * Columns + c], shown_[rowB * Columns + c])) return false;
+    }
+    return true;
+}
+
+// A picture sliding by one row a frame is one scroll of a region of lines and one new row, not a
+// rewrite of every row it covers. Finds the run of rows that a scroll by one up or down would bring
+// into place, best saving first, and scrolls it when it saves at least two rows.
+void TerminalWriter::ScrollShown(std::string& out) {
+    int bestGain = 1, bestTop = 0, bestBottom = 0, bestShift = 0;
+    for (const int shift : {1, -1}) {
+        int gain = 0, top = 0;
+        for (int row = 0; row < Rows; ++row) {
+            const int from = row + shift;
+            int score = -1;  // a row that would have to be written again
+            if (from >= 0 && from < Rows) {
+                const bool same = RowsEqual(desired_, row, row);
+                const bool shifted = RowsEqual(desired_, row, from);
+                score = shifted ? (same ? 0 : 1) : (same ? -1 : 0);
+            }
+            if (gain <= 0) {
+                gain = 0;
+                top = row;
+            }
+            gain += score;
+            if (gain > bestGain) {
+                bestGain = gain;
+                bestTop = top;
+                bestBottom = row;
+                bestShift = shift;
+            }
+        }
+    }
+    if (bestShift == 0) return;
+    // The region covers the rows that move and the one that comes in.
+    const int top = bestShift > 0 ? bestTop : bestTop - 1;
+    const int bottom = bestShift > 0 ? bestBottom + 1 : bestBottom;
+    const unsigned termTop = static_cast<unsigned>(originRow_ + top + 1);
+    const unsigned termBottom = static_cast<unsigned>(originRow_ + bottom + 1);
+    // With the pen reset the new line comes in blank in the terminal's own colours, like the margins.
+    out += "\x1b[0m\x1b[";
+    AppendNumber(out, termTop);
+    out += ';';
+    AppendNumber(out, termBottom);
+    out += "r\x1b[";
+    AppendNumber(out, bestShift > 0 ? termBottom : termTop);
+    out += bestShift > 0 ? "H\n" : "H\x1bM";
+    out += "\x1b[r";
+    penFg_ = penBg_ = UnknownColour;
+    cursorColumn_ = cursorRow_ = -1;
+
+    if (bestShift > 0) {
+        for (int row = top; row < bottom; ++row)
+            std::copy_n(&shown_[(row + 1) * Columns], Columns, &shown_[row * Columns]);
+    } else {
+        for (int row = bottom; row > top; --row)
+            std::copy_n(&shown_[(row - 1) * Columns], Columns, &shown_[row * Columns]);
+    }
+    const int fresh = bestShift > 0 ? bottom : top;
+    for (int c = 0; c < Columns; ++c) shown_[fresh * Columns + c] = {NoGlyph, UnknownColour, UnknownColour};
+}
+
 void TerminalWriter::ResetShown(std::string& out) {
     out += "\x1b[0m\x1b[?25l\x1b[2J";
     for (TermCell& cell : shown_) cell = {NoGlyph, UnknownColour, UnknownColour};
@@ -249,6 +313,7 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
     blinking_ = false;
     for (int i = 0; i < Columns * Rows; ++i) desired_[i] = Desired(pc, i, blinkVisible);
     UpdatePalette(out);
+    ScrollShown(out);
     for (int i = 0; i < Columns * Rows; ++i) {
         if (!CellsEqual(desired_[i], shown_[i])) WriteCell(pc, i, out);
     }

@@ -68,6 +68,8 @@ private:
     void UpdatePalette(std::string& out);
     void UpdateCursor(const Pc& pc, std::string& out);
     void ResetShown(std::string& out);
+    bool RowsEqual(const std::array<TermCell, Columns * Rows>& a, int rowA, int rowB) const;
+    void ScrollShown(std::string& out);
 
     WriterOptions options_;
     int termColumns_ = Columns, termRows_ = Rows;

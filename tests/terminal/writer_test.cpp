@@ -82,7 +82,8 @@ void UseVgaPalette(VtermScreen& term) {
     return ::testing::AssertionSuccess();
 }
 
-// Bytes outside escape sequences: what the terminal would print.
+// Bytes outside escape sequences: what the terminal would print. A line feed right after a cursor
+// position and a reverse index scroll a region; they are no text.
 std::string PrintedText(std::string_view bytes) {
     std::string text;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -93,6 +94,9 @@ std::string PrintedText(std::string_view bytes) {
         if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
             i += 2;
             while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+            if (i + 1 < bytes.size() && bytes[i] == 'H' && bytes[i + 1] == '\n') ++i;
+        } else if (i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+            ++i;
         } else if (i + 1 < bytes.size() && bytes[i + 1] == ']') {
             while (i < bytes.size() && bytes[i] != '\a') ++i;
         } else {
@@ -292,6 +296,38 @@ TEST_F(WriterTest, PaletteModeFadesAndCyclesThroughPaletteEntriesOnly) {
     const std::string cycle = Render(writer);
     EXPECT_EQ(Count(cycle, "\x1b]4;"), 1);
     EXPECT_EQ(cycle, "\x1b]4;9;rgb:cb/" + cycle.substr(cycle.size() - 6));
+}
+
+TEST_F(WriterTest, SlidingPictureScrollsARegionInsteadOfRewritingIt) {
+    // Rows 10-24 hold a picture of distinct rows; it moves up one row, then back down.
+    const auto draw = [&](int shift) {
+        FillPage(' ', 0x07);
+        for (int row = 9; row < 25; ++row) {
+            const int line = row + shift;
+            if (line < 9 || line > 24) continue;
+            for (int c = 0; c < 80; ++c) {
+                pc().colourText[(row * 80 + c) * 2] = static_cast<uint8_t>('A' + (line * 7 + c) % 26);
+                pc().colourText[(row * 80 + c) * 2 + 1] = static_cast<uint8_t>(0x10 + line % 15 + 1);
+            }
+        }
+    };
+    for (const ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour}) {
+        SCOPED_TRACE(std::string(ColourModeName(mode)));
+        TerminalWriter writer({mode, Charset::Utf8, false});
+        writer.SetTerminalSize(90, 27);
+        VtermScreen term(90, 27);
+        draw(0);
+        term.Feed(Render(writer));
+        for (const int shift : {1, 0}) {
+            draw(shift);
+            const std::string step = Render(writer);
+            term.Feed(step);
+            EXPECT_TRUE(ShowsPage(term, writer, pc(), mode, true));
+            EXPECT_LT(step.size(), 400u);  // one row of text, not fifteen
+            EXPECT_NE(step.find(shift ? "\x1b[11;26r\x1b[26H\n\x1b[r" : "\x1b[11;26r\x1b[11H\x1bM\x1b[r"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(WriterTest, BlinkingCellsAreHiddenInTheOffPhase) {

@@ -1,0 +1,7 @@
+# Figures of the terminal display: bytes per kind of frame in each colour mode, the whole scripted
+# interview against a naive redraw and the changed-cells floor, CPU per frame, idle CPU. Printed by
+# bench/terminal/run.sh; kept out of the bench folder as it is no Google Benchmark program.
+add_executable(terminal_figures ${CMAKE_CURRENT_LIST_DIR}/terminal_figures.cpp)
+target_link_libraries(terminal_figures PRIVATE vask_appgen vask_terminal)
+target_compile_definitions(terminal_figures PRIVATE VASK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+set_target_properties(terminal_figures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/figures)

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Prints the terminal display's figures: terminal_figures <build dir> (the program runs appgen).
+set -euo pipefail
+build=${1:-build}
+cmake --build "$build" --target terminal_figures appgen >/dev/null
+"$build/figures/terminal_figures" "$build"

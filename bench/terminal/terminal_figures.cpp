@@ -1,0 +1,315 @@
+// Figures of the terminal display. A scripted interview runs on the headless machine while one writer
+// per colour mode presents every frame and key wait; frames are sorted by what changed (melt, fade,
+// menu colour cycle, slide) and their bytes counted. Then appgen itself runs in a pseudo-terminal to
+// measure the CPU it takes while it waits for a key.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appgen/interview/catalogue.h"
+#include "appgen/shell/menu.h"
+#include "appgen/shell/program.h"
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+#include "platform/render/vga_renderer.h"
+#include "platform/terminal/terminal_writer.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::terminal;
+
+enum Kind { Melt, Fade, Menu, Slide, KindCount };
+constexpr const char* KindNames[KindCount] = {"melt", "fade", "menu", "slide"};
+constexpr int MenuDacIndex = 1;  // the entry the menu's colour cycle changes
+
+int64_t ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+int Count(std::string_view haystack, std::string_view needle) {
+    int n = 0;
+    for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+struct ModeFigures {
+    explicit ModeFigures(ColourMode mode) : mode(mode), writer({mode, Charset::Utf8, true}), naive({mode, Charset::Utf8, true}) {}
+    ColourMode mode;
+    TerminalWriter writer;
+    TerminalWriter naive;  // redraws the whole page whenever anything changed
+    std::array<uint64_t, KindCount> bytes{}, frames{};
+    std::array<int, KindCount> maxPaletteUpdates{};
+    uint64_t total = 0, naiveTotal = 0;
+    std::vector<int64_t> cpuNs;
+};
+
+// What a viewer sees in a cell: glyph and the two colours as RGB.
+struct Seen {
+    char32_t glyph;
+    uint32_t fg, bg;
+    bool operator==(const Seen&) const = default;
+};
+
+uint32_t SeenRgb(const Pc& pc, uint8_t colour) {
+    const int i = AttributeToDacIndex(colour) * 3;
+    return uint32_t{pc.dac[i]} << 16 | uint32_t{pc.dac[i + 1]} << 8 | pc.dac[i + 2];
+}
+
+class FigureDisplay final : public Display {
+public:
+    explicit FigureDisplay(Display& inner) : inner_(inner) {
+        for (ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen})
+            modes.push_back(std::make_unique<ModeFigures>(mode));
+        devNull_ = open("/dev/null", O_WRONLY);
+        seen_.fill({0xFFFFFFFF, 0, 0});
+    }
+    ~FigureDisplay() override { close(devNull_); }
+
+    void WaitRetrace(Pc& pc) override {
+        Present(pc, Classify(pc));
+        inner_.WaitRetrace(pc);
+    }
+    void Delay(Pc& pc, uint32_t us) override {
+        Present(pc, KindCount);
+        inner_.Delay(pc, us);
+    }
+    void PumpKeys(Pc& pc, KeyWait how) override {
+        if (how == KeyWait::Read || (how == KeyWait::Poll && pc.emptyPolls >= 2)) Present(pc, KindCount);
+        inner_.PumpKeys(pc, how);
+    }
+    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override { inner_.Tone(pc, hz, ms); }
+    void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
+
+    std::vector<std::unique_ptr<ModeFigures>> modes;
+    uint64_t floorBytes = 0;
+    uint64_t presents = 0;
+
+private:
+    Kind Classify(const Pc& pc) {
+        const TextPage& page = VisiblePage(pc);
+        const bool pageChanged = havePrevious_ && page != previousPage_;
+        int dacChanges = 0;
+        bool menuEntryChanged = false;
+        for (int c = 0; c < 16; ++c) {
+            const int i = AttributeToDacIndex(static_cast<uint8_t>(c)) * 3;
+            if (havePrevious_ && std::memcmp(&pc.dac[i], &previousDac_[i], 3) != 0) {
+                ++dacChanges;
+                menuEntryChanged = menuEntryChanged || i == MenuDacIndex * 3;
+            }
+        }
+        previousPage_ = page;
+        previousDac_ = pc.dac;
+        havePrevious_ = true;
+        Kind kind = KindCount;
+        if (pageChanged && dacChanges == 0) kind = seenFade_ ? Slide : Melt;
+        if (!pageChanged && dacChanges == 1 && menuEntryChanged) kind = Menu;
+        if (!pageChanged && dacChanges > 0 && kind != Menu) kind = Fade;
+        seenFade_ = seenFade_ || kind == Fade;
+        return kind;
+    }
+
+    void Present(const Pc& pc, Kind kind) {
+        ++presents;
+        const bool blink = CharacterBlinkOn(pc.frame);
+        CountFloor(pc, blink);
+        for (auto& m : modes) {
+            std::string out;
+            const int64_t start = ThreadCpuNs();
+            m->writer.RenderFrame(pc, blink, out);
+            if (!out.empty()) {
+                [[maybe_unused]] const ssize_t n = write(devNull_, out.data(), out.size());
+            }
+            const int64_t spent = ThreadCpuNs() - start;
+            if (kind != KindCount || !out.empty()) m->cpuNs.push_back(spent);
+            m->total += out.size();
+            std::string full;
+            m->naive.Invalidate();
+            m->naive.RenderFrame(pc, blink, full);
+            m->naiveTotal += full.size();
+            if (kind != KindCount) {
+                m->bytes[kind] += out.size();
+                ++m->frames[kind];
+                m->maxPaletteUpdates[kind] = std::max(m->maxPaletteUpdates[kind], Count(out, "\x1b]4;"));
+            }
+        }
+    }
+
+    // The floor: the glyph bytes of every cell whose look changed, and not a byte more.
+    void CountFloor(const Pc& pc, bool blink) {
+        const TextPage& page = VisiblePage(pc);
+        for (int i = 0; i < Columns * Rows; ++i) {
+            const uint8_t code = page[i * 2], attribute = page[i * 2 + 1];
+            Seen s{Cp437ToUnicode[code], SeenRgb(pc, attribute & 15), SeenRgb(pc, (attribute >> 4) & 7)};
+            if ((attribute & 0x80) && !blink) s.glyph = U' ';
+            if (s.glyph == U' ' || s.glyph == U'\u00a0' || code == 0) s = {U' ', 0, s.bg};
+            if (s == seen_[i]) continue;
+            seen_[i] = s;
+            floorBytes += pc.loadedGlyphs[code] && pc.glyphStandIn[code] ? std::strlen(pc.glyphStandIn[code])
+                                                                          : Cp437ToUtf8[code].size();
+        }
+    }
+
+    Display& inner_;
+    int devNull_;
+    TextPage previousPage_{};
+    std::array<uint8_t, 768> previousDac_{};
+    bool havePrevious_ = false, seenFade_ = false;
+    std::array<Seen, Columns * Rows> seen_{};
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A screen as the launcher leaves it: lines of text for the melt to dissolve.
+void FillLauncherScreen(Pc& pc) {
+    for (int row = 0; row < Rows; ++row) {
+        char line[81];
+        std::snprintf(line, sizeof line, "C:\\VASK>dir /w  APPGEN.EXE  MUSIC.MOD  SWAP.EXE  README.TXT  line %02d      ", row);
+        for (int c = 0; c < Columns; ++c) {
+            pc.colourText[(row * Columns + c) * 2] = static_cast<uint8_t>(c < 72 ? line[c] : ' ');
+            pc.colourText[(row * Columns + c) * 2 + 1] = 0x07;
+        }
+    }
+}
+
+void PrintInterviewFigures() {
+    const std::string keys = ReadText(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/full.keys");
+    std::unique_ptr<Display> headless = MakeHeadlessDisplay({keys, ""});
+    StartMachine(*headless);
+    FillLauncherScreen(ThePc());
+    appgen::ResetCatalogue();
+    appgen::ResetMenu();
+    FigureDisplay figures(*headless);
+    ThePc().display = &figures;
+    const auto home = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("vask-terminal-figures-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    appgen::RunApplicationGenerator();
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    ThePc().display = headless.get();
+
+    std::printf("Scripted interview (tests/data/e2e/full.keys), %llu presentations; bytes per frame are means.\n",
+                static_cast<unsigned long long>(figures.presents));
+    std::printf("%-10s %9s %9s %9s %9s %12s %12s %12s %8s %10s %12s\n", "mode", "melt", "fade", "menu", "slide",
+                "interview", "naive", "floor", "naive/x", "fade OSC4", "CPU us/frame");
+    for (const auto& m : figures.modes) {
+        std::printf("%-10s", std::string(ColourModeName(m->mode)).c_str());
+        for (int k = 0; k < KindCount; ++k) {
+            const double mean = m->frames[k] ? double(m->bytes[k]) / double(m->frames[k]) : 0.0;
+            std::printf(" %9.1f", mean);
+        }
+        std::vector<int64_t> cpu = m->cpuNs;
+        std::sort(cpu.begin(), cpu.end());
+        const double median = cpu.empty() ? 0.0 : double(cpu[cpu.size() / 2]) / 1000.0;
+        std::printf(" %12llu %12llu %12llu %8.1f %10d %12.2f\n", static_cast<unsigned long long>(m->total),
+                    static_cast<unsigned long long>(m->naiveTotal), static_cast<unsigned long long>(figures.floorBytes),
+                    m->total ? double(m->naiveTotal) / double(m->total) : 0.0, m->maxPaletteUpdates[Fade], median);
+    }
+    const auto& p = figures.modes.front();
+    std::printf("frames: melt %llu, fade %llu, menu %llu, slide %llu\n", static_cast<unsigned long long>(p->frames[Melt]),
+                static_cast<unsigned long long>(p->frames[Fade]), static_cast<unsigned long long>(p->frames[Menu]),
+                static_cast<unsigned long long>(p->frames[Slide]));
+    std::printf("naive: the whole page again at every presentation (each frame and key wait); floor: the glyph\n"
+                "bytes of the cells whose look changed; fade OSC4: most palette updates in one fade frame.\n");
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;
+    unsigned long long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Runs appgen in a pseudo-terminal with a key script that ends where the program waits, then
+// measures its CPU over a few seconds of waiting.
+double IdleCpuPercent(const std::string& appgen, const std::string& keys, const char* colours) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("vask-idle-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string keysPath = dir + "/wait.keys";
+    std::ofstream(keysPath) << keys;
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        setenv("VASK_DISPLAY", "terminal", 1);
+        setenv("VASK_KEYS", keysPath.c_str(), 1);
+        setenv("VASK_COLOURS", colours, 1);
+        setenv("TERM", "xterm-256color", 1);
+        execl(appgen.c_str(), appgen.c_str(), static_cast<char*>(nullptr));
+        _exit(123);
+    }
+    // Drain the output meanwhile so that the program never blocks on a full terminal.
+    const auto drainFor = [&](int ms) {
+        timespec end{};
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        const int64_t until = int64_t{end.tv_sec} * 1000 + end.tv_nsec / 1000000 + ms;
+        for (;;) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const int64_t left = until - (int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
+            if (left <= 0) return;
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) > 0) {
+                char buffer[4096];
+                if (read(master, buffer, sizeof buffer) <= 0) return;
+            }
+        }
+    };
+    drainFor(10000);  // the title has passed, the script is typed and the program waits
+    const double before = ProcessCpuSeconds(pid);
+    drainFor(3000);
+    const double after = ProcessCpuSeconds(pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    std::filesystem::remove_all(dir);
+    return (after - before) / 3.0 * 100.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrintInterviewFigures();
+    if (argc > 1) {
+        const std::string appgen = std::filesystem::absolute(std::string(argv[1]) + "/appgen").string();
+        std::printf("Idle CPU while waiting for a key (appgen in a pseudo-terminal, 3 s):\n");
+        const char* mode = "palette";
+        std::printf("  field editor %5.2f%%   position menu (colour cycle) %5.2f%%   closing picture %5.2f%%\n",
+                    IdleCpuPercent(appgen, "", mode), IdleCpuPercent(appgen, "Bo{F10}{F10}", mode),
+                    IdleCpuPercent(appgen, "{Esc}y", mode));
+    }
+    return 0;
+}
