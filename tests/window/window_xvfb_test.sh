@@ -118,8 +118,11 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 case "$case_name" in
 interview)
   start_x
-  # Everything of the full interview's script up to the second programmer question.
-  prefix='Nyx Ray{Enter}Ada Vance{Enter}Detroit, MI{Enter}nyxray{Enter}313-555-0100{Enter}19{Enter}nyx@example.net{Enter}{F1}{F10}I draw ANSI and write code.{Enter}I would like to join VASK, 100%.{Enter}{Enter}{Enter}Thanks.{F1}{F10}{Down}{Enter}MOD, S3M{Enter}Dark ambient with{Enter}some breakbeats.{Enter}FastTracker 2{Enter}yes{Enter}no{Enter}3-5 minutes{Up}junk{Esc}n{F10}{Down}{Enter}Pascal, asm{Down}'
+  # The full interview's script up to the second programmer question; the rest is typed below.
+  script=$(tr -d '\n' <"$source/tests/data/e2e/full.keys")
+  prefix=${script%%Text | 80x25 *}
+  [ "${script#"$prefix"}" = 'Text | 80x25 {F10}{Up}{Up}{Up}{Enter}{Enter}' ] ||
+    fail "the end of full.keys changed; the keys typed here must follow it"
   headless_until page "$prefix"
   page=$snapshot
   headless_until menu "${prefix}Text | 80x25 {F10}"
