@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "appgen/interview/catalogue.h"
+#include "appgen/shell/effects.h"
 #include "appgen/shell/menu.h"
 #include "appgen/shell/program.h"
 #include "platform/cp437.h"
@@ -36,8 +37,7 @@ namespace {
 using namespace platform;
 using namespace platform::terminal;
 
-enum Kind { Melt, Fade, Menu, Slide, KindCount };
-constexpr const char* KindNames[KindCount] = {"melt", "fade", "menu", "slide"};
+enum Kind { Melt, Fade, Menu, Slide, Other, KindCount };  // KindCount: a key wait or delay
 constexpr int MenuDacIndex = 1;  // the entry the menu's colour cycle changes
 
 int64_t ThreadCpuNs() {
@@ -120,8 +120,10 @@ private:
         previousPage_ = page;
         previousDac_ = pc.dac;
         havePrevious_ = true;
-        Kind kind = KindCount;
-        if (pageChanged && dacChanges == 0) kind = seenFade_ ? Slide : Melt;
+        // The melt dims the screen over its last levels; a fade starts once the page stands still.
+        Kind kind = Other;
+        if (pageChanged && !seenFade_) kind = Melt;
+        if (pageChanged && dacChanges == 0 && seenFade_) kind = Slide;
         if (!pageChanged && dacChanges == 1 && menuEntryChanged) kind = Menu;
         if (!pageChanged && dacChanges > 0 && kind != Menu) kind = Fade;
         seenFade_ = seenFade_ || kind == Fade;
@@ -184,15 +186,20 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-// A screen as the launcher leaves it: lines of text for the melt to dissolve.
+// The screen as the launcher leaves it: its device menu and the line before the program starts.
 void FillLauncherScreen(Pc& pc) {
-    for (int row = 0; row < Rows; ++row) {
-        char line[81];
-        std::snprintf(line, sizeof line, "C:\\VASK>dir /w  APPGEN.EXE  MUSIC.MOD  SWAP.EXE  README.TXT  line %02d      ", row);
-        for (int c = 0; c < Columns; ++c) {
-            pc.colourText[(row * Columns + c) * 2] = static_cast<uint8_t>(c < 72 ? line[c] : ' ');
-            pc.colourText[(row * Columns + c) * 2 + 1] = 0x07;
-        }
+    const char* lines[] = {"1) Sound Blaster  2) PC Speaker  3) Disney Sound Source  4) No music", "",
+                           "Please wait. . ."};
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; lines[row][c]; ++c) pc.colourText[(row * Columns + c) * 2] = static_cast<uint8_t>(lines[row][c]);
+    }
+}
+
+// The worst case of the melt: every cell holds text.
+void FillTextPage(Pc& pc) {
+    for (int i = 0; i < Columns * Rows; ++i) {
+        pc.colourText[i * 2] = static_cast<uint8_t>("C:\\VASK>dir /w APPGEN.EXE MUSIC.MOD README.TXT "[i % 45]);
+        pc.colourText[i * 2 + 1] = 0x07;
     }
 }
 
@@ -214,27 +221,47 @@ void PrintInterviewFigures() {
     std::filesystem::remove_all(dir);
     ThePc().display = headless.get();
 
+    // The melt alone over a page full of text.
+    std::unique_ptr<Display> meltHeadless = MakeHeadlessDisplay({"", ""});
+    StartMachine(*meltHeadless);
+    FillTextPage(ThePc());
+    FigureDisplay melt(*meltHeadless);
+    ThePc().display = &melt;
+    appgen::MeltScreen();
+    ThePc().display = meltHeadless.get();
+
     std::printf("Scripted interview (tests/data/e2e/full.keys), %llu presentations; bytes per frame are means.\n",
                 static_cast<unsigned long long>(figures.presents));
-    std::printf("%-10s %9s %9s %9s %9s %12s %12s %12s %8s %10s %12s\n", "mode", "melt", "fade", "menu", "slide",
-                "interview", "naive", "floor", "naive/x", "fade OSC4", "CPU us/frame");
-    for (const auto& m : figures.modes) {
+    std::printf("%-10s %9s %9s %9s %9s %9s %11s %10s %10s %8s %9s %12s\n", "mode", "melt", "fade", "menu", "slide",
+                "full melt", "interview", "naive", "floor", "naive/x", "fade OSC4", "CPU us/frame");
+    for (size_t mode = 0; mode < figures.modes.size(); ++mode) {
+        const auto& m = figures.modes[mode];
         std::printf("%-10s", std::string(ColourModeName(m->mode)).c_str());
-        for (int k = 0; k < KindCount; ++k) {
+        for (int k = 0; k <= Slide; ++k) {
             const double mean = m->frames[k] ? double(m->bytes[k]) / double(m->frames[k]) : 0.0;
             std::printf(" %9.1f", mean);
         }
         std::vector<int64_t> cpu = m->cpuNs;
         std::sort(cpu.begin(), cpu.end());
         const double median = cpu.empty() ? 0.0 : double(cpu[cpu.size() / 2]) / 1000.0;
-        std::printf(" %12llu %12llu %12llu %8.1f %10d %12.2f\n", static_cast<unsigned long long>(m->total),
+        const auto& fullMelt = melt.modes[mode];
+        std::printf(" %9.1f", fullMelt->frames[Melt] ? double(fullMelt->bytes[Melt]) / double(fullMelt->frames[Melt]) : 0.0);
+        std::printf(" %11llu %10llu %10llu %8.1f %9d %12.2f\n", static_cast<unsigned long long>(m->total),
                     static_cast<unsigned long long>(m->naiveTotal), static_cast<unsigned long long>(figures.floorBytes),
                     m->total ? double(m->naiveTotal) / double(m->total) : 0.0, m->maxPaletteUpdates[Fade], median);
     }
     const auto& p = figures.modes.front();
-    std::printf("frames: melt %llu, fade %llu, menu %llu, slide %llu\n", static_cast<unsigned long long>(p->frames[Melt]),
-                static_cast<unsigned long long>(p->frames[Fade]), static_cast<unsigned long long>(p->frames[Menu]),
-                static_cast<unsigned long long>(p->frames[Slide]));
+    std::printf("frames: melt %llu, fade %llu, menu %llu, slide %llu, other %llu; palette mode bytes: melt %llu,\n"
+                "fade %llu, menu %llu, slide %llu, other frames %llu, key waits %llu\n",
+                static_cast<unsigned long long>(p->frames[Melt]), static_cast<unsigned long long>(p->frames[Fade]),
+                static_cast<unsigned long long>(p->frames[Menu]), static_cast<unsigned long long>(p->frames[Slide]),
+                static_cast<unsigned long long>(p->frames[Other]), static_cast<unsigned long long>(p->bytes[Melt]),
+                static_cast<unsigned long long>(p->bytes[Fade]), static_cast<unsigned long long>(p->bytes[Menu]),
+                static_cast<unsigned long long>(p->bytes[Slide]), static_cast<unsigned long long>(p->bytes[Other]),
+                static_cast<unsigned long long>(p->total - p->bytes[Melt] - p->bytes[Fade] - p->bytes[Menu] -
+                                                p->bytes[Slide] - p->bytes[Other]));
+    std::printf("melt, fade, menu, slide: mean bytes per frame of the run, the melt over the launcher's lines;\n"
+                "full melt: mean bytes per frame melting a page full of text.\n");
     std::printf("naive: the whole page again at every presentation (each frame and key wait); floor: the glyph\n"
                 "bytes of the cells whose look changed; fade OSC4: most palette updates in one fade frame.\n");
 }
