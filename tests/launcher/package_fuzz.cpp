@@ -1,4 +1,5 @@
 // Fuzz target: the package reader and the module-length check on arbitrary payload bytes.
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,43 +12,58 @@
 
 namespace {
 
-// Every input is read from a package file in a scratch working directory of this process, in memory
-// when there is such a place: every input creates and removes files.
+// Every input is read from a package file in a scratch directory, in memory when there is such a
+// place: every input creates and removes files. The run directory is made in the working directory,
+// so each input is run from the scratch directory and the caller's one is restored after it (the
+// fuzzer reads its corpus by relative paths).
 char MemoryPath[] = "/dev/shm/vask-package-fuzz-XXXXXX";
 char DiskPath[] = "/tmp/vask-package-fuzz-XXXXXX";
 const char* ScratchPath = nullptr;
+int ScratchDirectory = -1;
 
 void RemoveScratch() {
-    unlink("package");
+    if (fchdir(ScratchDirectory) == 0) unlink("package");
     rmdir(ScratchPath);
 }
 
-void EnterScratch() {
-    if (ScratchPath) return;
-    ScratchPath = mkdtemp(MemoryPath) ? MemoryPath : mkdtemp(DiskPath);
-    if (!ScratchPath || chdir(ScratchPath) != 0) abort();
-    atexit(RemoveScratch);
+// Returns the caller's working directory to go back to.
+int EnterScratch() {
+    const int caller = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!ScratchPath) {
+        ScratchPath = mkdtemp(MemoryPath) ? MemoryPath : mkdtemp(DiskPath);
+        if (!ScratchPath) abort();
+        ScratchDirectory = open(ScratchPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        atexit(RemoveScratch);
+    }
+    if (caller < 0 || fchdir(ScratchDirectory) != 0) abort();
+    return caller;
+}
+
+void LeaveScratch(int caller) {
+    if (fchdir(caller) != 0) abort();
+    close(caller);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnterScratch();
     launcher::ExpectedModuleLength(data, size);
-    std::FILE* package = std::fopen("package", "wb");
-    if (!package) return 0;
-    static const uint8_t filler[launcher::PayloadOffset] = {};
-    std::fwrite(filler, 1, sizeof filler, package);
-    std::fwrite(data, 1, size, package);
-    std::fclose(package);
-    launcher::RunDirectory directory;
-    launcher::PackageFiles files;
-    launcher::PayloadHeader header;
-    if (launcher::OpenPackageFiles("package", directory, files) == launcher::PackageFailure::None &&
-        launcher::ReadPayloadHeader(files, header) == launcher::PackageFailure::None)
-        launcher::ExtractPayload(files, header.childLength);
-    launcher::ClosePackageFiles(files);
-    launcher::RemoveRunDirectory(directory);
-    if (rmdir(directory.path) == 0) abort();  // the run directory must already be gone
+    const int caller = EnterScratch();
+    if (std::FILE* package = std::fopen("package", "wb")) {
+        static const uint8_t filler[launcher::PayloadOffset] = {};
+        std::fwrite(filler, 1, sizeof filler, package);
+        std::fwrite(data, 1, size, package);
+        std::fclose(package);
+        launcher::RunDirectory directory;
+        launcher::PackageFiles files;
+        launcher::PayloadHeader header;
+        if (launcher::OpenPackageFiles("package", directory, files) == launcher::PackageFailure::None &&
+            launcher::ReadPayloadHeader(files, header) == launcher::PackageFailure::None)
+            launcher::ExtractPayload(files, header.childLength);
+        launcher::ClosePackageFiles(files);
+        launcher::RemoveRunDirectory(directory);
+        if (rmdir(directory.path) == 0) abort();  // the run directory must already be gone
+    }
+    LeaveScratch(caller);
     return 0;
 }
