@@ -341,6 +341,9 @@ namespace platform {
 
 std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
     using namespace terminal;
+    // The variables are checked before the probe, whose answers must not arrive after raw mode.
+    TerminalSettings settings;
+    if (!SettingsFromEnvironment(TerminalAnswers{}, settings, error)) return nullptr;
     auto tty = std::make_unique<Tty>();
     if (!tty->Open(error)) return nullptr;
     if (!tty->EnterRaw()) {
@@ -349,11 +352,8 @@ std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
     }
     std::string early;
     const TerminalAnswers answers = ProbeTerminal(*tty, ProbeTimeoutMs, early);
-    TerminalSettings settings;
-    if (!SettingsFromEnvironment(answers, settings, error)) {
-        tty->LeaveRaw();
-        return nullptr;
-    }
+    settings = TerminalSettings{};
+    SettingsFromEnvironment(answers, settings, error);
     return std::make_unique<TerminalDisplay>(std::move(tty), std::move(settings), std::move(early));
 }
 

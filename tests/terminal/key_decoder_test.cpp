@@ -1,6 +1,7 @@
 // The key decoder: every form of the keys the program uses, as the common terminals send them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Case {
     std::string bytes;
     std::vector<uint16_t> words;  // the keys expected, in order
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DecodedKey> Decode(const std::string& bytes, bool expire = true) {
     KeyDecoder decoder;

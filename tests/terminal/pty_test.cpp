@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/machine_fixture.h"
@@ -23,6 +24,8 @@ struct ModeCase {
     bool answerProbe;
     const char* marker;  // a sequence only this mode writes
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class PtyScriptTest : public ::testing::TestWithParam<ModeCase> {};
 
@@ -105,6 +108,20 @@ TEST(PtyLifecycle, InterruptingSignalsAndKeysRestoreTheTerminal) {
         EXPECT_GT(out.rfind("\x1b]104"), out.rfind("\x1b]4;"));
         EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
         EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+TEST(PtyLifecycle, UnusableSettingsStopBeforeTheTerminalIsTouched) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"VASK_COLOURS", "256"}, {"VASK_CHARSET", "latin1"}, {"VASK_KEYS", "/nonexistent/keys"}};
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        const std::string dir = vasktest::MakeTempDir(name);
+        PtyProgram program({dir, {{name, value}}});
+        EXPECT_EQ(program.WaitExit(), 2);
+        EXPECT_NE(program.output().find(value), std::string::npos) << program.output();
+        EXPECT_EQ(program.output().find('\x1b'), std::string::npos);
+        EXPECT_TRUE(program.SettingsRestored());
     }
 }
 

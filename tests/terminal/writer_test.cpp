@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "appgen/interview/catalogue.h"
@@ -112,6 +113,8 @@ struct RunCase {
     int columns, rows;
     bool synchronized;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 const RunCase RunCases[] = {
     {"palette", ColourMode::Palette, 80, 25, false},
