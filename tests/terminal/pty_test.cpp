@@ -16,6 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using vasktest::PtyProgram;
 
+// The output's last `later` comes after its last `earlier` (which may be missing).
+::testing::AssertionResult LastAfter(const std::string& out, const char* later, const char* earlier) {
+    const size_t at = out.rfind(later), before = out.rfind(earlier);
+    if (at != std::string::npos && (before == std::string::npos || at > before)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the output does not end with the restore sequence";
+}
+
 std::string KeysPath(const std::string& name) { return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + name + ".keys"; }
 
 struct ModeCase {
@@ -44,7 +51,7 @@ TEST_P(PtyScriptTest, KeyScriptRunsTheWholeInterviewAndTheTerminalIsGivenBack) {
     const std::string& out = program.output();
     EXPECT_NE(out.find(c.marker), std::string::npos);
     EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
-    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
+    EXPECT_TRUE(LastAfter(out, "\x1b[?25h", "\x1b[?25l"));
     // The credits stay on the main screen, the shell's prompt below them.
     const std::string text = program.ScreenText();
     EXPECT_EQ(text.find("VASK Productions Application Generator coded by:"), 0u) << text;
@@ -62,7 +69,7 @@ TEST(PtyLifecycle, PaletteModeGivesTheUserPaletteBack) {
     PtyProgram program({dir, {{"VASK_KEYS", KeysPath("general_abandoned")}}, 80, 25, true});
     ASSERT_EQ(program.WaitExit(), 0);
     const std::string& out = program.output();
-    EXPECT_GT(out.rfind("\x1b]104"), out.rfind("\x1b]4;"));
+    EXPECT_TRUE(LastAfter(out, "\x1b]104", "\x1b]4;"));
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
@@ -104,10 +111,27 @@ TEST(PtyLifecycle, InterruptingSignalsAndKeysRestoreTheTerminal) {
         EXPECT_EQ(program.WaitExit(), c.status);
         EXPECT_TRUE(program.SettingsRestored());
         const std::string& out = program.output();
-        EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h"));
-        EXPECT_GT(out.rfind("\x1b]104"), out.rfind("\x1b]4;"));
-        EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
+        EXPECT_TRUE(LastAfter(out, "\x1b[?1049l", "\x1b[?1049h"));
+        EXPECT_TRUE(LastAfter(out, "\x1b]104", "\x1b]4;"));
+        EXPECT_TRUE(LastAfter(out, "\x1b[?25h", "\x1b[?25l"));
         EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+TEST(PtyLifecycle, CrashStillGivesTheTerminalBack) {
+    for (const int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        const std::string dir = vasktest::MakeTempDir("crash" + std::to_string(signal));
+        PtyProgram program({dir, {{"VASK_COLOURS", "palette"}}});
+        ASSERT_TRUE(program.WaitForText("general information"));
+        kill(program.pid(), signal);
+        const int status = program.WaitExit();
+        EXPECT_NE(status, 0);
+        EXPECT_NE(status, -1);
+        EXPECT_TRUE(program.SettingsRestored());
+        const std::string& out = program.output();
+        EXPECT_TRUE(LastAfter(out, "\x1b[?1049l", "\x1b[?1049h"));
+        EXPECT_TRUE(LastAfter(out, "\x1b]104", "\x1b]4;"));
     }
 }
 
