@@ -12,5 +12,6 @@ vask_test(terminal_e2e_tests SOURCES
   LIBS vask_terminal PkgConfig::VTERM)
 add_dependencies(terminal_e2e_tests appgen)
 
+# The decoder is compiled into the target so that libFuzzer's coverage reaches it.
 vask_fuzz(key_decoder_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_decoder_fuzz.cpp
-  LIBS vask_terminal SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
+  ${PROJECT_SOURCE_DIR}/platform/terminal/key_decoder.cpp SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
