@@ -1,5 +1,8 @@
 #include "platform/terminal/colours.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace platform::terminal {
 
 namespace {
@@ -63,6 +66,24 @@ uint8_t NearestStandardColour(Rgb colour) {
         }
     }
     return best;
+}
+
+uint8_t SixteenColour(const Pc& pc, uint8_t colour) {
+    static const std::array<Rgb, 16> standard = StandardColours();
+    const Rgb shown = AttributeColour(pc, colour);
+    const Rgb full = standard[colour & 15];
+    const int fullMax = std::max({full.red, full.green, full.blue});
+    const int shownMax = std::max({shown.red, shown.green, shown.blue});
+    if (fullMax == 0) return NearestStandardColour(shown);
+    // A dimmed copy: every component the standard one scaled by shownMax / fullMax, give or take one.
+    const auto scaled = [&](int standardComponent, int shownComponent) {
+        return std::abs(standardComponent * shownMax - shownComponent * fullMax) <= fullMax;
+    };
+    if (shownMax <= fullMax && scaled(full.red, shown.red) && scaled(full.green, shown.green) &&
+        scaled(full.blue, shown.blue)) {
+        return shownMax * 2 >= fullMax ? static_cast<uint8_t>(colour & 15) : 0;
+    }
+    return NearestStandardColour(shown);
 }
 
 }  // namespace platform::terminal

@@ -37,4 +37,9 @@ constexpr uint8_t AnsiIndex(uint8_t vgaColour) {
 // The attribute colour (0-15) whose standard VGA colour lies nearest to a 6-bit colour.
 uint8_t NearestStandardColour(Rgb colour);
 
+// The colour the 16-colour mode shows for attribute colour c: while the DAC holds c's standard colour
+// dimmed (a fade), c itself down to half brightness and black below, so a fade steps between the two
+// instead of through other hues; any other colour (the menu's cycle) as the nearest standard colour.
+uint8_t SixteenColour(const Pc& pc, uint8_t colour);
+
 }  // namespace platform::terminal

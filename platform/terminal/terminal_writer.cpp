@@ -59,7 +59,7 @@ void TerminalWriter::ComputeColourKeys(const Pc& pc) {
                 colourKey_[c] = AnsiIndex(c);
                 break;
             case ColourMode::Sixteen:
-                colourKey_[c] = AnsiIndex(NearestStandardColour(colour));
+                colourKey_[c] = AnsiIndex(SixteenColour(pc, c));
                 break;
             case ColourMode::TrueColour:
                 colourKey_[c] = PackRgb(colour);

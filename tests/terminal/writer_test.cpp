@@ -35,7 +35,7 @@ Rgb StandardColour(uint8_t colour) {
 // The colour a mode makes the terminal show for an attribute colour.
 std::array<uint8_t, 3> ShownColour(const Pc& pc, ColourMode mode, uint8_t colour) {
     const Rgb rgb = AttributeColour(pc, colour);
-    return Expand(mode == ColourMode::Sixteen ? StandardColour(NearestStandardColour(rgb)) : rgb);
+    return Expand(mode == ColourMode::Sixteen ? StandardColour(SixteenColour(pc, colour)) : rgb);
 }
 
 // In 16-colour mode the terminal's own palette counts; the test terminal gets the VGA's.
@@ -330,6 +330,31 @@ TEST_F(WriterTest, SlidingPictureScrollsARegionInsteadOfRewritingIt) {
             EXPECT_NE(step.find(shift ? "\x1b[11;26r\x1b[26H\n\x1b[r" : "\x1b[11;26r\x1b[11H\x1bM\x1b[r"),
                       std::string::npos);
         }
+    }
+}
+
+TEST_F(WriterTest, SixteenColourFadesStepBetweenBlackAndTheColour) {
+    struct Case {
+        uint8_t colour;
+        Rgb dac;
+        uint8_t shown;
+    };
+    const Case cases[] = {
+        {11, {21, 63, 63}, 11},  // light cyan at full brightness
+        {11, {11, 32, 32}, 11},  // half way down a fade: still itself, not grey
+        {11, {10, 30, 30}, 0},   // below half: black
+        {6, {21, 10, 0}, 6},     // brown (42, 21, 0) at half
+        {0, {0, 0, 0}, 0},
+        {1, {63, 0, 0}, 4},      // the menu's cycle puts red into the blue entry: nearest colour
+        {1, {40, 40, 40}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.colour));
+        const int i = platform::AttributeToDacIndex(c.colour) * 3;
+        pc().dac[i] = c.dac.red;
+        pc().dac[i + 1] = c.dac.green;
+        pc().dac[i + 2] = c.dac.blue;
+        EXPECT_EQ(SixteenColour(pc(), c.colour), c.shown);
     }
 }
 
