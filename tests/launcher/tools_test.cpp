@@ -140,7 +140,7 @@ TEST(ModgenTest, CommittedMusicIsWhatTheGeneratorWrites) {
 }
 
 TEST(VaskappTest, LauncherFitsAndThePackageHoldsTheParts) {
-    const Bytes launcherImage = ReadFile(BuildDir + "/obj/launcher/launcher");
+    const Bytes launcherImage = ReadFile(BuildDir + "/launcher");
     ASSERT_FALSE(launcherImage.empty());
     EXPECT_LE(launcherImage.size(), static_cast<size_t>(launcher::PayloadOffset));
     const Bytes package = ReadFile(BuildDir + "/vaskapp");
