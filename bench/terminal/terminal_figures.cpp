@@ -317,13 +317,13 @@ double IdleCpuPercent(const std::string& appgen, const std::string& keys, const 
     };
     drainFor(10000);  // the title has passed, the script is typed and the program waits
     const double before = ProcessCpuSeconds(pid);
-    drainFor(3000);
+    drainFor(5000);
     const double after = ProcessCpuSeconds(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     close(master);
     std::filesystem::remove_all(dir);
-    return (after - before) / 3.0 * 100.0;
+    return (after - before) / 5.0 * 100.0;
 }
 
 }  // namespace
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
     PrintInterviewFigures();
     if (argc > 1) {
         const std::string appgen = std::filesystem::absolute(std::string(argv[1]) + "/appgen").string();
-        std::printf("Idle CPU while waiting for a key (appgen in a pseudo-terminal, 3 s):\n");
+        std::printf("Idle CPU while waiting for a key (appgen in a pseudo-terminal, 5 s):\n");
         const char* mode = "palette";
         std::printf("  field editor %5.2f%%   position menu (colour cycle) %5.2f%%   closing picture %5.2f%%\n",
                     IdleCpuPercent(appgen, "", mode), IdleCpuPercent(appgen, "Bo{F10}{F10}", mode),

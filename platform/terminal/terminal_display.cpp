@@ -20,6 +20,7 @@ namespace {
 constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
 constexpr int64_t BlinkNs = FrameNs * BlinkFrames;
 constexpr int ProbeTimeoutMs = 300;
+constexpr int64_t PollHoldNs = 250'000'000;
 
 const char* Env(const char* name) {
     const char* v = std::getenv(name);
@@ -294,10 +295,11 @@ void TerminalDisplay::PumpKeys(Pc& pc, KeyWait how) {
         case KeyWait::Peek:
             return;
         case KeyWait::Poll:
-            // A program that polls again without waiting in between spins: hold it for a frame.
+            // A program that polls again without waiting in between can see nothing but a key: hold
+            // it until one comes (returning now and then), instead of letting it spin.
             if (waitsSincePoll_ == 0 && pc.emptyPolls >= 2) {
                 Present(pc);
-                WaitUntil(pc, NextFrameStart(Now()), true);
+                WaitUntil(pc, Now() + PollHoldNs, true);
             }
             waitsSincePoll_ = 0;
             return;

@@ -303,7 +303,22 @@ void TerminalWriter::ResetShown(std::string& out) {
     redrawAll_ = false;
 }
 
+// Nothing the terminal shows can differ from the last frame: the program waits and nothing moved.
+bool TerminalWriter::SameAsLastFrame(const Pc& pc, bool blinkVisible) const {
+    const CursorState& c = pc.cursor;
+    return haveLast_ && !redrawAll_ && (!blinking_ || blinkVisible == lastBlink_) && c.startLine == lastCursor_.startLine &&
+           c.endLine == lastCursor_.endLine && c.column == lastCursor_.column && c.row == lastCursor_.row &&
+           pc.loadedGlyphs == lastLoaded_ && pc.dac == lastDac_ && VisiblePage(pc) == lastPage_;
+}
+
 void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& out) {
+    if (SameAsLastFrame(pc, blinkVisible)) return;
+    haveLast_ = true;
+    lastBlink_ = blinkVisible;
+    lastCursor_ = pc.cursor;
+    lastLoaded_ = pc.loadedGlyphs;
+    lastDac_ = pc.dac;
+    lastPage_ = VisiblePage(pc);
     const size_t start = out.size();
     if (options_.synchronizedOutput) out += "\x1b[?2026h";
     const size_t body = out.size();

@@ -70,6 +70,7 @@ private:
     void ResetShown(std::string& out);
     bool RowsEqual(const std::array<TermCell, Columns * Rows>& a, int rowA, int rowB) const;
     void ScrollShown(std::string& out);
+    bool SameAsLastFrame(const Pc& pc, bool blinkVisible) const;
 
     WriterOptions options_;
     int termColumns_ = Columns, termRows_ = Rows;
@@ -87,6 +88,13 @@ private:
     int cursorColumn_ = -1, cursorRow_ = -1;  // where the terminal's cursor is, in page cells; -1 unknown
     int cursorVisibleShown_ = -1;             // -1 unknown
     int cursorStyleShown_ = -1;
+
+    // The machine as last rendered, to skip the work when the program only waits.
+    bool haveLast_ = false, lastBlink_ = true;
+    CursorState lastCursor_{};
+    std::bitset<256> lastLoaded_;
+    std::array<uint8_t, 768> lastDac_{};
+    TextPage lastPage_{};
 };
 
 // Bytes that give the terminal back its own state (colours, cursor, palette, main screen); fixed for
