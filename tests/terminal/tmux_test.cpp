@@ -55,8 +55,13 @@ public:
         Run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", std::to_string(columns),
              "-y", std::to_string(rows), command},
             false);
+        socketPath_ = Run({"tmux", "-L", socket_, "display-message", "-p", "#{socket_path}"});
+        if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
     }
-    ~TmuxSession() { Run({"tmux", "-L", socket_, "kill-server"}); }
+    ~TmuxSession() {
+        Run({"tmux", "-L", socket_, "kill-server"});
+        if (!socketPath_.empty()) unlink(socketPath_.c_str());
+    }
 
     std::string Capture() { return Run({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "t"}); }
 
@@ -95,6 +100,7 @@ public:
 
 private:
     std::string socket_;
+    std::string socketPath_;
 };
 
 struct Step {
