@@ -1,8 +1,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/display.h"
 #include "platform/key_script.h"
@@ -26,17 +24,9 @@ std::unique_ptr<Display> MakeDisplayFromEnvironment(std::string& error) {
         HeadlessOptions options;
         const std::string keysPath = Env("VASK_KEYS");
         if (!keysPath.empty()) {
-            std::ifstream in(keysPath, std::ios::binary);
-            if (!in) {
-                error = "cannot read the key script " + keysPath;
-                return nullptr;
-            }
-            std::ostringstream text;
-            text << in.rdbuf();
-            options.keys = text.str();
-            const KeyScript script = ParseKeyScript(options.keys);
+            const KeyScript script = ReadKeyScriptFile(keysPath, &options.keys);
             if (!script.error.empty()) {
-                error = keysPath + ": " + script.error;
+                error = script.error;
                 return nullptr;
             }
         }

@@ -1,6 +1,8 @@
 #include "platform/key_script.h"
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace platform {
@@ -63,6 +65,17 @@ KeyScript ParseKeyScript(std::string_view text) {
         }
         script.keys.push_back(keys::Char(c));
     }
+    return script;
+}
+
+KeyScript ReadKeyScriptFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return KeyScript{{}, "cannot read the key script " + path};
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    KeyScript script = ParseKeyScript(contents.str());
+    if (!script.error.empty()) script.error = path + ": " + script.error;
+    if (text) *text = contents.str();
     return script;
 }
 

@@ -25,4 +25,8 @@ struct KeyScript {
 
 KeyScript ParseKeyScript(std::string_view text);
 
+// Reads and parses the script file at path; the error names the file. The file's text goes to text
+// when given.
+KeyScript ReadKeyScriptFile(const std::string& path, std::string* text = nullptr);
+
 }  // namespace platform

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/key_script.h"
 #include "platform/terminal/signals.h"
@@ -56,16 +54,9 @@ bool SettingsFromEnvironment(const TerminalAnswers& answers, TerminalSettings& s
     }
 
     if (const char* keysPath = Env("VASK_KEYS")) {
-        std::ifstream in(keysPath, std::ios::binary);
-        if (!in) {
-            error = std::string("cannot read the key script ") + keysPath;
-            return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        const KeyScript script = ParseKeyScript(text.str());
+        const KeyScript script = ReadKeyScriptFile(keysPath);
         if (!script.error.empty()) {
-            error = std::string(keysPath) + ": " + script.error;
+            error = script.error;
             return false;
         }
         settings.scriptKeys.assign(script.keys.begin(), script.keys.end());

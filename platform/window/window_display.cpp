@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/display.h"
@@ -154,16 +152,9 @@ std::unique_ptr<Display> MakeWindowDisplay(std::string& error) {
     std::deque<uint16_t> script;
     const std::string keysPath = Env("VASK_KEYS");
     if (!keysPath.empty()) {
-        std::ifstream in(keysPath, std::ios::binary);
-        if (!in) {
-            error = "cannot read the key script " + keysPath;
-            return nullptr;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        const KeyScript parsed = ParseKeyScript(text.str());
+        const KeyScript parsed = ReadKeyScriptFile(keysPath);
         if (!parsed.error.empty()) {
-            error = keysPath + ": " + parsed.error;
+            error = parsed.error;
             return nullptr;
         }
         script.assign(parsed.keys.begin(), parsed.keys.end());
