@@ -144,7 +144,7 @@ TEST(VaskappTest, LauncherFitsAndThePackageHoldsTheParts) {
     ASSERT_FALSE(launcherImage.empty());
     EXPECT_LE(launcherImage.size(), static_cast<size_t>(launcher::PayloadOffset));
     const Bytes package = ReadFile(BuildDir + "/vaskapp");
-    const Bytes child = ReadFile(BuildDir + "/appgen");
+    const Bytes child = ReadFile(BuildDir + "/obj/launcher/appgen.child");
     const Bytes music = ReadFile(SourceDir + "/launcher/music/vask.mod");
     ASSERT_EQ(package.size(), launcher::PayloadOffset + 6 + child.size() + 1 + music.size());
     EXPECT_TRUE(std::equal(launcherImage.begin(), launcherImage.end(), package.begin()));
