@@ -104,8 +104,11 @@ void RunPositionMenu() {
     do {
         WaitForRetrace();
         CycleHighlight();
-        if (KeyAvailable()) LastKey = ReadKeyCode();
-        if (LastKey == 0) {
+        // Only a code read in this frame can start an extended key; a 0 left over from an
+        // extended key with scan code 0 must not make the loop wait for a key.
+        const bool keyRead = KeyAvailable();
+        if (keyRead) LastKey = ReadKeyCode();
+        if (keyRead && LastKey == 0) {
             LastKey = ReadKeyCode();
             if (LastKey == ScanUp)
                 MoveBar(-1);

@@ -117,6 +117,7 @@ TEST_F(MenuTest, NavigationPagesAndQuit) {
     struct Case {
         const char* keys;
         std::string applied;
+        int zeroWordsFirst = 0;  // keyboard words 0x0000 typed before the script: a 0 with scan code 0
     };
     const Case cases[] = {
         {"{Up}{Enter}", "......."},
@@ -127,6 +128,7 @@ TEST_F(MenuTest, NavigationPagesAndQuit) {
         {"{Down}{Enter}{F10}{Enter}{Esc}y{Up}{Up}{Enter}", "......."},
         {"{Enter}{F10}{Down}{Down}{Down}{Enter}{F10}{Up}{Up}{Up}{Up}{Enter}", "A..A..."},
         {"{Up}{Up}{Enter}{Esc}n{F10}{Down}{Enter}", "......A"},
+        {"H{Enter}{F10}{Up}{Enter}", "A......", 2},  // the 0 left over does not read 'H' as Up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -134,6 +136,7 @@ TEST_F(MenuTest, NavigationPagesAndQuit) {
         appgen::ResetMenu();
         appgen::ResetCatalogue();
         ShowMenu();
+        for (int i = 0; i < c.zeroWordsFirst; ++i) platform::PushKey(0x0000);
         appgen::RunPositionMenu();
         EXPECT_EQ(Applied(), c.applied);
         std::string marks = c.applied;
