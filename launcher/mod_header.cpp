@@ -15,6 +15,20 @@ bool HasTag(const uint8_t* data, const char* tag) {
     return true;
 }
 
+// ProTracker stores every pattern up to the highest number in the whole order table; 0 when the
+// table is damaged.
+size_t PatternCount(const uint8_t* data) {
+    const unsigned songLength = data[SongLengthOffset];
+    if (songLength == 0 || songLength > OrderEntries) return 0;
+    unsigned highest = 0;
+    for (size_t i = 0; i < OrderEntries; ++i) {
+        const unsigned pattern = data[OrderOffset + i];
+        if (pattern > 127) return 0;
+        if (pattern > highest) highest = pattern;
+    }
+    return highest + 1;
+}
+
 }  // namespace
 
 bool IsProTrackerTag(const uint8_t* data, size_t size) {
@@ -25,21 +39,23 @@ size_t ExpectedModuleLength(const uint8_t* data, size_t size) {
     if (size < ModHeaderBytes) return 0;
     if (!HasTag(data, "M.K.") && !HasTag(data, "M!K!") && !HasTag(data, "FLT4") && !HasTag(data, "4CHN"))
         return 0;
-    const unsigned songLength = data[SongLengthOffset];
-    if (songLength == 0 || songLength > OrderEntries) return 0;
-    // ProTracker stores every pattern up to the highest number in the whole order table.
-    unsigned highest = 0;
-    for (size_t i = 0; i < OrderEntries; ++i) {
-        const unsigned pattern = data[OrderOffset + i];
-        if (pattern > 127) return 0;
-        if (pattern > highest) highest = pattern;
-    }
-    size_t total = ModHeaderBytes + (highest + 1) * ModPatternBytes;
+    const size_t patterns = PatternCount(data);
+    if (patterns == 0) return 0;
+    size_t total = ModHeaderBytes + patterns * ModPatternBytes;
     for (size_t s = 0; s < 31; ++s) {
         const uint8_t* record = data + 20 + s * 30;
         total += 2 * ((size_t{record[22]} << 8) | record[23]);
     }
     return total;
+}
+
+void DropVolumeSlides(uint8_t* module) {
+    uint8_t* const end = module + ModHeaderBytes + PatternCount(module) * ModPatternBytes;
+    for (uint8_t* cell = module + ModHeaderBytes; cell < end; cell += 4)
+        if ((cell[2] & 0x0F) == 0xA) {
+            cell[2] &= 0xF0;
+            cell[3] = 0;
+        }
 }
 
 }  // namespace launcher

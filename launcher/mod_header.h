@@ -13,6 +13,10 @@ inline constexpr size_t ModPatternBytes = 1024;  // 64 rows of 4 channels of 4 b
 // result: that is how a cut-off module is recognised.
 size_t ExpectedModuleLength(const uint8_t* data, size_t size);
 
+// Clears every plain volume slide (effect A) from the patterns of a module as long as its header
+// describes; the combined slides (effects 5 and 6) stay.
+void DropVolumeSlides(uint8_t* module);
+
 // True when the header carries the tag "M.K." exactly.
 bool IsProTrackerTag(const uint8_t* data, size_t size);
 

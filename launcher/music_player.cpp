@@ -89,8 +89,9 @@ int ResolveDevice(int deviceCode) {
     return NoSoundDevice;
 }
 
-// Reads exactly the module its header describes; a trailing record behind it is left alone.
-int LoadModule(const char* fileName, int playMode) {
+// Reads exactly the module its header describes; a trailing record behind it is left alone. Effect
+// flag 1 leaves the plain volume slides out.
+int LoadModule(const char* fileName, int playMode, int effectFlag) {
     FILE* file = fopen(fileName, "rbe");
     if (!file) return MusicUnreadable;
     uint8_t header[ModHeaderBytes];
@@ -112,9 +113,11 @@ int LoadModule(const char* fileName, int playMode) {
     const bool whole = fread(data + sizeof header, 1, rest, file) == rest;
     fclose(file);
     int error = OPENMPT_ERROR_OK;
-    if (whole)
+    if (whole) {
+        if (effectFlag == 1) DropVolumeSlides(data);
         Module = openmpt_module_ext_create_from_memory(data, length, openmpt_log_func_silent, nullptr,
                                                        nullptr, nullptr, &error, nullptr, nullptr);
+    }
     free(data);
     if (!Module) return error == OPENMPT_ERROR_OUT_OF_MEMORY ? MusicNoMemory : MusicUnreadable;
     openmpt_module* module = openmpt_module_ext_get_module(Module);
@@ -153,13 +156,14 @@ void SetChannelVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4) {
     Volumes[3] = v4;
 }
 
-void PlayModule(const char* fileName, int playMode, int, int mixRateHz, int deviceCode, int* musicResult) {
+void PlayModule(const char* fileName, int playMode, int effectFlag, int mixRateHz, int deviceCode,
+                int* musicResult) {
     if (Playing) {
         *musicResult = MusicAlreadyPlaying;
         return;
     }
     if (!Initialised) InitPlayer();
-    *musicResult = LoadModule(fileName, playMode);
+    *musicResult = LoadModule(fileName, playMode, effectFlag);
     if (*musicResult != MusicPlaying) {
         CloseOutput();
         return;

@@ -14,6 +14,7 @@
 #include "launcher/private/player_hooks.h"
 #include "tests/launcher/launcher_fixture.h"
 #include "tests/launcher/music_signal.h"
+#include "tools/modgen/mod_writer.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ struct DiskRecording {
 };
 
 DiskRecording Record(const ScratchDirectory& scratch, const Bytes& bytes, int device, double seconds,
-                     uint8_t volume = 255) {
+                     uint8_t volume = 255, int effectFlag = 0) {
     const std::string file = scratch.path + "/music.mod";
     const std::string output = scratch.path + "/output.raw";
     WriteFile(file, bytes);
@@ -139,7 +140,7 @@ DiskRecording Record(const ScratchDirectory& scratch, const Bytes& bytes, int de
     launcher::InitPlayer();
     launcher::SetChannelVolumes(volume, volume, volume, volume);
     int result = -1;
-    launcher::PlayModule(file.c_str(), launcher::PlayModeLoop, 0, 10000, device, &result);
+    launcher::PlayModule(file.c_str(), launcher::PlayModeLoop, effectFlag, 10000, device, &result);
     EXPECT_EQ(result, launcher::MusicPlaying);
     const int rate = launcher::OutputRate();
     // Silence written while the output was still paused comes on top.
@@ -207,6 +208,54 @@ TEST_F(PlayerTest, ChannelVolumesApply) {
     const DiskRecording r = Record(scratch, SmallModule(), 7, 1.0, 0);
     EXPECT_GT(r.rawBytes, static_cast<size_t>(r.rateHz));
     EXPECT_TRUE(r.samples.empty()) << "every channel at volume 0: silence throughout";
+}
+
+// One held tone with `effect` 0F (a fast slide down) on every row.
+Bytes SlidingModule(uint8_t effect) {
+    modgen::Module m;
+    m.instruments[0].data = std::vector<int8_t>(64);
+    for (int i = 0; i < 64; ++i) m.instruments[0].data[i] = static_cast<int8_t>((i / 8) % 2 ? 100 : -100);
+    m.instruments[0].loopLength = 64;
+    modgen::Pattern p{};
+    for (int row = 0; row < modgen::Rows; ++row)
+        p[row][0] = {0, 0, effect, effect ? uint8_t{0x0F} : uint8_t{0}};
+    p[0][0].instrument = 1;
+    p[0][0].period = modgen::Period(24);
+    m.patterns.push_back(p);
+    m.order = {0};
+    return modgen::WriteModule(m);
+}
+
+double Energy(const std::vector<float>& samples, int rateHz) {
+    double e = 0;
+    for (float s : samples) e += s * s;
+    return e / rateHz;
+}
+
+TEST_F(PlayerTest, EffectFlagOneIgnoresOnlyThePlainVolumeSlide) {
+    struct Case {
+        const char* name;
+        uint8_t effect;
+        int flag;
+        bool fades;
+    };
+    const Case cases[] = {
+        {"volume slide played", 0xA, 0, true},
+        {"volume slide ignored", 0xA, 1, false},
+        {"vibrato with volume slide still played", 0x6, 1, true},
+    };
+    const DiskRecording held = Record(scratch, SlidingModule(0), 7, 1.0);
+    const double steady = Energy(held.samples, held.rateHz);
+    ASSERT_GT(steady, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DiskRecording r = Record(scratch, SlidingModule(c.effect), 7, 1.0, 255, c.flag);
+        const double ratio = Energy(r.samples, r.rateHz) / steady;
+        if (c.fades)
+            EXPECT_LT(ratio, 0.2);
+        else
+            EXPECT_NEAR(ratio, 1.0, 0.1);
+    }
 }
 
 }  // namespace
