@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "launcher/device_sound.h"
 #include "launcher/mod_header.h"
 #include "launcher/private/player_hooks.h"
@@ -24,14 +26,20 @@ constexpr int FallbackOutputRateHz = 48000;
 bool Initialised = false;
 bool Playing = false;
 bool Available[PlayerDevices] = {};
-uint8_t Volumes[ModuleChannels] = {};
+// The four channel volumes, one byte each from channel 1 up, and whether the audio thread has still to
+// take them; both are shared with the audio thread.
+std::atomic<uint32_t> Volumes = 0;
+std::atomic<bool> VolumesChanged = false;
 SDL_AudioDeviceID Output = 0;
 int OutputRateHz = 0;
 int Selected = NoSoundDevice;
 openmpt_module_ext* Module = nullptr;
 DeviceSound Sound;
 
+void ApplyVolumes();
+
 void FeedOutput(void*, Uint8* stream, int bytes) {
+    if (VolumesChanged.exchange(false, std::memory_order_acquire)) ApplyVolumes();
     Sound.Render(reinterpret_cast<int16_t*>(stream), bytes / 2);
 }
 
@@ -89,6 +97,15 @@ int ResolveDevice(int deviceCode) {
     return NoSoundDevice;
 }
 
+void ApplyVolumes() {
+    const uint32_t volumes = Volumes.load(std::memory_order_relaxed);
+    openmpt_module_ext_interface_interactive interactive;
+    if (Module && openmpt_module_ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+                                                   &interactive, sizeof interactive))
+        for (int channel = 0; channel < ModuleChannels; ++channel)
+            interactive.set_channel_volume(Module, channel, (volumes >> 8 * channel & 0xFF) / 255.0);
+}
+
 // Reads exactly the module its header describes; a trailing record behind it is left alone. Effect
 // flag 1 leaves the plain volume slides out.
 int LoadModule(const char* fileName, int playMode, int effectFlag) {
@@ -125,11 +142,7 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     // A DOS mixer: no Amiga filter model, no interpolation between sample points.
     openmpt_module_ctl_set_text(module, "render.resampler.emulate_amiga", "0");
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
-    openmpt_module_ext_interface_interactive interactive;
-    if (openmpt_module_ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
-                                         sizeof interactive))
-        for (int channel = 0; channel < ModuleChannels; ++channel)
-            interactive.set_channel_volume(Module, channel, Volumes[channel] / 255.0);
+    ApplyVolumes();
     return MusicPlaying;
 }
 
@@ -150,10 +163,9 @@ void InitPlayer() {
 }
 
 void SetChannelVolumes(uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4) {
-    Volumes[0] = v1;
-    Volumes[1] = v2;
-    Volumes[2] = v3;
-    Volumes[3] = v4;
+    Volumes.store(v1 | v2 << 8 | v3 << 16 | static_cast<uint32_t>(v4) << 24, std::memory_order_relaxed);
+    // While playing, the audio thread takes them before its next buffer.
+    VolumesChanged.store(true, std::memory_order_release);
 }
 
 void PlayModule(const char* fileName, int playMode, int effectFlag, int mixRateHz, int deviceCode,

@@ -130,7 +130,7 @@ struct DiskRecording {
 };
 
 DiskRecording Record(const ScratchDirectory& scratch, const Bytes& bytes, int device, double seconds,
-                     uint8_t volume = 255, int effectFlag = 0) {
+                     uint8_t volume = 255, int effectFlag = 0, int laterVolume = -1) {
     const std::string file = scratch.path + "/music.mod";
     const std::string output = scratch.path + "/output.raw";
     WriteFile(file, bytes);
@@ -142,6 +142,10 @@ DiskRecording Record(const ScratchDirectory& scratch, const Bytes& bytes, int de
     int result = -1;
     launcher::PlayModule(file.c_str(), launcher::PlayModeLoop, effectFlag, 10000, device, &result);
     EXPECT_EQ(result, launcher::MusicPlaying);
+    if (laterVolume >= 0) {
+        const uint8_t v = static_cast<uint8_t>(laterVolume);
+        launcher::SetChannelVolumes(v, v, v, v);
+    }
     const int rate = launcher::OutputRate();
     // Silence written while the output was still paused comes on top.
     const auto wanted =
@@ -208,6 +212,9 @@ TEST_F(PlayerTest, ChannelVolumesApply) {
     const DiskRecording r = Record(scratch, SmallModule(), 7, 1.0, 0);
     EXPECT_GT(r.rawBytes, static_cast<size_t>(r.rateHz));
     EXPECT_TRUE(r.samples.empty()) << "every channel at volume 0: silence throughout";
+    // Volumes set while the music plays take effect.
+    const DiskRecording later = Record(scratch, SmallModule(), 7, 1.0, 0, 0, 255);
+    EXPECT_FALSE(later.samples.empty());
 }
 
 // One held tone with `effect` 0F (a fast slide down) on every row.
