@@ -66,7 +66,9 @@ bool ReadPipeNumber(uint8_t first, uint8_t second, int& value) {
 }
 
 void WriteColourText(uint8_t column, uint8_t row, uint8_t foreground, uint8_t background, const Text& text) {
-    uint8_t outColumn = column;
+    // Counted as a cell of the page, not a byte column: a long text runs on into the next rows
+    // instead of wrapping back to column 0.
+    int cell = (column - 1) + (row - 1) * platform::Columns;
     const int length = text.Length();
     for (int i = 0; i < length; ++i) {
         int n = 0;
@@ -77,10 +79,13 @@ void WriteColourText(uint8_t column, uint8_t row, uint8_t foreground, uint8_t ba
             i += 2;
             continue;
         }
-        Text one;
-        one.Append(text[i]);
-        WriteText(outColumn, row, foreground, background, one);
-        ++outColumn;
+        if (cell >= 0 && cell < platform::Columns * platform::Rows) {
+            Text one;
+            one.Append(text[i]);
+            WriteText(static_cast<uint8_t>(cell % platform::Columns + 1),
+                      static_cast<uint8_t>(cell / platform::Columns + 1), foreground, background, one);
+        }
+        ++cell;
     }
 }
 

@@ -79,6 +79,33 @@ TEST_F(WriteTextTest, ColourCodesAndAttributes) {
     }
 }
 
+TEST_F(WriteTextTest, LongColourTextFillsConsecutiveCellsAndStopsAtThePageEnd) {
+    // 255 visible characters ending in 'z': the output column runs past 255 without wrapping back.
+    const Text text = appgen::RepeatChar(254, 'a') + Text("z");
+    struct Case {
+        uint8_t column, row;
+        int lastColumn, lastRow;       // where 'z' lands; 0 when it lies past the page
+        int untouchedColumn, untouchedRow;
+    };
+    const Case cases[] = {
+        {2, 2, 16, 5, 80, 1},   // 81 + 254 = cell 335
+        {1, 1, 15, 4, 16, 4},
+        {80, 25, 0, 0, 80, 24},  // only the last cell of the page is written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.column) << "," << int(c.row));
+        FillPage('.', 0x07);
+        appgen::WriteColourText(c.column, c.row, 14, 1, text);
+        if (c.lastRow) {
+            EXPECT_EQ(CharAt(c.lastColumn, c.lastRow), 'z');
+            EXPECT_EQ(AttrAt(c.lastColumn, c.lastRow), 0x1E);
+        }
+        EXPECT_EQ(CharAt(c.column, c.row), 'a');
+        EXPECT_EQ(CharAt(c.untouchedColumn, c.untouchedRow), '.');
+    }
+    EXPECT_EQ(CharAt(1, 25), '.');
+}
+
 TEST_F(WriteTextTest, PlainWritesWrapAndAttributeArithmetic) {
     FillPage('.', 0x07);
     appgen::WriteText(80, 3, 15, 3, "ab");
