@@ -18,11 +18,14 @@ namespace launcher {
 namespace {
 
 constexpr int LoopMixRateHz = 10000;
+constexpr char ChildVariable[] = "VASK_CHILD";
 
 pid_t StartInterpreter(const char* shell, const char* fileName) {
-    // The path reaches the program as $0, so the interpreter never parses it.
-    char* const argv[] = {const_cast<char*>(shell), const_cast<char*>("-c"), const_cast<char*>("exec \"$0\""),
-                          const_cast<char*>(fileName), nullptr};
+    // The path reaches the interpreter in a variable, so it never parses it; a variable rather than $0
+    // because fish and the C shells have no $0 for -c.
+    setenv(ChildVariable, fileName, 1);
+    char* const argv[] = {const_cast<char*>(shell), const_cast<char*>("-c"),
+                          const_cast<char*>("exec \"$VASK_CHILD\""), nullptr};
     sigset_t childMask;
     HoldSignals(&childMask);
     pid_t child = -1;

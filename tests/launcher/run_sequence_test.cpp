@@ -129,14 +129,26 @@ TEST_F(RunTest, KeyTable) {
 }
 
 TEST_F(RunTest, ChildRunsInTheUsersDirectoryThroughTheShell) {
-    Pack();
-    // The child leaves a file of its own, as the application file; that one stays.
-    Pack(0x000F, "echo app > APPLICANT.APP\n");
-    const LauncherRun run = Run("4");
-    EXPECT_EQ(run.status, 1) << "the child's status 7 is not looked at";
-    EXPECT_EQ(Evidence("cwd"), std::filesystem::canonical(user).string() + "\n");
-    EXPECT_EQ(Evidence("argv0").substr(0, 11), "./.vaskrun-");
-    EXPECT_EQ(DirectoryEntries(user), std::vector<std::string>{"APPLICANT.APP"});
+    // An interpreter that, like fish or csh, knows no $0 for -c and expands only variables; it records
+    // the command it was given, which must not hold the path.
+    const std::string plainShell = scratch.path + "/plainsh";
+    WriteFile(plainShell, ToBytes("#!/bin/sh\n[ \"$1\" = -c ] || exit 9\nprintf %s \"$2\" > '" + evidence +
+                                  "/command'\nexec \"$VASK_CHILD\"\n"));
+    std::filesystem::permissions(plainShell, std::filesystem::perms::owner_all);
+    for (const std::string shell : {"/bin/sh", "/bin/bash", plainShell.c_str()}) {
+        SCOPED_TRACE(shell);
+        setenv("SHELL", shell.c_str(), 1);
+        // The child leaves a file of its own, as the application file; that one stays.
+        Pack(0x000F, "echo app > APPLICANT.APP\n");
+        const LauncherRun run = Run("4");
+        EXPECT_EQ(run.status, 1) << "the child's status 7 is not looked at";
+        EXPECT_EQ(Evidence("cwd"), std::filesystem::canonical(user).string() + "\n");
+        // bash hands the child its path made absolute; the others as given.
+        EXPECT_NE(Evidence("argv0").find("/.vaskrun-"), std::string::npos) << Evidence("argv0");
+        EXPECT_EQ(DirectoryEntries(user), std::vector<std::string>{"APPLICANT.APP"});
+        std::filesystem::remove(user + "/APPLICANT.APP");
+    }
+    EXPECT_EQ(Evidence("command"), "exec \"$VASK_CHILD\"");
 }
 
 TEST_F(RunTest, FailureMessages) {
