@@ -7,7 +7,8 @@ namespace launcher {
 
 namespace {
 
-constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT too: Ctrl-\ in the terminal reaches the launcher as well as the child.
+constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CaughtCount = sizeof CaughtSignals / sizeof CaughtSignals[0];
 
 volatile sig_atomic_t Caught = 0;

@@ -278,7 +278,7 @@ TEST_F(RunTest, ExtractionFailuresLeaveNothing) {
 TEST_F(RunTest, SignalWhileTheChildRuns) {
     // The child passes the signal to the launcher; the launcher hands it back to the child and waits
     // for it before it cleans up.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         const std::string number = std::to_string(signal);
         Pack(0x000F, "trap 'echo " + number + " > \"" + evidence + "/trapped\"; exit 3' " + number +
