@@ -20,14 +20,14 @@ void NoteSignal(int signal) {
     if (RunningChild > 0) kill(RunningChild, signal);
 }
 
+}  // namespace
+
 sigset_t CaughtSet() {
     sigset_t set;
     sigemptyset(&set);
     for (int signal : CaughtSignals) sigaddset(&set, signal);
     return set;
 }
-
-}  // namespace
 
 void CatchSignals() {
     Caught = 0;

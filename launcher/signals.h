@@ -1,5 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP during a run: they are noted (and passed on to a running child) so that
-// the Launcher still waits for the child and removes its run directory before it ends.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT during a run: they are noted (and passed on to a running child)
+// so that the Launcher still waits for the child and removes its run directory before it ends.
 #pragma once
 #include <signal.h>
 #include <sys/types.h>
@@ -9,6 +9,8 @@ namespace launcher {
 void CatchSignals();
 void ReleaseSignals();
 bool Interrupted();
+// The signals caught; a child starts with their default actions.
+sigset_t CaughtSet();
 
 // Waits until fd has input (or its end); false when a caught signal came before or during the wait.
 bool WaitForInput(int fd);
