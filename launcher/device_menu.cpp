@@ -13,10 +13,6 @@ constexpr const char* EntryTexts[DeviceEntries] = {
 
 }  // namespace
 
-const char* DeviceEntryText(int bit) {
-    return bit >= 0 && bit < DeviceEntries ? EntryTexts[bit] : "";
-}
-
 int16_t DeviceCodeForKey(int key) {
     switch (key) {
         case '1':

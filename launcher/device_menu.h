@@ -9,9 +9,6 @@ namespace launcher {
 inline constexpr int16_t NoMusic = -1;
 inline constexpr int DeviceEntries = 4;
 
-// The entry text shown for bit 0-3 of the DeviceMask.
-const char* DeviceEntryText(int bit);
-
 // The DeviceCode of a key byte: '1' 7, '2' 0, '3' 11, '4' -1, any other 1.
 int16_t DeviceCodeForKey(int key);
 
