@@ -9,9 +9,10 @@
 
 namespace vasktest {
 
-void MachineTest::Boot(const std::string& keys, const std::string& snapshotDir) {
+void MachineTest::Boot(const std::string& keys, const std::string& snapshotDir,
+                       const std::string& framesDir) {
     platform::SetExitHandler(platform::ThrowProgramExit);
-    display_ = platform::MakeHeadlessDisplay({keys, snapshotDir});
+    display_ = platform::MakeHeadlessDisplay({keys, snapshotDir, framesDir});
     platform::StartMachine(*display_);
     appgen::InitScreen();
 }

@@ -16,8 +16,10 @@ protected:
     void SetUp() override { Boot(""); }
     void TearDown() override;
 
-    // A new machine (mode 3, standard font and colours, blank page) with the given key script.
-    void Boot(const std::string& keys, const std::string& snapshotDir = "");
+    // A new machine (mode 3, standard font and colours, blank page) with the given key script; the
+    // headless display writes snapshots and frame images into the folders given.
+    void Boot(const std::string& keys, const std::string& snapshotDir = "",
+              const std::string& framesDir = "");
     platform::Pc& pc() { return platform::ThePc(); }
 
     // Cell helpers, 1-based like the program's coordinates.

@@ -4,9 +4,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/exit.h"
-#include "platform/machine.h"
 #include "platform/render/png_file.h"
 #include "platform/render/vga_renderer.h"
 #include "tests/support/machine_fixture.h"
@@ -15,21 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FramesTest : public ::testing::Test {
+class FramesTest : public vasktest::MachineTest {
   protected:
-    void Boot(const std::string& framesDir) {
-        platform::SetExitHandler(platform::ThrowProgramExit);
-        platform::HeadlessOptions options;
-        options.framesDir = framesDir;
-        display_ = platform::MakeHeadlessDisplay(options);
-        platform::StartMachine(*display_);
-    }
-    void TearDown() override {
-        platform::ThePc().display = nullptr;
-        platform::SetExitHandler(nullptr);
-    }
-
-    std::unique_ptr<platform::Display> display_;
+    // A machine without a key script whose frame images go to framesDir (none when empty).
+    void Boot(const std::string& framesDir) { MachineTest::Boot("", "", framesDir); }
 };
 
 std::vector<std::string> Names(const std::string& dir) {
