@@ -22,9 +22,6 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// The DAC's 6-bit components as 8-bit (63 -> 255), the way the VGA's converter spreads them.
-constexpr uint8_t Expand6To8(uint8_t v) { return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
-
 // The 6-bit colour the DAC gives the attribute colour 0-15.
 Rgb AttributeColour(const Pc& pc, uint8_t colour);
 

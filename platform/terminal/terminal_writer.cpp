@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/render/vga_renderer.h"
 #include "platform/terminal/cp437_bytes.h"
 
 namespace platform::terminal {
@@ -31,7 +32,7 @@ void AppendHex2(std::string& out, uint8_t v) {
 size_t NumberLength(unsigned n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 uint32_t PackRgb(Rgb c) {
-    return (uint32_t{Expand6To8(c.red)} << 16) | (uint32_t{Expand6To8(c.green)} << 8) | Expand6To8(c.blue);
+    return (uint32_t{DacTo8Bit(c.red)} << 16) | (uint32_t{DacTo8Bit(c.green)} << 8) | DacTo8Bit(c.blue);
 }
 
 bool IsBlankCode(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
@@ -194,11 +195,11 @@ void TerminalWriter::UpdatePalette(std::string& out) {
         out += "\x1b]4;";
         AppendNumber(out, AnsiIndex(c));
         out += ";rgb:";
-        AppendHex2(out, Expand6To8(paletteTarget_[c].red));
+        AppendHex2(out, DacTo8Bit(paletteTarget_[c].red));
         out += '/';
-        AppendHex2(out, Expand6To8(paletteTarget_[c].green));
+        AppendHex2(out, DacTo8Bit(paletteTarget_[c].green));
         out += '/';
-        AppendHex2(out, Expand6To8(paletteTarget_[c].blue));
+        AppendHex2(out, DacTo8Bit(paletteTarget_[c].blue));
         out += '\a';
         paletteShown_[c] = paletteTarget_[c];
         paletteKnown_.set(c);

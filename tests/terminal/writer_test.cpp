@@ -24,7 +24,9 @@ using platform::Pc;
 using vasktest::ShownCell;
 using vasktest::VtermScreen;
 
-std::array<uint8_t, 3> Expand(Rgb c) { return {Expand6To8(c.red), Expand6To8(c.green), Expand6To8(c.blue)}; }
+std::array<uint8_t, 3> Expand(Rgb c) {
+    return {platform::DacTo8Bit(c.red), platform::DacTo8Bit(c.green), platform::DacTo8Bit(c.blue)};
+}
 
 Rgb StandardColour(uint8_t colour) {
     const auto dac = platform::StandardDac();
