@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/key_script.h"
+#include "platform/render/vga_renderer.h"
 #include "platform/terminal/signals.h"
 
 namespace platform::terminal {
@@ -16,7 +17,7 @@ namespace platform::terminal {
 namespace {
 
 constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
-constexpr int64_t BlinkNs = FrameNs * BlinkFrames;
+constexpr int64_t BlinkNs = FrameNs * int64_t{CharacterBlinkFrames};
 constexpr int ProbeTimeoutMs = 300;
 constexpr int64_t PollHoldNs = 250'000'000;
 
@@ -81,7 +82,9 @@ int64_t TerminalDisplay::Now() const {
 }
 
 // The VGA blinks on its own clock, whatever the program does: frames counted from the start.
-bool TerminalDisplay::BlinkVisible(int64_t now) const { return ((now - startNs_) / BlinkNs) % 2 == 0; }
+bool TerminalDisplay::BlinkVisible(int64_t now) const {
+    return CharacterBlinkOn(static_cast<uint64_t>((now - startNs_) / FrameNs));
+}
 
 int64_t TerminalDisplay::NextBlinkChange(int64_t now) const {
     return startNs_ + ((now - startNs_) / BlinkNs + 1) * BlinkNs;

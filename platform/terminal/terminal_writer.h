@@ -26,8 +26,6 @@ struct TermCell {
 inline constexpr uint16_t StandInGlyph = 0x100;
 inline constexpr uint16_t NoGlyph = 0xFFFF;
 inline constexpr uint32_t UnknownColour = 0xFFFFFFFF;
-// The VGA toggles blinking characters every 16 frames.
-inline constexpr int BlinkFrames = 16;
 
 class TerminalWriter {
 public:
