@@ -206,18 +206,18 @@ void TerminalWriter::UpdatePalette(std::string& out) {
     }
 }
 
-// The VGA cursor: shown unless bit 5 of its start line is set or the start lies below the end; a
-// cursor over more than half of the cell is a block (DECSCUSR 1), otherwise an underline (3).
+// The VGA cursor on the scan lines it covers: one over more than half of the cell is a block
+// (DECSCUSR 1), otherwise an underline (3).
 void TerminalWriter::UpdateCursor(const Pc& pc, std::string& out) {
     const CursorState& c = pc.cursor;
-    const int start = c.startLine & 0x1F, end = c.endLine & 0x1F;
-    const bool visible = !(c.startLine & 0x20) && start <= end && c.column < Columns && c.row < Rows;
+    const CursorLines lines = CursorScanLines(c.startLine, c.endLine);
+    const bool visible = lines.visible && c.column < Columns && c.row < Rows;
     if (!visible) {
         if (cursorVisibleShown_ != 0) out += "\x1b[?25l";
         cursorVisibleShown_ = 0;
         return;
     }
-    const int style = (end - start + 1) * 2 > end + 1 ? 1 : 3;
+    const int style = (lines.last - lines.first + 1) * 2 > CellHeight ? 1 : 3;
     if (style != cursorStyleShown_) {
         out += Csi;
         AppendNumber(out, static_cast<unsigned>(style));
