@@ -28,14 +28,12 @@ const char* Env(const char* name) {
 
 }  // namespace
 
-bool SettingsFromEnvironment(const TerminalAnswers& answers, TerminalSettings& settings, std::string& error) {
+bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
     const char* colours = Env("VASK_COLOURS");
     if (colours && !ParseColourMode(colours)) {
         error = std::string("unknown colour mode '") + colours + "' in VASK_COLOURS (palette, truecolor or 16)";
         return false;
     }
-    settings.writer.colours = ChooseColourMode(colours, Env("COLORTERM"), Env("TERM"), answers);
-    settings.writer.synchronizedOutput = answers.synchronized;
 
     const std::string_view charset = Env("VASK_CHARSET") ? Env("VASK_CHARSET") : "utf8";
     if (charset == "cp437") {
@@ -63,6 +61,11 @@ bool SettingsFromEnvironment(const TerminalAnswers& answers, TerminalSettings& s
         settings.scriptKeys.assign(script.keys.begin(), script.keys.end());
     }
     return true;
+}
+
+void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& settings) {
+    settings.writer.colours = ChooseColourMode(Env("VASK_COLOURS"), Env("COLORTERM"), Env("TERM"), answers);
+    settings.writer.synchronizedOutput = answers.synchronized;
 }
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Tty> tty, TerminalSettings settings, std::string earlyInput)
@@ -339,7 +342,7 @@ std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
     using namespace terminal;
     // The variables are checked before the probe, whose answers must not arrive after raw mode.
     TerminalSettings settings;
-    if (!SettingsFromEnvironment(TerminalAnswers{}, settings, error)) return nullptr;
+    if (!SettingsFromEnvironment(settings, error)) return nullptr;
     auto tty = std::make_unique<Tty>();
     if (!tty->Open(error)) return nullptr;
     if (!tty->EnterRaw()) {
@@ -347,9 +350,7 @@ std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
         return nullptr;
     }
     std::string early;
-    const TerminalAnswers answers = ProbeTerminal(*tty, ProbeTimeoutMs, early);
-    settings = TerminalSettings{};
-    SettingsFromEnvironment(answers, settings, error);
+    ApplyTerminalAnswers(ProbeTerminal(*tty, ProbeTimeoutMs, early), settings);
     return std::make_unique<TerminalDisplay>(std::move(tty), std::move(settings), std::move(early));
 }
 

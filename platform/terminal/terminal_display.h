@@ -27,9 +27,12 @@ inline constexpr int SignalStatusBase = 128;  // 128 + the signal, as a shell re
 // Keys typed ahead beyond the BIOS buffer wait here; more than this are dropped.
 inline constexpr size_t TypeAheadLimit = 64;
 
-// Settings from the environment: VASK_COLOURS, VASK_CHARSET, ESCDELAY, VASK_KEYS, and the answers of
-// the terminal. False with a message when a variable holds something unusable.
-bool SettingsFromEnvironment(const TerminalAnswers& answers, TerminalSettings& settings, std::string& error);
+// Settings from the environment: VASK_COLOURS, VASK_CHARSET, ESCDELAY, VASK_KEYS. False with a
+// message when a variable holds something unusable.
+bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error);
+// What the terminal answered at start: the colour mode (unless VASK_COLOURS names one) and
+// synchronized output.
+void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& settings);
 
 class TerminalDisplay final : public Display {
 public:
