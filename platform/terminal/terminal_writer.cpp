@@ -240,6 +240,8 @@ bool TerminalWriter::RowsEqual(const std::array<TermCell, Columns * Rows>& a, in
 // rewrite of every row it covers. Finds the run of rows that a scroll by one up or down would bring
 // into place, best saving first, and scrolls it when it saves at least two rows.
 void TerminalWriter::ScrollShown(std::string& out) {
+    std::array<bool, Rows> same{};
+    for (int row = 0; row < Rows; ++row) same[row] = RowsEqual(desired_, row, row);
     int bestGain = 1, bestTop = 0, bestBottom = 0, bestShift = 0;
     for (const int shift : {1, -1}) {
         int gain = 0, top = 0;
@@ -247,9 +249,8 @@ void TerminalWriter::ScrollShown(std::string& out) {
             const int from = row + shift;
             int score = -1;  // a row that would have to be written again
             if (from >= 0 && from < Rows) {
-                const bool same = RowsEqual(desired_, row, row);
                 const bool shifted = RowsEqual(desired_, row, from);
-                score = shifted ? (same ? 0 : 1) : (same ? -1 : 0);
+                score = shifted ? (same[row] ? 0 : 1) : (same[row] ? -1 : 0);
             }
             if (gain <= 0) {
                 gain = 0;
