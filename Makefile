@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Two build trees: build/ holds the programs (optimised), build/asan the sanitized test build.
 BUILD      ?= build
 TESTBUILD  ?= build/asan

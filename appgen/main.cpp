@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ApplicationGenerator: the interactive program that the launcher runs.
 #include <cstdio>
 #include <string>

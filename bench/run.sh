@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every benchmark: the Google Benchmark programs the areas build into <build>/bench, then each
 # area's own figure script (bench/<area>/run.sh <build>).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Launcher's console: standard output, one key without echo, and a model of the 80x25 DOS text
 // page that the output produces, which the ApplicationGenerator starts from.
 #pragma once

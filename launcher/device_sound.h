@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How each output device sounds: the module is rendered at the device's own sample rate, held for
 // each output sample, cut to the device's steps and filtered like its output stage. Renders into the
 // caller's buffer; the audio backend only copies it out.

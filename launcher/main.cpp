@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Launcher: the program the user starts; its own file carries the ApplicationGenerator and the music.
 #include <limits.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The size of a ProTracker module as its own header describes it.
 #pragma once
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The MusicPlayer: plays a ProTracker module in the background on one of sixteen output devices.
 // The module renders with libopenmpt; the device's character (sample rate, 8-bit steps, filters) is
 // applied on top; SDL's audio thread plays the result on the machine's one audio output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The packaged file: the Launcher's own part, then the payload header at PayloadOffset, the child
 // program, one separator byte and the music part. Extraction writes the child and the music into a
 // private directory made fresh for the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Launcher's run: read the package, ask for the sound device, extract, play, run the child, clean up.
 #pragma once
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT during a run: they are noted (and passed on to a running child)
 // so that the Launcher still waits for the child and removes its run directory before it ends.
 #pragma once

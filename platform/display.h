@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A display presents the emulated PC and feeds it keys. The machine calls it only where the program
 // waits: at a retrace, a delay, a key wait, and at exit. App code never sees which one runs.
@@ -10,7 +11,7 @@
 namespace platform {
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
 
     // Called once the machine is set up, before the program draws anything.
@@ -29,9 +30,9 @@ public:
 };
 
 struct HeadlessOptions {
-    std::string keys;          // key script text (see key_script.h)
-    std::string snapshotDir;   // empty: no snapshots
-    std::string framesDir{};   // empty: no frame images; else NNNNNN.png, N the frame it shows from
+    std::string keys;         // key script text (see key_script.h)
+    std::string snapshotDir;  // empty: no snapshots
+    std::string framesDir{};  // empty: no frame images; else NNNNNN.png, N the frame it shows from
 };
 std::unique_ptr<Display> MakeHeadlessDisplay(HeadlessOptions options);
 std::unique_ptr<Display> MakeTerminalDisplay(std::string& error);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Tests run program code that ends the program; they install a handler that throws instead.
 namespace platform {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/key_script.h"
 
 #include <array>
@@ -10,14 +11,14 @@ namespace platform {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, uint16_t>, 23> NamedKeys = {{
-    {"Enter", keys::Enter}, {"Esc", keys::Esc},     {"BS", keys::Backspace},
-    {"Tab", keys::Tab},     {"Space", keys::Space}, {"F1", keys::Function(1)},
+    {"Enter", keys::Enter},    {"Esc", keys::Esc},        {"BS", keys::Backspace},
+    {"Tab", keys::Tab},        {"Space", keys::Space},    {"F1", keys::Function(1)},
     {"F2", keys::Function(2)}, {"F3", keys::Function(3)}, {"F4", keys::Function(4)},
     {"F5", keys::Function(5)}, {"F6", keys::Function(6)}, {"F7", keys::Function(7)},
     {"F8", keys::Function(8)}, {"F9", keys::Function(9)}, {"F10", keys::Function(10)},
-    {"Up", keys::Up},       {"Down", keys::Down},   {"Left", keys::Left},
-    {"Right", keys::Right}, {"Home", keys::Home},   {"End", keys::End},
-    {"Ins", keys::Insert},  {"Del", keys::Delete},
+    {"Up", keys::Up},          {"Down", keys::Down},      {"Left", keys::Left},
+    {"Right", keys::Right},    {"Home", keys::Home},      {"End", keys::End},
+    {"Ins", keys::Insert},     {"Del", keys::Delete},
 }};
 
 }  // namespace

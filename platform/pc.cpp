@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/pc.h"
 
 #include <cstdio>
@@ -13,7 +14,9 @@ namespace {
 
 // The 16 colours a mode set programs into the DAC (IBM VGA BIOS, 6-bit components); the 64 EGA
 // colours of the other entries are laid out so that the text attribute colours land on 0-5, 20, 7, 56-63.
-constexpr uint8_t EgaLevel(int bitHigh, int bitLow) { return static_cast<uint8_t>(bitHigh * 42 + bitLow * 21); }
+constexpr uint8_t EgaLevel(int bitHigh, int bitLow) {
+    return static_cast<uint8_t>(bitHigh * 42 + bitLow * 21);
+}
 
 std::array<uint8_t, 3> EgaColour(int index) {
     // EGA palette index bits: 0 blue, 1 green, 2 red, 3 secondary blue, 4 secondary green, 5 secondary red
@@ -50,7 +53,9 @@ uint8_t* TextMemory(uint16_t segment) {
     return segment == MonoTextSegment ? pc.monoText.data() : pc.colourText.data();
 }
 
-const TextPage& VisiblePage(const Pc& pc) { return pc.videoMode == 7 ? pc.monoText : pc.colourText; }
+const TextPage& VisiblePage(const Pc& pc) {
+    return pc.videoMode == 7 ? pc.monoText : pc.colourText;
+}
 
 void OutPort(uint16_t port, uint8_t value) {
     Pc& pc = ThePc();
@@ -96,7 +101,9 @@ uint8_t InPort(uint16_t port) {
     }
 }
 
-uint8_t BiosVideoMode() { return ThePc().videoMode; }
+uint8_t BiosVideoMode() {
+    return ThePc().videoMode;
+}
 
 void BiosSetVideoMode(uint8_t mode) {
     Pc& pc = ThePc();
@@ -159,11 +166,13 @@ void Scroll(int lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bot
 
 }  // namespace
 
-void BiosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
+void BiosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                  uint8_t right) {
     Scroll(lines, attribute, top, left, bottom, right, true);
 }
 
-void BiosScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
+void BiosScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) {
     Scroll(lines, attribute, top, left, bottom, right, false);
 }
 
@@ -189,9 +198,13 @@ bool PushKey(uint16_t biosWord) {
     return true;
 }
 
-bool KeyBufferEmpty() { return ThePc().keyHead == ThePc().keyTail; }
+bool KeyBufferEmpty() {
+    return ThePc().keyHead == ThePc().keyTail;
+}
 
-void ClearKeyBuffer() { ThePc().keyTail = ThePc().keyHead; }
+void ClearKeyBuffer() {
+    ThePc().keyTail = ThePc().keyHead;
+}
 
 bool DosKeyAvailable(KeyWait how) {
     Pc& pc = ThePc();
@@ -226,7 +239,9 @@ uint8_t DosReadKey() {
     return character;
 }
 
-void DosFlushPending() { ThePc().pendingScanCode = -1; }
+void DosFlushPending() {
+    ThePc().pendingScanCode = -1;
+}
 
 void WaitVerticalRetrace() {
     Pc& pc = ThePc();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The emulated PC: the state a DOS text-mode program sees, and the BIOS, DOS and port operations it
 // uses on it. App code writes into this state exactly as it would into the real machine; the display
@@ -49,9 +50,9 @@ struct Pc {
     uint8_t keyHead = 0, keyTail = 0;
     int pendingScanCode = -1;  // second byte of an extended key read through DOS
 
-    uint64_t frame = 0;       // vertical retraces since start
-    uint64_t elapsedUs = 0;   // machine time since start
-    int emptyPolls = 0;       // consecutive key polls that found nothing
+    uint64_t frame = 0;      // vertical retraces since start
+    uint64_t elapsedUs = 0;  // machine time since start
+    int emptyPolls = 0;      // consecutive key polls that found nothing
 
     // What the speaker has played (tests look at it).
     uint32_t beepCount = 0;
@@ -88,7 +89,8 @@ void BiosGetCursor(uint8_t& startLine, uint8_t& endLine, uint8_t& column, uint8_
 void BiosSetCursorPosition(uint8_t column, uint8_t row);  // 0-based
 // Function 06h/07h: lines 0 blanks the window.
 void BiosScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
-void BiosScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+void BiosScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right);
 // Function 11h/10h: load user glyphs into font block 0.
 void BiosLoadFont(uint16_t firstCode, uint16_t count, const uint8_t* bitmaps);
 // Interrupt 15h function 86h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Snapshots of the emulated screen: the page as UTF-8 text (code page 437 mapped), and as the VGA
 // shows it (PNG, through the renderer).
@@ -13,12 +14,12 @@ bool WritePngSnapshot(const Pc& pc, const std::string& path);  // the VGA frame 
 
 // Numbered snapshots NNNN.txt (and NNNN.png) in a folder; does nothing when the folder is empty.
 class SnapshotSeries {
-public:
+  public:
     explicit SnapshotSeries(std::string dir) : dir_(std::move(dir)) {}
     void Take(const Pc& pc);
     int taken() const { return count_; }
 
-private:
+  private:
     std::string dir_;
     int count_ = 0;
 };

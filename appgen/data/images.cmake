@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The thirteen screen images, in storage order: name, art source, number of rows. artc compiles the
 # sources into one generated C++ file at build time.
 set(VASK_IMAGE_CATALOGUE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The application file. It goes through one stdio stream that is made when the program is loaded,
 // with a buffer of its own, so that writing the file allocates nothing while the program runs.
 #include "appgen/interview/application_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The application file: CP437 bytes as held, CR LF on every line, box headers, question sections,
 // notices for the positions not applied for, the upload list and the credits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/interview/catalogue.h"
 
 namespace appgen {
@@ -84,10 +85,18 @@ const std::array<PageInfo, PageCount> Pages = {{
     {&EssayPageImage, 53, 59, 0},
 }};
 
-const PageInfo& PositionPage(int position) { return Pages[position - 1]; }
-const PageInfo& GeneralInfoPage() { return Pages[7]; }
-const PageInfo& EssayPage() { return Pages[8]; }
+const PageInfo& PositionPage(int position) {
+    return Pages[position - 1];
+}
+const PageInfo& GeneralInfoPage() {
+    return Pages[7];
+}
+const PageInfo& EssayPage() {
+    return Pages[8];
+}
 
-void ResetCatalogue() { QuestionCatalogue = InitialCatalogue; }
+void ResetCatalogue() {
+    QuestionCatalogue = InitialCatalogue;
+}
 
 }  // namespace appgen

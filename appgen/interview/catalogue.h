@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The question catalogue: every answer field of every page, where it lies, how long it may be, the
 // wording it is reported under, and the answer.
@@ -22,7 +23,9 @@ inline constexpr int HandleRecord = 46;
 
 // Records 1-59 at [0]-[58]; use Question(i) for 1-based access.
 extern std::array<QuestionRecord, QuestionCount> QuestionCatalogue;
-inline QuestionRecord& Question(int number) { return QuestionCatalogue[number - 1]; }
+inline QuestionRecord& Question(int number) {
+    return QuestionCatalogue[number - 1];
+}
 
 struct PageInfo {
     const ScreenImage* image;
@@ -33,7 +36,7 @@ struct PageInfo {
 
 inline constexpr int PageCount = 9;
 extern const std::array<PageInfo, PageCount> Pages;  // artist .. distribution, general info, essay
-const PageInfo& PositionPage(int position);        // 1-7
+const PageInfo& PositionPage(int position);          // 1-7
 const PageInfo& GeneralInfoPage();
 const PageInfo& EssayPage();
 

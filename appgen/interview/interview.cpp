@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The order of the interview: general information (the handle is required), the essay, the
 // position menu, then the application file named after the handle.
 #include "appgen/interview/interview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A question page: the image slides in, the answers are edited field by field, F10 keeps them and
 // Esc confirmed with yes empties the whole range.
 #include "appgen/interview/pages.h"

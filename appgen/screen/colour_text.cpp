@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/colour_text.h"
 
 #include "platform/pc.h"
@@ -14,7 +15,9 @@ uint16_t ScreenOffset(uint16_t column, uint16_t row) {
     return static_cast<uint16_t>(((column - 1) + (row - 1) * 80) * 2);
 }
 
-uint8_t* ScreenMemory() { return platform::TextMemory(VideoSegment); }
+uint8_t* ScreenMemory() {
+    return platform::TextMemory(VideoSegment);
+}
 
 namespace {
 
@@ -26,7 +29,9 @@ void PutCell(uint32_t offset, uint8_t character, uint8_t attribute) {
     page[offset + 1] = attribute;
 }
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexValue(uint8_t c) {
     if (IsDigit(c)) return c - '0';
@@ -74,8 +79,10 @@ void WriteColourText(uint8_t column, uint8_t row, uint8_t foreground, uint8_t ba
         int n = 0;
         if (text[i] == '|' && i + 2 < length && ReadPipeNumber(text[i + 1], text[i + 2], n)) {
             // Codes outside 0-23 change nothing and write nothing.
-            if (n >= 0 && n <= 15) foreground = static_cast<uint8_t>(n);
-            else if (n >= 16 && n <= 23) background = static_cast<uint8_t>(n - 16);
+            if (n >= 0 && n <= 15)
+                foreground = static_cast<uint8_t>(n);
+            else if (n >= 16 && n <= 23)
+                background = static_cast<uint8_t>(n - 16);
             i += 2;
             continue;
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The text page and the ways text reaches it: plain writes, pipe-coded colour writes, runs of a
 // character and the screen clear. Everything goes straight into the screen memory at VideoSegment.

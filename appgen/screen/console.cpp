@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/console.h"
 
 #include "platform/pc.h"
@@ -35,8 +36,10 @@ void ReadCursorHeight() {
 
 void SetCursorSize(uint8_t lines) {
     const auto end = static_cast<uint8_t>(CursorHeight - 1);
-    if (lines == 0) platform::BiosSetCursorShape(0x20, end);
-    else platform::BiosSetCursorShape(static_cast<uint8_t>(CursorHeight - lines), end);
+    if (lines == 0)
+        platform::BiosSetCursorShape(0x20, end);
+    else
+        platform::BiosSetCursorShape(static_cast<uint8_t>(CursorHeight - lines), end);
 }
 
 void SetVideoMode(uint16_t function) {
@@ -46,7 +49,9 @@ void SetVideoMode(uint16_t function) {
 
 // The machine's retrace wait already lets a retrace in progress pass and returns at the start of
 // the next one, as the two loops on the status port do.
-void WaitForRetrace() { platform::WaitVerticalRetrace(); }
+void WaitForRetrace() {
+    platform::WaitVerticalRetrace();
+}
 
 void FlushKeyboard() {
     while (platform::DosKeyAvailable(platform::KeyWait::Peek)) {

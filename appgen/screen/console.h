@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Thin console primitives: the cursor's visibility and shape, the video mode, retrace pacing and
 // the keyboard flush.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/palette.h"
 
 #include "appgen/screen/console.h"
@@ -39,7 +40,9 @@ void WritePalette(Palette palette) {
     }
 }
 
-void SaveBasePalette() { ReadPalette(BasePalette); }
+void SaveBasePalette() {
+    ReadPalette(BasePalette);
+}
 
 void SetBrightness(uint8_t level) {
     for (int i = 0; i < 256; ++i) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The VGA colour table (DAC) and the character generator: glyph loading, the base palette and the
 // brightness levels between black and full colour that every fade is made of.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Text: a length-prefixed string of at most 255 code page 437 characters, held in place (no heap).
 #include <array>
@@ -8,7 +9,7 @@
 namespace appgen {
 
 class Text {
-public:
+  public:
     static constexpr int Capacity = 255;
 
     constexpr Text() = default;
@@ -62,7 +63,7 @@ public:
     }
     friend constexpr Text operator+(Text a, const Text& b) { return a.Append(b); }
 
-private:
+  private:
     uint8_t length_ = 0;
     std::array<uint8_t, Capacity> chars_{};
 };

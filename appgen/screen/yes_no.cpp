@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/yes_no.h"
 
 #include "appgen/screen/colour_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Screen effects paced one step per frame, and the console services around them.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The program's own symbols in place of code page 437 characters 0xCE-0xD8.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/images.h"
 
 #include <cstring>
@@ -14,8 +15,9 @@ void DrawScreenImage(uint8_t column, uint8_t row, const ScreenImage& image) {
         if (row + r > 25) break;  // below the page: clipped
         for (int c = 0; c < width; ++c) {
             if (column + c > 80) continue;
-            std::memcpy(screen + ScreenOffset(static_cast<uint16_t>(column + c), static_cast<uint16_t>(row + r)),
-                        cells + (r * width + c) * 2, 2);
+            std::memcpy(
+                screen + ScreenOffset(static_cast<uint16_t>(column + c), static_cast<uint16_t>(row + r)),
+                cells + (r * width + c) * 2, 2);
         }
     }
 }

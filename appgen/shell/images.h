@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Stored screen pictures: u16 width, u16 height, u16 byte count, then width x height cells
 // (character, attribute), little-endian, stored one after the other in catalogue order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The position menu: eight entries in a cyan panel, a colour-cycling highlight bar, marks on the
 // positions applied for.

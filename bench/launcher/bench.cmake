@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Launcher figures: start to menu, extraction, render cost of each sound device.
 if(TARGET benchmark::benchmark)
   add_executable(launcher_bench ${CMAKE_CURRENT_LIST_DIR}/launcher_bench.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Launcher figures: time from start to the device menu, extraction of the payload, and the cost of
 // rendering the music for each device, as a multiple of real time.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Figures of the terminal display: bytes per kind of frame in each colour mode, the whole scripted
 # interview against a naive redraw and the changed-cells floor, CPU per frame, idle CPU. Printed by
 # bench/terminal/run.sh; kept out of the bench folder as it is no Google Benchmark program.

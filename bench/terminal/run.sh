@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Prints the terminal display's figures: terminal_figures <build dir> (the program runs appgen).
 set -euo pipefail
 build=${1:-build}

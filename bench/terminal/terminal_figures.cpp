@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the terminal display. A scripted interview runs on the headless machine while one writer
 // per colour mode presents every frame and key wait; frames are sorted by what changed (melt, fade,
 // menu colour cycle, slide) and their bytes counted. Then appgen itself runs in a pseudo-terminal to
@@ -38,7 +39,7 @@ using namespace platform;
 using namespace platform::terminal;
 
 enum Kind { Melt, Fade, Menu, Slide, Other, KindCount };  // KindCount: a key wait or delay
-constexpr int MenuDacIndex = 1;  // the entry the menu's colour cycle changes
+constexpr int MenuDacIndex = 1;                           // the entry the menu's colour cycle changes
 
 int64_t ThreadCpuNs() {
     timespec t{};
@@ -48,12 +49,14 @@ int64_t ThreadCpuNs() {
 
 int Count(std::string_view haystack, std::string_view needle) {
     int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
+    for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1))
+        ++n;
     return n;
 }
 
 struct ModeFigures {
-    explicit ModeFigures(ColourMode mode) : mode(mode), writer({mode, Charset::Utf8, true}), naive({mode, Charset::Utf8, true}) {}
+    explicit ModeFigures(ColourMode mode)
+        : mode(mode), writer({mode, Charset::Utf8, true}), naive({mode, Charset::Utf8, true}) {}
     ColourMode mode;
     TerminalWriter writer;
     TerminalWriter naive;  // redraws the whole page whenever anything changed
@@ -76,7 +79,7 @@ uint32_t SeenRgb(const Pc& pc, uint8_t colour) {
 }
 
 class FigureDisplay final : public Display {
-public:
+  public:
     explicit FigureDisplay(Display& inner) : inner_(inner) {
         for (ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen})
             modes.push_back(std::make_unique<ModeFigures>(mode));
@@ -104,7 +107,7 @@ public:
     uint64_t floorBytes = 0;
     uint64_t presents = 0;
 
-private:
+  private:
     Kind Classify(const Pc& pc) {
         const TextPage& page = VisiblePage(pc);
         const bool pageChanged = havePrevious_ && page != previousPage_;
@@ -167,7 +170,7 @@ private:
             if (s == seen_[i]) continue;
             seen_[i] = s;
             floorBytes += pc.loadedGlyphs[code] && pc.glyphStandIn[code] ? std::strlen(pc.glyphStandIn[code])
-                                                                          : Cp437ToUtf8[code].size();
+                                                                         : Cp437ToUtf8[code].size();
         }
     }
 
@@ -191,14 +194,16 @@ void FillLauncherScreen(Pc& pc) {
     const char* lines[] = {"1) Sound Blaster  2) PC Speaker  3) Disney Sound Source  4) No music", "",
                            "Please wait. . ."};
     for (int row = 0; row < 3; ++row) {
-        for (int c = 0; lines[row][c]; ++c) pc.colourText[(row * Columns + c) * 2] = static_cast<uint8_t>(lines[row][c]);
+        for (int c = 0; lines[row][c]; ++c)
+            pc.colourText[(row * Columns + c) * 2] = static_cast<uint8_t>(lines[row][c]);
     }
 }
 
 // The worst case of the melt: every cell holds text.
 void FillTextPage(Pc& pc) {
     for (int i = 0; i < Columns * Rows; ++i) {
-        pc.colourText[i * 2] = static_cast<uint8_t>("C:\\VASK>dir /w APPGEN.EXE MUSIC.MOD README.TXT "[i % 45]);
+        pc.colourText[i * 2] =
+            static_cast<uint8_t>("C:\\VASK>dir /w APPGEN.EXE MUSIC.MOD README.TXT "[i % 45]);
         pc.colourText[i * 2 + 1] = 0x07;
     }
 }
@@ -213,7 +218,8 @@ void PrintInterviewFigures() {
     FigureDisplay figures(*headless);
     ThePc().display = &figures;
     const auto home = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() / ("vask-terminal-figures-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vask-terminal-figures-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     appgen::RunApplicationGenerator();
@@ -230,10 +236,11 @@ void PrintInterviewFigures() {
     appgen::MeltScreen();
     ThePc().display = meltHeadless.get();
 
-    std::printf("Scripted interview (tests/data/e2e/full.keys), %llu presentations; bytes per frame are means.\n",
-                static_cast<unsigned long long>(figures.presents));
-    std::printf("%-10s %9s %9s %9s %9s %9s %11s %10s %10s %8s %9s %12s\n", "mode", "melt", "fade", "menu", "slide",
-                "full melt", "interview", "naive", "floor", "naive/x", "fade OSC4", "CPU us/frame");
+    std::printf(
+        "Scripted interview (tests/data/e2e/full.keys), %llu presentations; bytes per frame are means.\n",
+        static_cast<unsigned long long>(figures.presents));
+    std::printf("%-10s %9s %9s %9s %9s %9s %11s %10s %10s %8s %9s %12s\n", "mode", "melt", "fade", "menu",
+                "slide", "full melt", "interview", "naive", "floor", "naive/x", "fade OSC4", "CPU us/frame");
     for (size_t mode = 0; mode < figures.modes.size(); ++mode) {
         const auto& m = figures.modes[mode];
         std::printf("%-10s", std::string(ColourModeName(m->mode)).c_str());
@@ -245,25 +252,32 @@ void PrintInterviewFigures() {
         std::sort(cpu.begin(), cpu.end());
         const double median = cpu.empty() ? 0.0 : double(cpu[cpu.size() / 2]) / 1000.0;
         const auto& fullMelt = melt.modes[mode];
-        std::printf(" %9.1f", fullMelt->frames[Melt] ? double(fullMelt->bytes[Melt]) / double(fullMelt->frames[Melt]) : 0.0);
+        std::printf(" %9.1f", fullMelt->frames[Melt]
+                                  ? double(fullMelt->bytes[Melt]) / double(fullMelt->frames[Melt])
+                                  : 0.0);
         std::printf(" %11llu %10llu %10llu %8.1f %9d %12.2f\n", static_cast<unsigned long long>(m->total),
-                    static_cast<unsigned long long>(m->naiveTotal), static_cast<unsigned long long>(figures.floorBytes),
-                    m->total ? double(m->naiveTotal) / double(m->total) : 0.0, m->maxPaletteUpdates[Fade], median);
+                    static_cast<unsigned long long>(m->naiveTotal),
+                    static_cast<unsigned long long>(figures.floorBytes),
+                    m->total ? double(m->naiveTotal) / double(m->total) : 0.0, m->maxPaletteUpdates[Fade],
+                    median);
     }
     const auto& p = figures.modes.front();
-    std::printf("frames: melt %llu, fade %llu, menu %llu, slide %llu, other %llu; palette mode bytes: melt %llu,\n"
-                "fade %llu, menu %llu, slide %llu, other frames %llu, key waits %llu\n",
-                static_cast<unsigned long long>(p->frames[Melt]), static_cast<unsigned long long>(p->frames[Fade]),
-                static_cast<unsigned long long>(p->frames[Menu]), static_cast<unsigned long long>(p->frames[Slide]),
-                static_cast<unsigned long long>(p->frames[Other]), static_cast<unsigned long long>(p->bytes[Melt]),
-                static_cast<unsigned long long>(p->bytes[Fade]), static_cast<unsigned long long>(p->bytes[Menu]),
-                static_cast<unsigned long long>(p->bytes[Slide]), static_cast<unsigned long long>(p->bytes[Other]),
-                static_cast<unsigned long long>(p->total - p->bytes[Melt] - p->bytes[Fade] - p->bytes[Menu] -
-                                                p->bytes[Slide] - p->bytes[Other]));
-    std::printf("melt, fade, menu, slide: mean bytes per frame of the run, the melt over the launcher's lines;\n"
-                "full melt: mean bytes per frame melting a page full of text.\n");
-    std::printf("naive: the whole page again at every presentation (each frame and key wait); floor: the glyph\n"
-                "bytes of the cells whose look changed; fade OSC4: most palette updates in one fade frame.\n");
+    std::printf(
+        "frames: melt %llu, fade %llu, menu %llu, slide %llu, other %llu; palette mode bytes: melt %llu,\n"
+        "fade %llu, menu %llu, slide %llu, other frames %llu, key waits %llu\n",
+        static_cast<unsigned long long>(p->frames[Melt]), static_cast<unsigned long long>(p->frames[Fade]),
+        static_cast<unsigned long long>(p->frames[Menu]), static_cast<unsigned long long>(p->frames[Slide]),
+        static_cast<unsigned long long>(p->frames[Other]), static_cast<unsigned long long>(p->bytes[Melt]),
+        static_cast<unsigned long long>(p->bytes[Fade]), static_cast<unsigned long long>(p->bytes[Menu]),
+        static_cast<unsigned long long>(p->bytes[Slide]), static_cast<unsigned long long>(p->bytes[Other]),
+        static_cast<unsigned long long>(p->total - p->bytes[Melt] - p->bytes[Fade] - p->bytes[Menu] -
+                                        p->bytes[Slide] - p->bytes[Other]));
+    std::printf(
+        "melt, fade, menu, slide: mean bytes per frame of the run, the melt over the launcher's lines;\n"
+        "full melt: mean bytes per frame melting a page full of text.\n");
+    std::printf(
+        "naive: the whole page again at every presentation (each frame and key wait); floor: the glyph\n"
+        "bytes of the cells whose look changed; fade OSC4: most palette updates in one fade frame.\n");
 }
 
 double ProcessCpuSeconds(pid_t pid) {
@@ -282,7 +296,8 @@ double ProcessCpuSeconds(pid_t pid) {
 // Runs appgen in a pseudo-terminal with a key script that ends where the program waits, then
 // measures its CPU over a few seconds of waiting.
 double IdleCpuPercent(const std::string& appgen, const std::string& keys, const char* colours) {
-    const std::string dir = std::filesystem::temp_directory_path() / ("vask-idle-" + std::to_string(getpid()));
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("vask-idle-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string keysPath = dir + "/wait.keys";
     std::ofstream(keysPath) << keys;
@@ -334,9 +349,10 @@ int main(int argc, char** argv) {
         const std::string appgen = std::filesystem::absolute(std::string(argv[1]) + "/appgen").string();
         std::printf("Idle CPU while waiting for a key (appgen in a pseudo-terminal, 5 s):\n");
         const char* mode = "palette";
-        std::printf("  field editor %5.2f%%   position menu (colour cycle) %5.2f%%   closing picture %5.2f%%\n",
-                    IdleCpuPercent(appgen, "", mode), IdleCpuPercent(appgen, "Bo{F10}{F10}", mode),
-                    IdleCpuPercent(appgen, "{Esc}y", mode));
+        std::printf(
+            "  field editor %5.2f%%   position menu (colour cycle) %5.2f%%   closing picture %5.2f%%\n",
+            IdleCpuPercent(appgen, "", mode), IdleCpuPercent(appgen, "Bo{F10}{F10}", mode),
+            IdleCpuPercent(appgen, "{Esc}y", mode));
     }
     return 0;
 }

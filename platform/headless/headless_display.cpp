@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless display: virtual time, no output but snapshots (and frame images, for animations),
 // keys typed from a script only when the program waits for one.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The VGA's picture of 80x25 text mode: 720x400 dots, 9x16 cells. The attribute controller turns a
 // cell's colour (0-15) into a DAC index, the DAC into 6-bit red, green, blue; the ninth dot column

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // How the 16 text colours of the emulated VGA reach a terminal: through the terminal's own 16-entry
 // palette (kept equal to the DAC), as 24-bit colour per cell, or as the nearest of 16 fixed colours.
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "platform/pc.h"
 

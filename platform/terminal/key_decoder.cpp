@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
@@ -34,10 +35,22 @@ struct NumberedKey {
 
 // CSI n ~ (also the rxvt forms ending in ^ and @, which carry Ctrl and Ctrl-Shift).
 constexpr std::array<NumberedKey, 16> TildeKeys = {{
-    {1, keys::Home},           {2, keys::Insert},         {3, keys::Delete},         {4, keys::End},
-    {7, keys::Home},           {8, keys::End},            {11, keys::Function(1)},   {12, keys::Function(2)},
-    {13, keys::Function(3)},   {14, keys::Function(4)},   {15, keys::Function(5)},   {17, keys::Function(6)},
-    {18, keys::Function(7)},   {19, keys::Function(8)},   {20, keys::Function(9)},   {21, keys::Function(10)},
+    {1, keys::Home},
+    {2, keys::Insert},
+    {3, keys::Delete},
+    {4, keys::End},
+    {7, keys::Home},
+    {8, keys::End},
+    {11, keys::Function(1)},
+    {12, keys::Function(2)},
+    {13, keys::Function(3)},
+    {14, keys::Function(4)},
+    {15, keys::Function(5)},
+    {17, keys::Function(6)},
+    {18, keys::Function(7)},
+    {19, keys::Function(8)},
+    {20, keys::Function(9)},
+    {21, keys::Function(10)},
 }};
 
 struct LetterKey {
@@ -48,13 +61,26 @@ struct LetterKey {
 // CSI [1[;modifier]] X and SS3 [modifier] X. Lower-case a-d are rxvt's modified arrows; M is the
 // keypad's Enter in SS3 only (CSI M begins a mouse report).
 constexpr std::array<LetterKey, 15> LetterKeys = {{
-    {'A', keys::Up},          {'B', keys::Down},        {'C', keys::Right},       {'D', keys::Left},
-    {'H', keys::Home},        {'F', keys::End},         {'P', keys::Function(1)}, {'Q', keys::Function(2)},
-    {'R', keys::Function(3)}, {'S', keys::Function(4)}, {'a', keys::Up},          {'b', keys::Down},
-    {'c', keys::Right},       {'d', keys::Left},        {'M', keys::Enter},
+    {'A', keys::Up},
+    {'B', keys::Down},
+    {'C', keys::Right},
+    {'D', keys::Left},
+    {'H', keys::Home},
+    {'F', keys::End},
+    {'P', keys::Function(1)},
+    {'Q', keys::Function(2)},
+    {'R', keys::Function(3)},
+    {'S', keys::Function(4)},
+    {'a', keys::Up},
+    {'b', keys::Down},
+    {'c', keys::Right},
+    {'d', keys::Left},
+    {'M', keys::Enter},
 }};
 
-bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool IsFinal(uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Terminal input bytes to the PC's BIOS keyboard words. Table-driven: escape sequences of the common
 // terminals (CSI, SS3, the Linux console's function keys, modifier forms) map to extended keys;
@@ -21,7 +22,7 @@ struct DecodedKey {
 };
 
 class KeyDecoder {
-public:
+  public:
     // Appends what the byte completes (nothing while a sequence is still open).
     void Feed(uint8_t byte, std::vector<DecodedKey>& out);
     // The ESC timeout passed with a sequence open: a lone ESC is the Esc key, a cut-off sequence is dropped.
@@ -29,7 +30,7 @@ public:
     // A sequence has started and waits for more bytes (the caller times it).
     bool Pending() const { return state_ != State::Ground; }
 
-private:
+  private:
     enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Skip };
 
     void Finish(uint8_t finalByte, std::vector<DecodedKey>& out);
@@ -39,7 +40,7 @@ private:
     bool ss3_ = false;
     bool privateMarker_ = false;  // a CSI with '<', '=', '>' or '?' is never a key
     bool intermediate_ = false;
-    int firstParam_ = -1;         // -1: none given
+    int firstParam_ = -1;  // -1: none given
     int paramIndex_ = 0;
     int length_ = 0;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/probe.h"
 
 #include <poll.h>
@@ -49,7 +50,8 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
         const std::string_view seq = rest.substr(0, length);
         if (seq.substr(0, 5) == "\x1b]4;1") {
             answers.palette = true;
-        } else if (seq.substr(0, 8) == "\x1b[?2026;" && seq.size() >= 11 && seq.substr(seq.size() - 2) == "$y") {
+        } else if (seq.substr(0, 8) == "\x1b[?2026;" && seq.size() >= 11 &&
+                   seq.substr(seq.size() - 2) == "$y") {
             const char state = seq[8];
             answers.synchronized = state == '1' || state == '2';
         } else if (seq.substr(0, 3) == "\x1b[?" && seq.back() == 'c') {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the terminal can do, asked once at start: whether it answers a palette query (OSC 4), whether
 // it knows synchronized output (mode ?2026), both bounded by its answer to DA1 and by a time limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/signals.h"
 
 #include <errno.h>
@@ -65,14 +66,16 @@ void OnCrash(int sig) {
 }
 
 void Install(int sig, void (*handler)(int)) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(sig, &action, &PreviousActions[sig]);
 }
 
-void RestoreAtExit() { RestoreTerminalNow(); }
+void RestoreAtExit() {
+    RestoreTerminalNow();
+}
 
 }  // namespace
 
@@ -101,7 +104,9 @@ void RemoveSignalHandlers() {
     Installed = false;
 }
 
-void SetRestoreArmed(bool armed) { Armed = armed ? 1 : 0; }
+void SetRestoreArmed(bool armed) {
+    Armed = armed ? 1 : 0;
+}
 
 void RestoreTerminalNow() {
     if (!Armed) return;
@@ -115,7 +120,9 @@ void RestoreTerminalNow() {
     tcsetattr(RestoreFd, TCSANOW, &RestoreSettings);
 }
 
-int SignalWakeFd() { return WakePipe[0]; }
+int SignalWakeFd() {
+    return WakePipe[0];
+}
 
 SignalEvent TakeSignal(int& signalNumber) {
     char drain[64];
@@ -141,8 +148,8 @@ SignalEvent TakeSignal(int& signalNumber) {
 }
 
 void StopSelf() {
-    struct sigaction ours{};
-    struct sigaction standard{};
+    struct sigaction ours {};
+    struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     sigaction(SIGTSTP, &standard, &ours);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Signals while the terminal display owns the terminal. Handlers only note what arrived and wake the
 // display through a pipe; the display acts on it at its next wait. A crash (SIGSEGV, SIGBUS, SIGFPE,

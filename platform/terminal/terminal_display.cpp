@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/terminal_display.h"
 
 #include <poll.h>
@@ -31,7 +32,8 @@ const char* Env(const char* name) {
 bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
     const char* colours = Env("VASK_COLOURS");
     if (colours && !ParseColourMode(colours)) {
-        error = std::string("unknown colour mode '") + colours + "' in VASK_COLOURS (palette, truecolor or 16)";
+        error =
+            std::string("unknown colour mode '") + colours + "' in VASK_COLOURS (palette, truecolor or 16)";
         return false;
     }
 
@@ -69,7 +71,10 @@ void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& sett
 }
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Tty> tty, TerminalSettings settings, std::string earlyInput)
-    : tty_(std::move(tty)), settings_(std::move(settings)), writer_(settings_.writer), input_(std::move(earlyInput)) {
+    : tty_(std::move(tty)),
+      settings_(std::move(settings)),
+      writer_(settings_.writer),
+      input_(std::move(earlyInput)) {
     startNs_ = Now();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The terminal display: presents the emulated PC in the terminal the program runs in and types its
 // keys. A 70 Hz frame clock of real time paces the program; waiting is done in ppoll, never spinning.
@@ -35,7 +36,7 @@ bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error);
 void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& settings);
 
 class TerminalDisplay final : public Display {
-public:
+  public:
     // tty is already in raw mode; earlyInput holds bytes that arrived before the display existed.
     TerminalDisplay(std::unique_ptr<Tty> tty, TerminalSettings settings, std::string earlyInput);
     ~TerminalDisplay() override;
@@ -47,7 +48,7 @@ public:
     void Tone(Pc& pc, uint16_t hz, uint32_t ms) override;
     void Finish(Pc& pc, int status) override;
 
-private:
+  private:
     int64_t Now() const;
     bool BlinkVisible(int64_t now) const;
     int64_t NextBlinkChange(int64_t now) const;

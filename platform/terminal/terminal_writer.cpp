@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/terminal_writer.h"
 
 #include <algorithm>
@@ -29,13 +30,17 @@ void AppendHex2(std::string& out, uint8_t v) {
     out += Hex[v & 15];
 }
 
-size_t NumberLength(unsigned n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+size_t NumberLength(unsigned n) {
+    return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
 
 uint32_t PackRgb(Rgb c) {
     return (uint32_t{DacTo8Bit(c.red)} << 16) | (uint32_t{DacTo8Bit(c.green)} << 8) | DacTo8Bit(c.blue);
 }
 
-bool IsBlankCode(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
+bool IsBlankCode(uint8_t code) {
+    return code == 0x00 || code == 0x20 || code == 0xFF;
+}
 
 bool CellsEqual(const TermCell& a, const TermCell& b) {
     return a.glyph == b.glyph && a.bg == b.bg && (a.glyph == 0x20 || a.fg == b.fg);
@@ -118,7 +123,8 @@ void TerminalWriter::MoveTo(int column, int row, const Pc& pc, std::string& out)
             rewriteBytes += GlyphBytes(pc, cell.glyph);
         }
         if (rewrite && rewriteBytes <= skipBytes) {
-            for (int c = cursorColumn_; c < column; ++c) AppendGlyph(pc, shown_[row * Columns + c].glyph, out);
+            for (int c = cursorColumn_; c < column; ++c)
+                AppendGlyph(pc, shown_[row * Columns + c].glyph, out);
         } else {
             out += Csi;
             if (gap != 1) AppendNumber(out, static_cast<unsigned>(gap));
@@ -308,9 +314,10 @@ void TerminalWriter::ResetShown(std::string& out) {
 // Nothing the terminal shows can differ from the last frame: the program waits and nothing moved.
 bool TerminalWriter::SameAsLastFrame(const Pc& pc, bool blinkVisible) const {
     const CursorState& c = pc.cursor;
-    return haveLast_ && !redrawAll_ && (!blinking_ || blinkVisible == lastBlink_) && c.startLine == lastCursor_.startLine &&
-           c.endLine == lastCursor_.endLine && c.column == lastCursor_.column && c.row == lastCursor_.row &&
-           pc.loadedGlyphs == lastLoaded_ && pc.dac == lastDac_ && VisiblePage(pc) == lastPage_;
+    return haveLast_ && !redrawAll_ && (!blinking_ || blinkVisible == lastBlink_) &&
+           c.startLine == lastCursor_.startLine && c.endLine == lastCursor_.endLine &&
+           c.column == lastCursor_.column && c.row == lastCursor_.row && pc.loadedGlyphs == lastLoaded_ &&
+           pc.dac == lastDac_ && VisiblePage(pc) == lastPage_;
 }
 
 void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& out) {
@@ -350,7 +357,8 @@ void TerminalWriter::RenderNotice(std::string& out) {
     const int top = termRows_ > 2 ? (termRows_ - 2) / 2 : 0;
     for (int i = 0; i < 2 && top + i < termRows_; ++i) {
         std::string_view line = Lines[i];
-        if (static_cast<int>(line.size()) > termColumns_) line = line.substr(0, static_cast<size_t>(termColumns_));
+        if (static_cast<int>(line.size()) > termColumns_)
+            line = line.substr(0, static_cast<size_t>(termColumns_));
         const int left = (termColumns_ - static_cast<int>(line.size())) / 2;
         out += Csi;
         AppendNumber(out, static_cast<unsigned>(top + i + 1));
@@ -406,6 +414,8 @@ std::string RestoreSequence(const WriterOptions& options) {
     return out;
 }
 
-std::string TakeOverSequence() { return "\x1b[?1049h"; }
+std::string TakeOverSequence() {
+    return "\x1b[?1049h";
+}
 
 }  // namespace platform::terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The terminal writer: brings a terminal from what it shows to what the VGA would show of the
 // emulated PC (page, colours, blink, cursor), writing into a caller-owned byte buffer only what changed.
@@ -28,7 +29,7 @@ inline constexpr uint16_t NoGlyph = 0xFFFF;
 inline constexpr uint32_t UnknownColour = 0xFFFFFFFF;
 
 class TerminalWriter {
-public:
+  public:
     explicit TerminalWriter(WriterOptions options) : options_(options) {}
 
     const WriterOptions& options() const { return options_; }
@@ -52,7 +53,7 @@ public:
     // What the terminal shows, for tests.
     const TermCell& ShownCell(int column, int row) const { return shown_[row * Columns + column]; }
 
-private:
+  private:
     void ComputeColourKeys(const Pc& pc);
     TermCell Desired(const Pc& pc, int index, bool blinkVisible);
     void MoveTo(int column, int row, const Pc& pc, std::string& out);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The controlling terminal: opening it, raw mode and back, its size, reading and writing bytes.
 #include <termios.h>
@@ -10,7 +11,7 @@ namespace platform::terminal {
 enum class ReadResult { Data, Nothing, Ended };
 
 class Tty {
-public:
+  public:
     Tty() = default;
     Tty(const Tty&) = delete;
     Tty& operator=(const Tty&) = delete;
@@ -32,7 +33,7 @@ public:
     // Appends what is waiting without blocking. Ended: end of input or a read error.
     ReadResult Read(std::string& out) const;
 
-private:
+  private:
     int fd_ = -1;
     bool haveSaved_ = false;
     bool raw_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The window's picture of a 720x400 frame: every dot k pixels wide; with square pixels k lines tall
 // (720k x 400k), with the 4:3 shape of the VGA monitor 540k lines for the 400 (720k x 540k), each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SDL keyboard events as the PC's BIOS keyboard words (scan code << 8 | character).
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The window's own thread: it owns every SDL object (window, renderer, texture, audio, events),
 // shows the latest published machine state at the 70 Hz frame clock (and no faster than the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The PC speaker as a square wave on the default SDL audio device; silent when there is none.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window display: the VGA picture of the machine in an SDL window, at the 70 Hz frame clock in
 // real time. A key script's keys are typed the way the headless display types them (when the program
 // waits for a key), so that a script gives the same run in both; keys typed in the window follow.

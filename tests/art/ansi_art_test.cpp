@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The art compiler's interpreter: small ANSI inputs against the cells they must give, and every
 // refused input against the place it is reported at.
 #include "tools/artc/ansi_art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ansilove as an independent reader of the art: its rendering of each .ans source must match, pixel
 // for pixel, its rendering of the cells linked into the program written out as a raw .bin screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Helpers for the art tests: ANSI inputs with a SAUCE record, and the art sources of the images.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The art sources in appgen/data/: their SAUCE records, and that the images linked into the program
 // are exactly what the sources compile to.
 #include <gtest/gtest.h>

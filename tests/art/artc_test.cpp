@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The artc program: the generated source for good inputs, and a non-zero exit with the place of
 // the fault (and no output file) for bad ones.
 #include <gtest/gtest.h>

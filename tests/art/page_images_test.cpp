@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The question pages as the program shows them: each image resting at row 14, checked against the
 // question catalogue and the texts the applicant reads.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title, header, menu and closing pictures, drawn where the program draws them.
 #include <algorithm>
 #include <initializer_list>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 find_package(PNG REQUIRED)
 
 vask_test(art_compiler_tests SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole runs of the built program on the headless display, fed from key scripts, in a fresh working
 // folder each; the application file is compared byte for byte with its golden.
 #include <fcntl.h>
@@ -26,8 +27,8 @@ struct Case {
     const char* name;  // key script <name>.keys and golden <name>.app in tests/data/e2e
     Setup setup;
     int status;
-    const char* fileName;  // the application file expected, or "" for none
-    const char* golden;    // "" when no golden applies
+    const char* fileName;              // the application file expected, or "" for none
+    const char* golden;                // "" when no golden applies
     std::vector<std::string> entries;  // every name in the working folder after the run
 };
 
@@ -45,7 +46,9 @@ const Case Cases[] = {
     {"directory_name", Setup::Folder, EISDIR, "", "", {"Dir.APP"}},
 };
 
-std::string DataPath(const std::string& file) { return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + file; }
+std::string DataPath(const std::string& file) {
+    return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + file;
+}
 
 struct RunResult {
     int status = -1;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the expected application files of the end-to-end runs into tests/data/e2e/.
 
 An independent statement of the file's layout, kept beside the goldens so that a reviewer can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/console.h"
 
 #include "appgen/screen/colour_text.h"
@@ -9,7 +10,7 @@ namespace {
 using vasktest::MachineTest;
 
 class ConsoleTest : public MachineTest {
-protected:
+  protected:
     std::pair<int, int> Shape() { return {pc().cursor.startLine, pc().cursor.endLine}; }
 };
 

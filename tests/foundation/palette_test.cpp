@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/palette.h"
 
 #include "appgen/shell/glyphs.h"
@@ -8,7 +9,7 @@ namespace {
 using vasktest::MachineTest;
 
 class PaletteTest : public MachineTest {
-protected:
+  protected:
     void SetBase(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
         appgen::SetDacColour(index, r, g, b);
         appgen::SaveBasePalette();
@@ -90,10 +91,11 @@ TEST_F(PaletteTest, StandardTextColoursThroughTheAttributeMapping) {
         uint8_t colour;
         std::array<uint8_t, 3> rgb;
     };
-    const Case cases[] = {{0, {0, 0, 0}},     {1, {0, 0, 42}},    {3, {0, 42, 42}},  {6, {42, 21, 0}},
-                          {7, {42, 42, 42}},  {8, {21, 21, 21}},  {11, {21, 63, 63}}, {13, {63, 21, 63}},
+    const Case cases[] = {{0, {0, 0, 0}},     {1, {0, 0, 42}},   {3, {0, 42, 42}},   {6, {42, 21, 0}},
+                          {7, {42, 42, 42}},  {8, {21, 21, 21}}, {11, {21, 63, 63}}, {13, {63, 21, 63}},
                           {14, {63, 63, 21}}, {15, {63, 63, 63}}};
-    for (const Case& c : cases) EXPECT_EQ(Dac(platform::AttributeToDacIndex(c.colour)), c.rgb) << int(c.colour);
+    for (const Case& c : cases)
+        EXPECT_EQ(Dac(platform::AttributeToDacIndex(c.colour)), c.rgb) << int(c.colour);
 }
 
 TEST_F(PaletteTest, CustomGlyphsReplaceTheirCodesOnly) {
@@ -114,8 +116,8 @@ TEST_F(PaletteTest, CustomGlyphsReplaceTheirCodesOnly) {
 
 TEST(StandardFont, HasRecognisableCp437Shapes) {
     const auto& font = platform::StandardFont();
-    EXPECT_EQ(font[0xDB], (platform::GlyphBitmap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(font[0xDB], (platform::GlyphBitmap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(font[0x20], platform::GlyphBitmap{});
     EXPECT_EQ(font[0xDF][0], 0xFF);  // upper half block
     EXPECT_EQ(font[0xDF][15], 0x00);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
 #include "tests/support/machine_fixture.h"
@@ -14,10 +15,10 @@ TEST(PipeNumber, ReadsOnlyTheStatedForms) {
         int value;
     };
     const Case cases[] = {
-        {"00", true, 0},  {"07", true, 7},   {"15", true, 15}, {"23", true, 23}, {"99", true, 99},
-        {" 5", true, 5},  {"+5", true, 5},   {"-5", true, -5}, {"$5", true, 5},  {"$B", true, 11},
-        {"$f", true, 15}, {"5 ", false, 0},  {"  ", false, 0}, {"+ ", false, 0}, {"$G", false, 0},
-        {"-x", false, 0}, {"ab", false, 0},  {"1a", false, 0}, {"a1", false, 0}, {"$ ", false, 0},
+        {"00", true, 0},  {"07", true, 7},  {"15", true, 15}, {"23", true, 23}, {"99", true, 99},
+        {" 5", true, 5},  {"+5", true, 5},  {"-5", true, -5}, {"$5", true, 5},  {"$B", true, 11},
+        {"$f", true, 15}, {"5 ", false, 0}, {"  ", false, 0}, {"+ ", false, 0}, {"$G", false, 0},
+        {"-x", false, 0}, {"ab", false, 0}, {"1a", false, 0}, {"a1", false, 0}, {"$ ", false, 0},
     };
     for (const Case& c : cases) {
         int value = -1000;
@@ -39,12 +40,12 @@ TEST(VisibleLength, CountsCellsNotCodes) {
         {"|11|19 YES |16 no ", 9},
         {"|11 yes |19 NO ", 9},
         {"are you sure you wish to abort? ", 32},
-        {"abc|03", 3},          // a code at the end writes nothing
-        {"abc|", 4},            // '|' too close to the end is a character
+        {"abc|03", 3},  // a code at the end writes nothing
+        {"abc|", 4},    // '|' too close to the end is a character
         {"ab|0", 4},
-        {"|1a", 3},             // digit and letter: three characters
-        {"|5 x", 4},            // digit and blank: not a code
-        {"|99x", 1},            // a number outside 0-23 is still a code
+        {"|1a", 3},   // digit and letter: three characters
+        {"|5 x", 4},  // digit and blank: not a code
+        {"|99x", 1},  // a number outside 0-23 is still a code
         {"|-5x", 1},
         {"100% sure", 9},
     };
@@ -58,7 +59,7 @@ TEST_F(WriteTextTest, ColourCodesAndAttributes) {
     struct Case {
         const char* text;
         uint8_t foreground, background;
-        const char* cells;         // expected characters from column 1
+        const char* cells;  // expected characters from column 1
         std::vector<uint8_t> attrs;
     };
     const Case cases[] = {
@@ -75,7 +76,8 @@ TEST_F(WriteTextTest, ColourCodesAndAttributes) {
         appgen::WriteColourText(1, 10, c.foreground, c.background, c.text);
         const std::string expected = c.cells;
         EXPECT_EQ(RowText(10).substr(0, expected.size() + 1), expected + ".") << c.text;
-        for (size_t i = 0; i < c.attrs.size(); ++i) EXPECT_EQ(AttrAt(int(i) + 1, 10), c.attrs[i]) << c.text << " @" << i;
+        for (size_t i = 0; i < c.attrs.size(); ++i)
+            EXPECT_EQ(AttrAt(int(i) + 1, 10), c.attrs[i]) << c.text << " @" << i;
     }
 }
 
@@ -84,11 +86,11 @@ TEST_F(WriteTextTest, LongColourTextFillsConsecutiveCellsAndStopsAtThePageEnd) {
     const Text text = appgen::RepeatChar(254, 'a') + Text("z");
     struct Case {
         uint8_t column, row;
-        int lastColumn, lastRow;       // where 'z' lands; 0 when it lies past the page
+        int lastColumn, lastRow;  // where 'z' lands; 0 when it lies past the page
         int untouchedColumn, untouchedRow;
     };
     const Case cases[] = {
-        {2, 2, 16, 5, 80, 1},   // 81 + 254 = cell 335
+        {2, 2, 16, 5, 80, 1},  // 81 + 254 = cell 335
         {1, 1, 15, 4, 16, 4},
         {80, 25, 0, 0, 80, 24},  // only the last cell of the page is written
     };

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 vask_test(foundation_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pipe_code_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program allocates nothing once it runs: every allocation made while the generator runs on a
 // headless machine (no snapshots) is counted.
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
                                                          void (*onFree)(const volatile void*));
 
 namespace {
-void OnMalloc(const volatile void*, size_t) { Count(); }
+void OnMalloc(const volatile void*, size_t) {
+    Count();
+}
 void OnFree(const volatile void*) {}
 const int HooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace

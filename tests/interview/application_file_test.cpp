@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/interview/application_file.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,12 @@ namespace fs = std::filesystem;
 using appgen::Question;
 using appgen::Text;
 
-std::string L(const std::string& s) { return s + "\r\n"; }
-std::string Rule(int n) { return std::string(n, '-'); }
+std::string L(const std::string& s) {
+    return s + "\r\n";
+}
+std::string Rule(int n) {
+    return std::string(n, '-');
+}
 std::string Box(const std::string& t) {
     const std::string run(t.size(), '\xC4');
     return L("\xDA" + run + "---\xF9\xFA.") + L("\xB3 " + t) + L("\xC0" + run + "---\xF9\xFA.");
@@ -48,7 +53,7 @@ std::FILE* OpenSink(Sink& sink, int bufferMode) {
 
 // Runs the program's code with the working folder set to a fresh temporary one.
 class ApplicationFileTest : public vasktest::MachineTest {
-protected:
+  protected:
     void SetUp() override {
         MachineTest::SetUp();
         appgen::ResetCatalogue();
@@ -71,7 +76,7 @@ protected:
 
     std::string dir_;
 
-private:
+  private:
     fs::path home_;
 };
 
@@ -81,7 +86,8 @@ TEST_F(ApplicationFileTest, BoxHeaderIsOpenOnTheRightAndAsWideAsItsText) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Essay", "\xDA\xC4\xC4\xC4\xC4\xC4---\xF9\xFA.\r\n\xB3 Essay\r\n\xC0\xC4\xC4\xC4\xC4\xC4---\xF9\xFA.\r\n"},
+        {"Essay",
+         "\xDA\xC4\xC4\xC4\xC4\xC4---\xF9\xFA.\r\n\xB3 Essay\r\n\xC0\xC4\xC4\xC4\xC4\xC4---\xF9\xFA.\r\n"},
         {"", "\xDA---\xF9\xFA.\r\n\xB3 \r\n\xC0---\xF9\xFA.\r\n"},
         {"      ARTIST      ", Box("      ARTIST      ")},
         {std::string(70, 'x'), Box(std::string(70, 'x'))},
@@ -111,12 +117,25 @@ TEST_F(ApplicationFileTest, QuestionSectionWritesRulesQuestionsAndAnswerLines) {
         {"two lines, none typed", {}, 2, 3, Box("T") + style + omitted + omitted},
         {"first line only", {{2, "clean"}}, 2, 3, Box("T") + style + L("> clean") + omitted},
         {"second line only", {{3, "lines"}}, 2, 3, Box("T") + style + omitted + L("> lines")},
-        {"blanks are an answer", {{4, "   "}}, 4, 4,
+        {"blanks are an answer",
+         {{4, "   "}},
+         4,
+         4,
          Box("T") + L(Rule(75)) + L("how long do you spend on a pic?") + L(">    ")},
-        {"question kept with its trailing blank", {{6, "10"}}, 6, 6,
+        {"question kept with its trailing blank",
+         {{6, "10"}},
+         6,
+         6,
          Box("T") + L(Rule(75)) + L("on a scale of 1 to 10 (1=worst,10=best) rate yourself: ") + L("> 10")},
-        {"answers as typed", {{47, " Ann  Lee "}}, 47, 47, Box("T") + L(Rule(75)) + L("real name") + L(">  Ann  Lee ")},
-        {"full width answer", {{53, std::string(74, 'e')}}, 53, 54,
+        {"answers as typed",
+         {{47, " Ann  Lee "}},
+         47,
+         47,
+         Box("T") + L(Rule(75)) + L("real name") + L(">  Ann  Lee ")},
+        {"full width answer",
+         {{53, std::string(74, 'e')}},
+         53,
+         54,
          Box("T") + L(Rule(75)) + L("essay") + L("> " + std::string(74, 'e')) + omitted},
     };
     for (const Case& c : cases) {
@@ -167,8 +186,8 @@ TEST_F(ApplicationFileTest, FileThatCannotBeCreatedShowsTheErrorAndEndsWithItsNu
     fs::create_symlink("target", dir_ + "/Link.APP");
     fs::create_symlink("/nonexistent-vask-folder/x", dir_ + "/Away.APP");
     const Case cases[] = {
-        {"a/b.APP", EINVAL}, {"/tmp/x.APP", EINVAL}, {".", EINVAL},        {"..", EINVAL},
-        {"", EINVAL},        {"Dir.APP", EISDIR},    {"Link.APP", ELOOP},   {"Away.APP", ELOOP},
+        {"a/b.APP", EINVAL}, {"/tmp/x.APP", EINVAL}, {".", EINVAL},       {"..", EINVAL},
+        {"", EINVAL},        {"Dir.APP", EISDIR},    {"Link.APP", ELOOP}, {"Away.APP", ELOOP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

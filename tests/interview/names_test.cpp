@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "appgen/interview/interview.h"
@@ -23,7 +24,7 @@ TEST(HandleText, TrimSpacesRemoveSpacesAndFileName) {
         {"abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh.APP"},
         {" a b c d e f g h i ", "a b c d e f g h i", "abcdefghi", "abcdefgh.APP"},
         {"\tTab\t", "\tTab\t", "\tTab\t", "\tTab\t.APP"},  // only the blank counts
-        {"a/b", "a/b", "a/b", "a/b.APP"},                 // refused later, when the file is created
+        {"a/b", "a/b", "a/b", "a/b.APP"},                  // refused later, when the file is created
         {"..", "..", "..", "...APP"},
         {"\x8E\x99 x", "\x8E\x99 x", "\x8E\x99x", "\x8E\x99x.APP"},  // CP437 bytes pass unchanged
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/interview/pages.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using appgen::Question;
 using Answers = std::vector<std::pair<int, std::string>>;
 
 class QuestionPageTest : public vasktest::MachineTest {
-protected:
+  protected:
     void SetUp() override {
         MachineTest::SetUp();
         appgen::ResetCatalogue();
@@ -46,21 +47,56 @@ TEST_F(QuestionPageTest, KeysMoveBetweenFieldsAndLeaveThePage) {
         Answers after;
     };
     const Case cases[] = {
-        {"Enter and Down go on, Up goes back, both wrap", 46, 52, {}, "a{Up}b{Enter}{Down}c{Up}{Up}{Down}d{F10}",
-         PageOutcome::Completed, {{46, "ad"}, {47, "c"}, {52, "b"}}},
-        {"F10 at once keeps every answer", 46, 52, {{46, "Nyx"}, {50, "555"}, {1, "other page"}}, "{F10}",
-         PageOutcome::Completed, {{46, "Nyx"}, {50, "555"}, {1, "other page"}}},
+        {"Enter and Down go on, Up goes back, both wrap",
+         46,
+         52,
+         {},
+         "a{Up}b{Enter}{Down}c{Up}{Up}{Down}d{F10}",
+         PageOutcome::Completed,
+         {{46, "ad"}, {47, "c"}, {52, "b"}}},
+        {"F10 at once keeps every answer",
+         46,
+         52,
+         {{46, "Nyx"}, {50, "555"}, {1, "other page"}},
+         "{F10}",
+         PageOutcome::Completed,
+         {{46, "Nyx"}, {50, "555"}, {1, "other page"}}},
         {"F1 edits the same field again", 46, 52, {}, "ab{F1}c{F10}", PageOutcome::Completed, {{46, "abc"}}},
-        {"Esc and no undo only the edit in progress", 46, 52, {{47, "Ann"}}, "Zed{Enter}{BS}{BS}{Esc}n{F10}",
-         PageOutcome::Completed, {{46, "Zed"}, {47, "Ann"}}},
-        {"Esc and Enter on the prompt answer no", 46, 52, {}, "x{Esc}{Enter}y{F10}", PageOutcome::Completed,
+        {"Esc and no undo only the edit in progress",
+         46,
+         52,
+         {{47, "Ann"}},
+         "Zed{Enter}{BS}{BS}{Esc}n{F10}",
+         PageOutcome::Completed,
+         {{46, "Zed"}, {47, "Ann"}}},
+        {"Esc and Enter on the prompt answer no",
+         46,
+         52,
+         {},
+         "x{Esc}{Enter}y{F10}",
+         PageOutcome::Completed,
          {{46, "y"}}},
-        {"Esc and yes on a second visit empty the page", 1, 6, {{1, "ink"}, {6, "9"}, {7, "MOD"}, {46, "Kit"}},
-         "{Down}new{Esc}Y", PageOutcome::Abandoned, {{7, "MOD"}, {46, "Kit"}}},
+        {"Esc and yes on a second visit empty the page",
+         1,
+         6,
+         {{1, "ink"}, {6, "9"}, {7, "MOD"}, {46, "Kit"}},
+         "{Down}new{Esc}Y",
+         PageOutcome::Abandoned,
+         {{7, "MOD"}, {46, "Kit"}}},
         {"Esc and yes after a no", 53, 59, {}, "line{Enter}{Esc}n{Esc}y", PageOutcome::Abandoned, {}},
-        {"typed characters that look like keys do not end the edit", 46, 52, {}, ";DHP{F10}",
-         PageOutcome::Completed, {{46, ";DHP"}}},
-        {"a page of one field stays on it", 51, 51, {}, "1{Enter}2{Up}3{Down}{F10}", PageOutcome::Completed,
+        {"typed characters that look like keys do not end the edit",
+         46,
+         52,
+         {},
+         ";DHP{F10}",
+         PageOutcome::Completed,
+         {{46, ";DHP"}}},
+        {"a page of one field stays on it",
+         51,
+         51,
+         {},
+         "1{Enter}2{Up}3{Down}{F10}",
+         PageOutcome::Completed,
          {{51, "123"}}},
     };
     for (const Case& c : cases) {
@@ -69,9 +105,8 @@ TEST_F(QuestionPageTest, KeysMoveBetweenFieldsAndLeaveThePage) {
         appgen::ResetCatalogue();
         for (const auto& [number, answer] : c.before) Question(number).answer = appgen::Text(answer);
 
-        const PageOutcome outcome =
-            appgen::RunQuestionPage(appgen::GeneralInfoPageImage, static_cast<uint8_t>(c.first),
-                                    static_cast<uint8_t>(c.last));
+        const PageOutcome outcome = appgen::RunQuestionPage(
+            appgen::GeneralInfoPageImage, static_cast<uint8_t>(c.first), static_cast<uint8_t>(c.last));
 
         EXPECT_EQ(outcome, c.outcome);
         const auto expected = Catalogue(c.after);

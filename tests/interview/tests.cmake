@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 vask_test(interview_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/names_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Helpers for the launcher tests: packages built from the layout, a scratch working directory, a
 // recording stand-in for the music player and runs of the launcher with captured output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music player on SDL's dummy and disk audio drivers: device availability and fallback, the
 // results of PlayModule, and what each device sounds like.
 #include "launcher/music_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Measures on rendered music: loudness envelopes and their correlation.
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libopenmpt's render of the default music against libxmp's, as a sanity check of the module and
 // of the player's reading of it: their loudness envelopes must agree.
 #include <gtest/gtest.h>

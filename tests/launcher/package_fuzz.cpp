@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target: the package reader and the module-length check on arbitrary payload bytes.
 #include <fcntl.h>
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The package reader: header, extraction into the private run directory, packages cut short.
 #include "launcher/package.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The launcher's whole run: menu, key table, child through SHELL, every failure message, cleanup on
 // every path, signals while the child runs.
 #include "launcher/run_sequence.h"

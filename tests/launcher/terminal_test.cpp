@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The release launcher image on a terminal: the device key is read raw, without echo and without
 // Enter, and the terminal is back in its normal mode before the child starts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The launcher's sources again, sanitized with the rest of the test build (the real launcher is
 # always built small and plain).
 pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)

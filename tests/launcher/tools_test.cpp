@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The packer, the module generator's output and the packaged program as the build makes it.
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/screen/colour_text.h"
 
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
-using vasktest::MachineTest;
 using appgen::Text;
+using vasktest::MachineTest;
 
 class ColourTextTest : public MachineTest {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Wraps the machine's display for the life of a test scope: calls a hook at every retrace (before
 // the frame advances, so it sees what the frame shows) and records every delay.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stand-in for libFuzzer in the ordinary test build: feeds the target its seed files and a fixed
 // series of mutated inputs, so every `make test` runs each fuzz target under the sanitizers.
 // `make fuzz` builds the same targets against the real libFuzzer for open-ended runs.
@@ -50,10 +51,18 @@ int main(int argc, char** argv) {
         for (int e = 0; e < edits; ++e) {
             const size_t at = input.empty() ? 0 : random() % (input.size() + 1);
             switch (random() % 4) {
-            case 0: input.insert(input.begin() + static_cast<long>(at), static_cast<uint8_t>(random())); break;
-            case 1: if (at < input.size()) input.erase(input.begin() + static_cast<long>(at)); break;
-            case 2: if (at < input.size()) input[at] = static_cast<uint8_t>(random()); break;
-            default: if (at < input.size()) input[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+                case 0:
+                    input.insert(input.begin() + static_cast<long>(at), static_cast<uint8_t>(random()));
+                    break;
+                case 1:
+                    if (at < input.size()) input.erase(input.begin() + static_cast<long>(at));
+                    break;
+                case 2:
+                    if (at < input.size()) input[at] = static_cast<uint8_t>(random());
+                    break;
+                default:
+                    if (at < input.size()) input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                    break;
             }
         }
         LLVMFuzzerTestOneInput(input.data(), input.size());

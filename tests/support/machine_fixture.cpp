@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/machine_fixture.h"
 
 #include <filesystem>
@@ -53,9 +54,9 @@ std::string ReadFile(const std::string& path) {
 
 std::string MakeTempDir(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vasktest" /
-                                (std::string(info ? info->test_suite_name() : "x") + "." +
-                                 (info ? info->name() : "x") + "." + name);
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "vasktest" /
+        (std::string(info ? info->test_suite_name() : "x") + "." + (info ? info->name() : "x") + "." + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A fresh headless machine per test, fed from a key script; a program exit throws ProgramExit.
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace vasktest {
 
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Boot(""); }
     void TearDown() override;
 
@@ -29,7 +30,7 @@ protected:
     // Fills the colour page with one character and attribute.
     void FillPage(uint8_t character, uint8_t attribute);
 
-private:
+  private:
     std::unique_ptr<platform::Display> display_;
 };
 

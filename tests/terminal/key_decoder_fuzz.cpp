@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the key decoder: no crash, every key one the PC knows, no text from a sequence.
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +14,9 @@ namespace {
 
 bool KnownWord(uint16_t word) {
     const uint8_t character = word & 0xFF, scan = word >> 8;
-    if (character == 0) return scan == 0x3B || (scan >= 0x3C && scan <= 0x44) || scan == 0x47 || scan == 0x48 ||
-                               scan == 0x4B || scan == 0x4D || scan == 0x4F || scan == 0x50 || scan == 0x52 ||
-                               scan == 0x53;
+    if (character == 0)
+        return scan == 0x3B || (scan >= 0x3C && scan <= 0x44) || scan == 0x47 || scan == 0x48 ||
+               scan == 0x4B || scan == 0x4D || scan == 0x4F || scan == 0x50 || scan == 0x52 || scan == 0x53;
     return (character >= 0x20 && character < 0x7F) || character == 0x0D || character == 0x08 ||
            character == 0x09 || character == 0x1B;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key decoder: every form of the keys the program uses, as the common terminals send them.
 #include <gtest/gtest.h>
 
@@ -21,7 +22,9 @@ struct Case {
     std::vector<uint16_t> words;  // the keys expected, in order
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<DecodedKey> Decode(const std::string& bytes, bool expire = true) {
     KeyDecoder decoder;
@@ -59,7 +62,9 @@ const Case Cases[] = {
     // Arrows: normal and application cursor mode, modifiers, rxvt.
     {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {keys::Up, keys::Down, keys::Right, keys::Left}},
     {"ss3_arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {keys::Up, keys::Down, keys::Right, keys::Left}},
-    {"modified_arrows", "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1b[1;8D", {keys::Up, keys::Down, keys::Right, keys::Left}},
+    {"modified_arrows",
+     "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1b[1;8D",
+     {keys::Up, keys::Down, keys::Right, keys::Left}},
     {"ss3_modified_arrow", "\x1bO5A", {keys::Up}},
     {"rxvt_shift_arrows", "\x1b[a\x1b[b\x1b[c\x1b[d", {keys::Up, keys::Down, keys::Right, keys::Left}},
     {"rxvt_ctrl_arrows", "\x1bOa\x1bOd", {keys::Up, keys::Left}},
@@ -73,7 +78,8 @@ const Case Cases[] = {
     {"f10", "\x1b[21~", {keys::F10}},
     {"f10_modified", "\x1b[21;5~", {keys::F10}},
     {"f10_rxvt_ctrl", "\x1b[21^", {keys::F10}},
-    {"f2_to_f9", "\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~",
+    {"f2_to_f9",
+     "\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~",
      {keys::Function(2), keys::Function(3), keys::Function(4), keys::Function(5), keys::Function(6),
       keys::Function(7), keys::Function(8), keys::Function(9)}},
     // Editing keys.

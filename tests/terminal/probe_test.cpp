@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up probe: reading the terminal's answers, and the colour mode chosen from them.
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@ struct AnswerCase {
     std::string leftover;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const AnswerCase AnswerCases[] = {
     {"xterm_all", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?2026;2$y\x1b[?64;1;2c", true, true, true, ""},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs the built program on the terminal display inside a pseudo-terminal whose screen is a libvterm,
 // so tests can type, look at the screen, send signals and see what the terminal is left with.
@@ -21,7 +22,7 @@
 namespace vasktest {
 
 class PtyProgram {
-public:
+  public:
     struct Options {
         std::string dir;  // working folder
         std::map<std::string, std::string> env;
@@ -31,7 +32,8 @@ public:
 
     explicit PtyProgram(Options options) : options_(std::move(options)) {
         term_ = std::make_unique<VtermScreen>(options_.columns, options_.rows);
-        winsize size{static_cast<unsigned short>(options_.rows), static_cast<unsigned short>(options_.columns), 0, 0};
+        winsize size{static_cast<unsigned short>(options_.rows),
+                     static_cast<unsigned short>(options_.columns), 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
         tcgetattr(slave_, &before_);
         const std::string program = std::string(VASK_BUILD_DIR) + "/appgen";
@@ -44,8 +46,8 @@ public:
             dup2(slave_, 2);
             close(master_);
             if (chdir(options_.dir.c_str()) != 0) _exit(120);
-            for (const char* name : {"VASK_KEYS", "VASK_SNAPSHOTS", "VASK_START_PAGE", "VASK_COLOURS", "VASK_CHARSET",
-                                     "COLORTERM", "ESCDELAY"}) {
+            for (const char* name : {"VASK_KEYS", "VASK_SNAPSHOTS", "VASK_START_PAGE", "VASK_COLOURS",
+                                     "VASK_CHARSET", "COLORTERM", "ESCDELAY"}) {
                 unsetenv(name);
             }
             setenv("TERM", "xterm-256color", 1);
@@ -74,7 +76,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                    .count();
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) <= 0) return;
             char buffer[4096];
@@ -105,13 +108,16 @@ public:
     std::string ScreenText() const {
         std::string text;
         for (int row = 0; row < term_->rows(); ++row) {
-            for (int column = 0; column < term_->columns(); ++column) AppendUtf8(text, term_->Cell(column, row).ch);
+            for (int column = 0; column < term_->columns(); ++column)
+                AppendUtf8(text, term_->Cell(column, row).ch);
             text += '\n';
         }
         return text;
     }
 
-    void Type(std::string_view bytes) { [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size()); }
+    void Type(std::string_view bytes) {
+        [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
+    }
 
     void Resize(int columns, int rows) {
         winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
@@ -149,11 +155,11 @@ public:
     bool SettingsRestored() const {
         termios now{};
         tcgetattr(slave_, &now);
-        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag && now.c_lflag == before_.c_lflag &&
-               now.c_cflag == before_.c_cflag;
+        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+               now.c_lflag == before_.c_lflag && now.c_cflag == before_.c_cflag;
     }
 
-private:
+  private:
     static void AppendUtf8(std::string& out, char32_t c) {
         if (c < 0x80) {
             out += static_cast<char>(c);

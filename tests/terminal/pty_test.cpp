@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built program on the terminal display in a pseudo-terminal: whole runs from key scripts, the
 // error screen after the end, signals, a lost terminal and a terminal of the wrong size.
 #include <gtest/gtest.h>
@@ -19,11 +20,14 @@ using vasktest::PtyProgram;
 // The output's last `later` comes after its last `earlier` (which may be missing).
 ::testing::AssertionResult LastAfter(const std::string& out, const char* later, const char* earlier) {
     const size_t at = out.rfind(later), before = out.rfind(earlier);
-    if (at != std::string::npos && (before == std::string::npos || at > before)) return ::testing::AssertionSuccess();
+    if (at != std::string::npos && (before == std::string::npos || at > before))
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the output does not end with the restore sequence";
 }
 
-std::string KeysPath(const std::string& name) { return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + name + ".keys"; }
+std::string KeysPath(const std::string& name) {
+    return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + name + ".keys";
+}
 
 struct ModeCase {
     const char* name;
@@ -32,7 +36,9 @@ struct ModeCase {
     const char* marker;  // a sequence only this mode writes
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PtyScriptTest : public ::testing::TestWithParam<ModeCase> {};
 
@@ -85,16 +91,16 @@ TEST(PtyLifecycle, ErrorScreenStaysReadableAfterTheEnd) {
 
 struct SignalCase {
     const char* name;
-    int signal;     // sent to the program, or 0
+    int signal;         // sent to the program, or 0
     const char* typed;  // typed instead
     int status;
 };
 
 TEST(PtyLifecycle, InterruptingSignalsAndKeysRestoreTheTerminal) {
     const SignalCase cases[] = {
-        {"ctrl_c", 0, "\x03", 128 + SIGINT},        {"ctrl_backslash", 0, "\x1c", 128 + SIGQUIT},
-        {"sigterm", SIGTERM, "", 128 + SIGTERM},    {"sighup", SIGHUP, "", 128 + SIGHUP},
-        {"sigint", SIGINT, "", 128 + SIGINT},       {"sigquit", SIGQUIT, "", 128 + SIGQUIT},
+        {"ctrl_c", 0, "\x03", 128 + SIGINT},     {"ctrl_backslash", 0, "\x1c", 128 + SIGQUIT},
+        {"sigterm", SIGTERM, "", 128 + SIGTERM}, {"sighup", SIGHUP, "", 128 + SIGHUP},
+        {"sigint", SIGINT, "", 128 + SIGINT},    {"sigquit", SIGQUIT, "", 128 + SIGQUIT},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.name);

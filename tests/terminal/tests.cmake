@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 
 vask_test(terminal_tests SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole interview typed into the program in a real terminal emulator (tmux) with send-keys, read
 // back with capture-pane; then the application file and the terminal left behind are checked.
 #include <fcntl.h>
@@ -40,20 +41,23 @@ std::string Run(const std::vector<std::string>& args, bool capture = true) {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while (!failed && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    while (!failed && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     if (!failed) waitpid(pid, nullptr, 0);
     return out;
 }
 
-bool HaveTmux() { return !Run({"sh", "-c", "command -v tmux"}).empty(); }
+bool HaveTmux() {
+    return !Run({"sh", "-c", "command -v tmux"}).empty();
+}
 
 class TmuxSession {
-public:
+  public:
     TmuxSession(const std::string& command, int columns, int rows)
         : socket_("vasktest-" + std::to_string(getpid())) {
-        Run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", std::to_string(columns),
-             "-y", std::to_string(rows), command},
+        Run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "t", "-x",
+             std::to_string(columns), "-y", std::to_string(rows), command},
             false);
         socketPath_ = Run({"tmux", "-L", socket_, "display-message", "-p", "#{socket_path}"});
         if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
@@ -98,7 +102,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string socket_;
     std::string socketPath_;
 };
@@ -115,7 +119,8 @@ const Step Interview[] = {
      "Nyx Ray{Enter}Ada Vance{Enter}Detroit, MI{Enter}nyxray{Enter}313-555-0100{Enter}19{Enter}"
      "nyx@example.net{Enter}{F1}{F10}"},
     {"essay", "general information",
-     "I draw ANSI and write code.{Enter}I would like to join VASK, 100%.{Enter}{Enter}{Enter}Thanks.{F1}{F10}"},
+     "I draw ANSI and write code.{Enter}I would like to join VASK, "
+     "100%.{Enter}{Enter}{Enter}Thanks.{F1}{F10}"},
     {"QUIT", "essay", "{Down}{Enter}"},
     {"musician application", "QUIT",
      "MOD, S3M{Enter}Dark ambient with{Enter}some breakbeats.{Enter}FastTracker 2{Enter}yes{Enter}no{Enter}"
@@ -131,7 +136,8 @@ TEST(TmuxInterview, WholeInterviewTypedInATerminalWritesTheFileAndRestoresTheTer
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string dir = vasktest::MakeTempDir("interview");
     const std::string command = "cd '" + dir + "' && stty -g > stty.before && VASK_DISPLAY=terminal '" +
-                                VASK_BUILD_DIR + "/appgen'; echo EXIT=$?; stty -g > stty.after; exec sleep 600";
+                                VASK_BUILD_DIR +
+                                "/appgen'; echo EXIT=$?; stty -g > stty.after; exec sleep 600";
     TmuxSession tmux(command, 80, 25);
     for (const Step& step : Interview) {
         ASSERT_TRUE(tmux.WaitSettled(step.marker, step.absent)) << step.marker << "\n" << tmux.Capture();

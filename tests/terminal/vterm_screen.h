@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A libvterm terminal for the tests: takes bytes, follows OSC 4/104 palette changes, and answers what
 // one cell shows (character, RGB colours) and where the cursor is.
@@ -18,7 +19,7 @@ struct ShownCell {
 };
 
 class VtermScreen {
-public:
+  public:
     VtermScreen(int columns, int rows) : columns_(columns), rows_(rows) {
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
@@ -69,7 +70,7 @@ public:
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 
-private:
+  private:
     std::array<uint8_t, 3> Rgb(VTermColor c) const {
         vterm_state_convert_color_to_rgb(state_, &c);
         return {c.rgb.red, c.rgb.green, c.rgb.blue};
@@ -87,7 +88,8 @@ private:
         auto* self = static_cast<VtermScreen*>(user);
         const std::string text(command, length);
         if (text == "104") {
-            for (int i = 0; i < 16; ++i) vterm_state_set_palette_color(self->state_, i, &self->initialPalette_[i]);
+            for (int i = 0; i < 16; ++i)
+                vterm_state_set_palette_color(self->state_, i, &self->initialPalette_[i]);
             return 1;
         }
         unsigned index, r, g, b;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal writer against libvterm: whatever the writer sends must make the terminal show the
 // emulated page cell for cell (character and colour), in every colour mode, with as few bytes as
 // the mode allows.
@@ -59,7 +60,8 @@ void UseVgaPalette(VtermScreen& term) {
             const auto fg = ShownColour(pc, mode, attribute & 15);
             const auto bg = ShownColour(pc, mode, (attribute >> 4) & 7);
             char32_t ch = platform::Cp437ToUnicode[code];
-            if (pc.loadedGlyphs[code] && pc.glyphStandIn[code]) ch = platform::DecodeUtf8(pc.glyphStandIn[code]);
+            if (pc.loadedGlyphs[code] && pc.glyphStandIn[code])
+                ch = platform::DecodeUtf8(pc.glyphStandIn[code]);
             if ((attribute & 0x80) && !blinkVisible && fg != bg) ch = U' ';
             const bool blank = ch == U' ' || ch == U'\u00a0' || code == 0;
             const ShownCell shown = term.Cell(writer.originColumn() + column, writer.originRow() + row);
@@ -69,18 +71,21 @@ void UseVgaPalette(VtermScreen& term) {
                        << "cell " << column + 1 << "," << row + 1 << " code " << int(code) << " attribute "
                        << int(attribute) << ": shows U+" << std::hex << uint32_t(shown.ch) << " fg "
                        << int(shown.fg[0]) << "/" << int(shown.fg[1]) << "/" << int(shown.fg[2]) << " bg "
-                       << int(shown.bg[0]) << "/" << int(shown.bg[1]) << "/" << int(shown.bg[2]) << ", wants U+"
-                       << uint32_t(ch) << " fg " << int(fg[0]) << "/" << int(fg[1]) << "/" << int(fg[2]) << " bg "
-                       << int(bg[0]) << "/" << int(bg[1]) << "/" << int(bg[2]);
+                       << int(shown.bg[0]) << "/" << int(shown.bg[1]) << "/" << int(shown.bg[2])
+                       << ", wants U+" << uint32_t(ch) << " fg " << int(fg[0]) << "/" << int(fg[1]) << "/"
+                       << int(fg[2]) << " bg " << int(bg[0]) << "/" << int(bg[1]) << "/" << int(bg[2]);
             }
         }
     }
     const platform::CursorLines lines = platform::CursorScanLines(pc.cursor.startLine, pc.cursor.endLine);
-    const bool visible = lines.visible && pc.cursor.column < platform::Columns && pc.cursor.row < platform::Rows;
-    if (term.cursorVisible() != visible) return ::testing::AssertionFailure() << "cursor visibility " << visible;
+    const bool visible =
+        lines.visible && pc.cursor.column < platform::Columns && pc.cursor.row < platform::Rows;
+    if (term.cursorVisible() != visible)
+        return ::testing::AssertionFailure() << "cursor visibility " << visible;
     if (visible && (term.cursorColumn() != writer.originColumn() + pc.cursor.column ||
                     term.cursorRow() != writer.originRow() + pc.cursor.row)) {
-        return ::testing::AssertionFailure() << "cursor at " << term.cursorColumn() << "," << term.cursorRow();
+        return ::testing::AssertionFailure()
+               << "cursor at " << term.cursorColumn() << "," << term.cursorRow();
     }
     return ::testing::AssertionSuccess();
 }
@@ -116,7 +121,9 @@ struct RunCase {
     bool synchronized;
 };
 
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const RunCase RunCases[] = {
     {"palette", ColourMode::Palette, 80, 25, false},
@@ -127,7 +134,7 @@ const RunCase RunCases[] = {
 
 // The headless display, with the writer presenting to libvterm at every frame and key wait.
 class CheckingDisplay final : public platform::Display {
-public:
+  public:
     CheckingDisplay(platform::Display& inner, TerminalWriter& writer, VtermScreen& term, ColourMode mode)
         : inner_(inner), writer_(writer), term_(term), mode_(mode) {}
 
@@ -149,7 +156,7 @@ public:
     int checks = 0, failures = 0;
     size_t bytes = 0;
 
-private:
+  private:
     void Present(Pc& pc) {
         const bool blink = platform::CharacterBlinkOn(pc.frame);
         std::string out;
@@ -218,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScriptedRunTest, ::testing::ValuesIn(RunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class WriterTest : public vasktest::MachineTest {
-protected:
+  protected:
     std::string Render(TerminalWriter& writer, bool blinkVisible = true) {
         std::string out;
         writer.RenderFrame(pc(), blinkVisible, out);
@@ -226,7 +233,9 @@ protected:
     }
     static int Count(std::string_view haystack, std::string_view needle) {
         int n = 0;
-        for (size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++n;
+        for (size_t at = haystack.find(needle); at != std::string_view::npos;
+             at = haystack.find(needle, at + 1))
+            ++n;
         return n;
     }
     void FillAllCodes() {
@@ -245,7 +254,8 @@ TEST_F(WriterTest, EveryCodeShowsItsGlyphAndNoControlByteIsPrinted) {
         VtermScreen term(80, 25);
         if (mode == ColourMode::Sixteen) UseVgaPalette(term);
         const std::string out = Render(writer);
-        for (const char ch : PrintedText(out)) ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F);
+        for (const char ch : PrintedText(out))
+            ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F);
         term.Feed(out);
         EXPECT_TRUE(ShowsPage(term, writer, pc(), mode, true));
     }
@@ -347,7 +357,7 @@ TEST_F(WriterTest, SixteenColourFadesStepBetweenBlackAndTheColour) {
         {11, {10, 30, 30}, 0},   // below half: black
         {6, {21, 10, 0}, 6},     // brown (42, 21, 0) at half
         {0, {0, 0, 0}, 0},
-        {1, {63, 0, 0}, 4},      // the menu's cycle puts red into the blue entry: nearest colour
+        {1, {63, 0, 0}, 4},  // the menu's cycle puts red into the blue entry: nearest colour
         {1, {40, 40, 40}, 7},
     };
     for (const Case& c : cases) {
@@ -424,7 +434,8 @@ TEST_F(WriterTest, ResizeRedrawsCentredAndRestoreGivesTheTerminalBack) {
     EXPECT_NE(restore.find("\x1b[?25h"), std::string::npos);
     EXPECT_NE(restore.find("\x1b[?1049l"), std::string::npos);
     EXPECT_NE(restore.find("\x1b[?2026l"), std::string::npos);
-    EXPECT_EQ(RestoreSequence({ColourMode::TrueColour, Charset::Utf8, false}).find("\x1b]104"), std::string::npos);
+    EXPECT_EQ(RestoreSequence({ColourMode::TrueColour, Charset::Utf8, false}).find("\x1b]104"),
+              std::string::npos);
 }
 
 TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Asks an X window to close the way a window manager's close button does (WM_DELETE_WINDOW).
 //   close_window <window id>
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless display's frame images (VASK_FRAMES), from which the intro animation is made.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Compares a screenshot of the window with a headless PNG snapshot scaled the way the window scales
 // it. Exit status 0: the same picture; 1: different; 2: a file could not be read.
 //   shot_compare <snapshot.png> <screenshot.png> <square|4:3> <scale> [--recolour]

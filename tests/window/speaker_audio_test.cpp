@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker's square wave, recorded through SDL's disk audio driver.
 #include "platform/window/speaker_audio.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 vask_test(window_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/frame_scaler_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_mapping_test.cpp

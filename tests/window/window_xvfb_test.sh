@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window display on its own X server, checked against the headless display.
 #   window_xvfb_test.sh interview|close|settings <build dir> <source dir>
 # interview: the key script brings the program to a page of the programmer questions and runs out;

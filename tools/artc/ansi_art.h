@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Interprets an ANSI art file (CP437 bytes, escape sequences, SAUCE record) as ANSI.SYS would draw
 // it into an 80-column text screen, giving PC text-mode cells.

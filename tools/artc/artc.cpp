@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Compiles the ANSI art sources of the screen images into one C++ source: a single byte blob with
 // every image (u16 width, u16 height, u16 byte count, cells) in the order given, and one ScreenImage
 // definition per image pointing into it.

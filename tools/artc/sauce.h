@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The SAUCE record that ANSI editors append behind a picture: 128 bytes at the very end of the file,
 // optionally preceded by a "COMNT" block of 64-byte comment lines.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The art compiler: turns the ANSI art sources of the screen images into a C++ source at build time.
 add_library(vask_artc STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ansi_art.cpp

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the thirteen screen images of the application generator as ANSI art with SAUCE records.
 
     python3 tools/artgen/artgen.py [output directory, default appgen/data]

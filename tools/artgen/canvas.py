@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """An 80-column grid of PC text cells and its encoding as ANSI art with a SAUCE record."""
 
 import struct

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Bold block letters for the logos, drawn as sets of pixels.
 
 A pixel is one column wide and half a text row high (x counts columns, y half rows), which is nearly

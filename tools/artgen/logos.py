@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The title picture, the header logo and the closing picture.
 
 The logos are drawn as pixel shapes (letters.py) and shaded here: a colour ramp down the letters

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The position menu's picture: frame, cyan panel with the eight labels, curved corners, side bars."""
 
 from canvas import Canvas

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The nine question pages: border, title, on-screen questions, answer fields and the key legend.
 
 Field geometry comes from the question catalogue in appgen/interview/catalogue.cpp, so the dotted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads a PSF1 console font with a Unicode table (such as Debian's default8x16.psf.gz) and writes a
 // C++ source holding its 8x16 glyphs in code page 437 order.
 #include <zlib.h>
@@ -65,13 +66,16 @@ int main(int argc, char** argv) {
         auto it = glyphOf.find(u);
         if (it == glyphOf.end() && code == 0xFF) it = glyphOf.find(0x20);
         const uint8_t* bits = nullptr;
-        if (it != glyphOf.end()) bits = &psf[4 + size_t(it->second) * 16];
-        else if (code != 0) ++missing;
+        if (it != glyphOf.end())
+            bits = &psf[4 + size_t(it->second) * 16];
+        else if (code != 0)
+            ++missing;
         out << "    {{";
         for (int i = 0; i < 16; ++i) out << (i ? "," : "") << (bits ? int(bits[i]) : 0);
         out << "}},\n";
     }
-    out << "}};\n\nconst std::array<GlyphBitmap, 256>& StandardFont() { return Font; }\n\n}  // namespace platform\n";
+    out << "}};\n\nconst std::array<GlyphBitmap, 256>& StandardFont() { return Font; }\n\n}  // namespace "
+           "platform\n";
     if (missing) {
         std::fprintf(stderr, "fontgen: %d code page 437 characters have no glyph in %s\n", missing, argv[1]);
         return 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A ProTracker module in memory (31 instruments, 4 channels, "M.K.") and its file bytes.
 #include <array>

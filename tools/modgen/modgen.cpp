@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // modgen <output.mod>: writes the launcher's default music, followed like the packaged module of old by
 // a byte 0xFF, the end-of-file character and a SAUCE record.
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The module generator: composes the launcher's default music (launcher/music/vask.mod, committed).
 add_library(vask_modgen STATIC
   ${CMAKE_CURRENT_LIST_DIR}/mod_writer.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Builds the packaged file: the launcher image padded to PayloadOffset, the payload header (child
 // length, device mask), the child program, the separator 0xFF and the music part.

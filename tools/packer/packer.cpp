@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // packer: joins the launcher, the ApplicationGenerator and a music module into one executable.
 //   packer --launcher FILE --child FILE --music FILE [--mask BITS] --output FILE
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The packer: launcher + payload header + ApplicationGenerator + separator + music module -> vaskapp.
 add_library(vask_packer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pack.cpp
