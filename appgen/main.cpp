@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The ApplicationGenerator: the interactive program that the launcher runs.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "appgen/shell/program.h"
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "vask_version.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("appgen " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT, stdout);
+        return 0;
+    }
     std::string error;
     std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(error);
     if (!display) {

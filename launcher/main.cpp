@@ -4,8 +4,21 @@
 #include <unistd.h>
 
 #include "launcher/run_sequence.h"
+#include "vask_version.h"
 
-int main(int, char** argv) {
+namespace launcher {
+// Whole-string comparison without pulling strcmp into the image, which must stay small.
+static bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+}  // namespace launcher
+
+int main(int argc, char** argv) {
+    if (argc > 1 && launcher::SameText(argv[1], "--version")) {
+        static const char text[] = "vaskapp " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT;
+        return write(STDOUT_FILENO, text, sizeof text - 1) == sizeof text - 1 ? 0 : 1;
+    }
     char ownPath[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", ownPath, sizeof ownPath - 1);
     if (length > 0) ownPath[length] = 0;
