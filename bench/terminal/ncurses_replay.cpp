@@ -104,7 +104,7 @@ NcursesReplay::~NcursesReplay() {
     std::fclose(in_);
 }
 
-std::string NcursesReplay::Present(const Pc& pc, bool blinkVisible, int64_t& cpuNs) {
+std::string NcursesReplay::Present(const Pc& pc, bool blinkVisible, int64_t& cpuNs, int64_t& updateNs) {
     const int64_t start = ThreadCpuNs();
     const TextPage& page = VisiblePage(pc);
     for (int c = 0; c < 16; ++c) {
@@ -143,9 +143,12 @@ std::string NcursesReplay::Present(const Pc& pc, bool blinkVisible, int64_t& cpu
     leaveok(stdscr, visible ? FALSE : TRUE);
     if (int(visible) != cursorVisible_) curs_set(visible ? 1 : 0);
     cursorVisible_ = visible;
+    const int64_t update = ThreadCpuNs();
     wnoutrefresh(stdscr);
     doupdate();
-    cpuNs = ThreadCpuNs() - start;
+    const int64_t end = ThreadCpuNs();
+    cpuNs = end - start;
+    updateNs = end - update;
     std::string bytes = pty_.Take();
     term_.Feed(bytes);
     return bytes;

@@ -24,8 +24,9 @@ class NcursesReplay {
     NcursesReplay(const NcursesReplay&) = delete;
     NcursesReplay& operator=(const NcursesReplay&) = delete;
 
-    // Presents the machine's page; returns the bytes the terminal got and the CPU the thread spent.
-    std::string Present(const platform::Pc& pc, bool blinkVisible, int64_t& cpuNs);
+    // Presents the machine's page; returns the bytes the terminal got and the CPU the thread spent,
+    // in all and in wnoutrefresh and doupdate alone.
+    std::string Present(const platform::Pc& pc, bool blinkVisible, int64_t& cpuNs, int64_t& updateNs);
     // Empty when the terminal shows what the VGA shows of pc, else where it differs.
     std::string Mismatch(const platform::Pc& pc, bool blinkVisible) const;
     // Bytes ncurses sent while starting, before the first frame.

@@ -82,7 +82,7 @@ struct PeerFigures {
     std::array<uint64_t, KindCount> bytes{}, frames{};
     uint64_t total = 0, checked = 0, wrong = 0;
     std::string firstWrong;
-    std::vector<int64_t> cpuNs;
+    std::vector<int64_t> cpuNs, updateNs;
 };
 
 double Median(std::vector<int64_t> values) {
@@ -212,9 +212,12 @@ class FigureDisplay final : public Display {
     }
 
     void PresentPeer(const Pc& pc, Kind kind, bool blink, bool counted) {
-        int64_t spent = 0;
-        const std::string out = peer->replay.Present(pc, blink, spent);
-        if (counted) peer->cpuNs.push_back(spent);
+        int64_t spent = 0, update = 0;
+        const std::string out = peer->replay.Present(pc, blink, spent, update);
+        if (counted) {
+            peer->cpuNs.push_back(spent);
+            peer->updateNs.push_back(update);
+        }
         peer->total += out.size();
         if (kind != KindCount) {
             peer->bytes[kind] += out.size();
@@ -320,6 +323,8 @@ void PrintPeerFigures(const FigureDisplay& figures, const FigureDisplay& melt) {
         }
         std::printf(" interview %llu\n", static_cast<unsigned long long>(m->total - m->syncTotal));
     }
+    std::printf("ncurses CPU per frame in wnoutrefresh and doupdate alone: %.1f us (the rest fills stdscr)\n",
+                Median(peer.updateNs));
     std::printf(
         "frames: echo %llu; ncurses start-up %llu bytes (not counted); CPU: median over the %zu frames and\n"
         "key waits that drew, from the page to the bytes written into the pseudo-terminal.\n",
