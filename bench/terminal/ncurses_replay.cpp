@@ -46,12 +46,12 @@ bool Blank(uint8_t code) {
     return code == 0x00 || code == 0x20 || code == 0xFF;
 }
 
-// What the cell shows: the glyph (a loaded glyph's stand-in), blank while blinking off.
+// What the cell shows: the glyph (a loaded glyph's stand-in), blank while blinking off (a glyph in
+// its background colour shows nothing either way).
 char32_t ShownGlyph(const Pc& pc, uint8_t code, uint8_t attribute, bool blinkVisible) {
     if (Blank(code)) return U' ';
-    const bool samePair = (attribute & 15) == ((attribute >> 4) & 7) ||
-                          AttributeColour(pc, attribute & 15) == AttributeColour(pc, (attribute >> 4) & 7);
-    if ((attribute & 0x80) && !blinkVisible && !samePair) return U' ';
+    const bool unseen = AttributeColour(pc, attribute & 15) == AttributeColour(pc, (attribute >> 4) & 7);
+    if ((attribute & 0x80) && !blinkVisible && !unseen) return U' ';
     if (pc.loadedGlyphs[code] && pc.glyphStandIn[code]) return DecodeUtf8(pc.glyphStandIn[code]);
     return Cp437ToUnicode[code];
 }

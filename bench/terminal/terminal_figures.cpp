@@ -4,7 +4,6 @@
 // menu colour cycle, slide, key echo) and their bytes counted. ncurses presents the same pages as the
 // peer, checked through libvterm. Then appgen itself runs in a pseudo-terminal to measure the CPU it
 // takes while it waits for a key.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
