@@ -9,6 +9,7 @@ packages=(
   libopenmpt-dev libsdl2-dev libxmp-dev
   console-data ansilove libvterm-dev tmux clang
   xvfb xdotool x11-apps imagemagick
+  libncurses-dev tecnoballz-data
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the terminal display. A scripted interview runs on the headless machine while one writer
 // per colour mode presents every frame and key wait; frames are sorted by what changed (melt, fade,
-// menu colour cycle, slide) and their bytes counted. Then appgen itself runs in a pseudo-terminal to
-// measure the CPU it takes while it waits for a key.
-#include <fcntl.h>
+// menu colour cycle, slide, key echo) and their bytes counted. ncurses presents the same pages as the
+// peer, checked through libvterm. Then appgen itself runs in a pseudo-terminal to measure the CPU it
+// takes while it waits for a key.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -27,6 +27,8 @@
 #include "appgen/shell/effects.h"
 #include "appgen/shell/menu.h"
 #include "appgen/shell/program.h"
+#include "bench/terminal/counting_pty.h"
+#include "bench/terminal/ncurses_replay.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -36,10 +38,16 @@
 namespace {
 
 using namespace platform;
+
+bool failed = false;  // the peer did not show the same pages: its figures mean nothing
 using namespace platform::terminal;
 
-enum Kind { Melt, Fade, Menu, Slide, Other, KindCount };  // KindCount: a key wait or delay
-constexpr int MenuDacIndex = 1;                           // the entry the menu's colour cycle changes
+// Echo: a key wait showing what the last key did (a few cells, the cursor). KindCount: any other key
+// wait or delay.
+enum Kind { Melt, Fade, Menu, Slide, Echo, Other, KindCount };
+constexpr const char* KindNames[] = {"melt", "fade", "menu", "slide", "echo"};
+constexpr int MenuDacIndex = 1;    // the entry the menu's colour cycle changes
+constexpr int EchoMostCells = 80;  // more than a line changed is a new page, no echo
 
 int64_t ThreadCpuNs() {
     timespec t{};
@@ -58,13 +66,29 @@ struct ModeFigures {
     explicit ModeFigures(ColourMode mode)
         : mode(mode), writer({mode, Charset::Utf8, true}), naive({mode, Charset::Utf8, true}) {}
     ColourMode mode;
+    vaskbench::CountingPty pty{true};  // raw, as the display sets its terminal
     TerminalWriter writer;
     TerminalWriter naive;  // redraws the whole page whenever anything changed
-    std::array<uint64_t, KindCount> bytes{}, frames{};
+    std::array<uint64_t, KindCount> bytes{}, frames{}, syncBytes{};
     std::array<int, KindCount> maxPaletteUpdates{};
-    uint64_t total = 0, naiveTotal = 0;
+    uint64_t total = 0, naiveTotal = 0, syncTotal = 0;
     std::vector<int64_t> cpuNs;
 };
+
+// ncurses presenting the same pages.
+struct PeerFigures {
+    vaskbench::NcursesReplay replay;
+    std::array<uint64_t, KindCount> bytes{}, frames{};
+    uint64_t total = 0, checked = 0, wrong = 0;
+    std::string firstWrong;
+    std::vector<int64_t> cpuNs, updateNs;
+};
+
+double Median(std::vector<int64_t> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return double(values[values.size() / 2]) / 1000.0;
+}
 
 // What a viewer sees in a cell: glyph and the two colours as RGB.
 struct Seen {
@@ -80,13 +104,12 @@ uint32_t SeenRgb(const Pc& pc, uint8_t colour) {
 
 class FigureDisplay final : public Display {
   public:
-    explicit FigureDisplay(Display& inner) : inner_(inner) {
+    FigureDisplay(Display& inner, bool withPeer) : inner_(inner) {
         for (ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen})
             modes.push_back(std::make_unique<ModeFigures>(mode));
-        devNull_ = open("/dev/null", O_WRONLY);
+        if (withPeer) peer = std::make_unique<PeerFigures>();
         seen_.fill({0xFFFFFFFF, 0, 0});
     }
-    ~FigureDisplay() override { close(devNull_); }
 
     void WaitRetrace(Pc& pc) override {
         Present(pc, Classify(pc));
@@ -97,13 +120,15 @@ class FigureDisplay final : public Display {
         inner_.Delay(pc, us);
     }
     void PumpKeys(Pc& pc, KeyWait how) override {
-        if (how == KeyWait::Read || (how == KeyWait::Poll && pc.emptyPolls >= 2)) Present(pc, KindCount);
+        if (how == KeyWait::Read || (how == KeyWait::Poll && pc.emptyPolls >= 2))
+            Present(pc, KeyWaitKind(pc));
         inner_.PumpKeys(pc, how);
     }
     void Tone(Pc& pc, uint16_t hz, uint32_t ms) override { inner_.Tone(pc, hz, ms); }
     void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
 
     std::vector<std::unique_ptr<ModeFigures>> modes;
+    std::unique_ptr<PeerFigures> peer;
     uint64_t floorBytes = 0;
     uint64_t presents = 0;
 
@@ -133,20 +158,43 @@ class FigureDisplay final : public Display {
         return kind;
     }
 
+    // A key wait after a key changed a few cells or moved the cursor, and no colour.
+    Kind KeyWaitKind(const Pc& pc) const {
+        if (!havePresented_ || pc.dac != presentedDac_) return KindCount;
+        const TextPage& page = VisiblePage(pc);
+        int changed = 0;
+        for (int i = 0; i < Columns * Rows; ++i)
+            changed += page[i * 2] != presentedPage_[i * 2] || page[i * 2 + 1] != presentedPage_[i * 2 + 1];
+        const bool cursorMoved =
+            pc.cursor.column != presentedCursor_.column || pc.cursor.row != presentedCursor_.row;
+        return (changed > 0 && changed <= EchoMostCells) || (changed == 0 && cursorMoved) ? Echo : KindCount;
+    }
+
     void Present(const Pc& pc, Kind kind) {
         ++presents;
         const bool blink = CharacterBlinkOn(pc.frame);
         CountFloor(pc, blink);
+        presentedPage_ = VisiblePage(pc);
+        presentedDac_ = pc.dac;
+        presentedCursor_ = pc.cursor;
+        havePresented_ = true;
+        bool counted = kind != KindCount;  // CPU is compared over the frames and the key waits that drew
+        std::vector<int64_t> spentByMode;
         for (auto& m : modes) {
             std::string out;
             const int64_t start = ThreadCpuNs();
             m->writer.RenderFrame(pc, blink, out);
-            if (!out.empty()) {
-                [[maybe_unused]] const ssize_t n = write(devNull_, out.data(), out.size());
+            for (size_t done = 0; done < out.size();) {
+                const ssize_t n = write(m->pty.slave(), out.data() + done, out.size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
             }
             const int64_t spent = ThreadCpuNs() - start;
-            if (kind != KindCount || !out.empty()) m->cpuNs.push_back(spent);
+            if (m->pty.Take().size() != out.size()) std::fprintf(stderr, "the terminal lost bytes\n");
+            counted = counted || !out.empty();
+            spentByMode.push_back(spent);
             m->total += out.size();
+            m->syncTotal += 8 * (Count(out, "\x1b[?2026h") + Count(out, "\x1b[?2026l"));
             std::string full;
             m->naive.Invalidate();
             m->naive.RenderFrame(pc, blink, full);
@@ -155,7 +203,29 @@ class FigureDisplay final : public Display {
                 m->bytes[kind] += out.size();
                 ++m->frames[kind];
                 m->maxPaletteUpdates[kind] = std::max(m->maxPaletteUpdates[kind], Count(out, "\x1b]4;"));
+                m->syncBytes[kind] += 8 * (Count(out, "\x1b[?2026h") + Count(out, "\x1b[?2026l"));
             }
+        }
+        for (size_t i = 0; counted && i < modes.size(); ++i) modes[i]->cpuNs.push_back(spentByMode[i]);
+        if (peer) PresentPeer(pc, kind, blink, counted);
+    }
+
+    void PresentPeer(const Pc& pc, Kind kind, bool blink, bool counted) {
+        int64_t spent = 0, update = 0;
+        const std::string out = peer->replay.Present(pc, blink, spent, update);
+        if (counted) {
+            peer->cpuNs.push_back(spent);
+            peer->updateNs.push_back(update);
+        }
+        peer->total += out.size();
+        if (kind != KindCount) {
+            peer->bytes[kind] += out.size();
+            ++peer->frames[kind];
+        }
+        ++peer->checked;
+        if (const std::string wrong = peer->replay.Mismatch(pc, blink); !wrong.empty()) {
+            if (peer->wrong++ == 0)
+                peer->firstWrong = "presentation " + std::to_string(presents) + ": " + wrong;
         }
     }
 
@@ -175,7 +245,10 @@ class FigureDisplay final : public Display {
     }
 
     Display& inner_;
-    int devNull_;
+    TextPage presentedPage_{};
+    std::array<uint8_t, 768> presentedDac_{};
+    CursorState presentedCursor_{};
+    bool havePresented_ = false;
     TextPage previousPage_{};
     std::array<uint8_t, 768> previousDac_{};
     bool havePrevious_ = false, seenFade_ = false;
@@ -208,6 +281,69 @@ void FillTextPage(Pc& pc) {
     }
 }
 
+double MeanBytes(const std::array<uint64_t, KindCount>& bytes, const std::array<uint64_t, KindCount>& frames,
+                 int kind) {
+    return frames[kind] ? double(bytes[kind]) / double(frames[kind]) : 0.0;
+}
+
+// The same presentations through ncurses, and each mode of ours as a ratio to it.
+void PrintPeerFigures(const FigureDisplay& figures, const FigureDisplay& melt) {
+    const PeerFigures& peer = *figures.peer;
+    std::printf(
+        "\nAgainst ncurses (TERM=xterm-256color, colours 0-15 set with init_color, the page into stdscr,\n"
+        "wnoutrefresh and doupdate at every presentation, idlok on, into a pseudo-terminal); ours/nc is\n"
+        "bytes (or CPU) of ours over those of ncurses, below 1 where ours is smaller.\n");
+    std::printf("%-12s %10s", "", "ncurses");
+    for (const auto& m : figures.modes)
+        std::printf(" %10s %7s", std::string(ColourModeName(m->mode)).c_str(), "ours/nc");
+    std::printf("\n");
+    const auto row = [&](const char* name, double ncurses, auto ours) {
+        std::printf("%-12s %10.1f", name, ncurses);
+        for (size_t i = 0; i < figures.modes.size(); ++i) {
+            const double value = ours(i);
+            std::printf(" %10.1f %6.2fx", value, ncurses > 0 ? value / ncurses : 0.0);
+        }
+        std::printf("\n");
+    };
+    for (int k = 0; k <= Echo; ++k) {
+        row(KindNames[k], MeanBytes(peer.bytes, peer.frames, k),
+            [&](size_t i) { return MeanBytes(figures.modes[i]->bytes, figures.modes[i]->frames, k); });
+    }
+    row("full melt", MeanBytes(melt.peer->bytes, melt.peer->frames, Melt),
+        [&](size_t i) { return MeanBytes(melt.modes[i]->bytes, melt.modes[i]->frames, Melt); });
+    row("interview", double(peer.total), [&](size_t i) { return double(figures.modes[i]->total); });
+    row("CPU us/frame", Median(peer.cpuNs), [&](size_t i) { return Median(figures.modes[i]->cpuNs); });
+    for (const auto& m : figures.modes) {
+        std::printf("%s without the synchronized-output wrapper (ncurses has none):",
+                    std::string(ColourModeName(m->mode)).c_str());
+        for (int k = 0; k <= Echo; ++k) {
+            std::printf(" %s %.1f", KindNames[k],
+                        m->frames[k] ? double(m->bytes[k] - m->syncBytes[k]) / double(m->frames[k]) : 0.0);
+        }
+        std::printf(" interview %llu\n", static_cast<unsigned long long>(m->total - m->syncTotal));
+    }
+    std::printf("ncurses CPU per frame in wnoutrefresh and doupdate alone: %.1f us (the rest fills stdscr)\n",
+                Median(peer.updateNs));
+    std::printf(
+        "frames: echo %llu; ncurses start-up %llu bytes (not counted); CPU: median over the %zu frames and\n"
+        "key waits that drew, from the page to the bytes written into the pseudo-terminal.\n",
+        static_cast<unsigned long long>(peer.frames[Echo]),
+        static_cast<unsigned long long>(peer.replay.setupBytes()), peer.cpuNs.size());
+    for (const FigureDisplay* run : {&figures, &melt}) {
+        const PeerFigures& p = *run->peer;
+        if (p.wrong == 0) {
+            std::printf(
+                "libvterm: the ncurses terminal showed the emulated page at all %llu presentations%s.\n",
+                static_cast<unsigned long long>(p.checked), run == &melt ? " of the full melt" : "");
+        } else {
+            std::printf("libvterm: the ncurses terminal differs at %llu of %llu presentations; first at %s\n",
+                        static_cast<unsigned long long>(p.wrong), static_cast<unsigned long long>(p.checked),
+                        p.firstWrong.c_str());
+            failed = true;
+        }
+    }
+}
+
 void PrintInterviewFigures() {
     const std::string keys = ReadText(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/full.keys");
     std::unique_ptr<Display> headless = MakeHeadlessDisplay({keys, ""});
@@ -215,7 +351,7 @@ void PrintInterviewFigures() {
     FillLauncherScreen(ThePc());
     appgen::ResetCatalogue();
     appgen::ResetMenu();
-    FigureDisplay figures(*headless);
+    FigureDisplay figures(*headless, true);
     ThePc().display = &figures;
     const auto home = std::filesystem::current_path();
     const auto dir =
@@ -231,7 +367,7 @@ void PrintInterviewFigures() {
     std::unique_ptr<Display> meltHeadless = MakeHeadlessDisplay({"", ""});
     StartMachine(*meltHeadless);
     FillTextPage(ThePc());
-    FigureDisplay melt(*meltHeadless);
+    FigureDisplay melt(*meltHeadless, true);
     ThePc().display = &melt;
     appgen::MeltScreen();
     ThePc().display = meltHeadless.get();
@@ -248,9 +384,7 @@ void PrintInterviewFigures() {
             const double mean = m->frames[k] ? double(m->bytes[k]) / double(m->frames[k]) : 0.0;
             std::printf(" %9.1f", mean);
         }
-        std::vector<int64_t> cpu = m->cpuNs;
-        std::sort(cpu.begin(), cpu.end());
-        const double median = cpu.empty() ? 0.0 : double(cpu[cpu.size() / 2]) / 1000.0;
+        const double median = Median(m->cpuNs);
         const auto& fullMelt = melt.modes[mode];
         std::printf(" %9.1f", fullMelt->frames[Melt]
                                   ? double(fullMelt->bytes[Melt]) / double(fullMelt->frames[Melt])
@@ -278,6 +412,7 @@ void PrintInterviewFigures() {
     std::printf(
         "naive: the whole page again at every presentation (each frame and key wait); floor: the glyph\n"
         "bytes of the cells whose look changed; fade OSC4: most palette updates in one fade frame.\n");
+    PrintPeerFigures(figures, melt);
 }
 
 double ProcessCpuSeconds(pid_t pid) {
@@ -354,5 +489,5 @@ int main(int argc, char** argv) {
             IdleCpuPercent(appgen, "", mode), IdleCpuPercent(appgen, "Bo{F10}{F10}", mode),
             IdleCpuPercent(appgen, "{Esc}y", mode));
     }
-    return 0;
+    return failed ? 1 : 0;
 }

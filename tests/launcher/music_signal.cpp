@@ -2,6 +2,7 @@
 #include "tests/launcher/music_signal.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <xmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,28 @@ std::vector<float> ReferenceRender(const std::vector<uint8_t>& module, int rateH
         done += n;
     }
     openmpt_module_destroy(m);
+    return out;
+}
+
+std::vector<float> XmpRender(const std::vector<uint8_t>& module, int rateHz, double seconds,
+                             int interpolation) {
+    std::vector<float> out;
+    xmp_context context = xmp_create_context();
+    if (xmp_load_module_from_memory(context, module.data(), static_cast<long>(module.size())) != 0) {
+        xmp_free_context(context);
+        return out;
+    }
+    xmp_start_player(context, rateHz, XMP_FORMAT_MONO);
+    xmp_set_player(context, XMP_PLAYER_INTERP, interpolation);
+    const size_t wanted = static_cast<size_t>(rateHz * seconds);
+    out.reserve(wanted);
+    int16_t buffer[2048];
+    while (out.size() < wanted && xmp_play_buffer(context, buffer, sizeof buffer, 0) == 0)
+        for (size_t i = 0; i < std::size(buffer) && out.size() < wanted; ++i)
+            out.push_back(buffer[i] / 32768.0f);
+    xmp_end_player(context);
+    xmp_release_module(context);
+    xmp_free_context(context);
     return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 // Measures on rendered music: loudness envelopes and their correlation.
 #include <stdint.h>
+#include <xmp.h>
 
 #include <vector>
 
@@ -13,5 +14,9 @@ std::vector<double> Envelope(const std::vector<float>& samples, int windowSample
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
 // libopenmpt's plain render of a module, mono floats at `rateHz`, for `seconds`.
 std::vector<float> ReferenceRender(const std::vector<uint8_t>& module, int rateHz, double seconds);
+// libxmp's render of a module, mono floats at `rateHz`, for `seconds` (empty when it cannot load it);
+// `interpolation` is one of XMP_INTERP_*.
+std::vector<float> XmpRender(const std::vector<uint8_t>& module, int rateHz, double seconds,
+                             int interpolation = XMP_INTERP_LINEAR);
 
 }  // namespace launchertest

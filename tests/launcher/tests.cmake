@@ -7,11 +7,15 @@ add_library(vask_launcher_core STATIC ${VASK_LAUNCHER_CORE_SOURCES})
 target_include_directories(vask_launcher_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vask_launcher_core PUBLIC PkgConfig::OPENMPT PkgConfig::SDL2)
 
-add_library(vask_launcher_test_support STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/launcher_fixture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/music_signal.cpp)
+# Envelopes of rendered music and libxmp's render, shared with the music figures of make bench.
+add_library(vask_music_signal STATIC ${CMAKE_CURRENT_LIST_DIR}/music_signal.cpp)
+target_include_directories(vask_music_signal PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vask_music_signal PUBLIC PkgConfig::OPENMPT PkgConfig::XMP)
+
+add_library(vask_launcher_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/launcher_fixture.cpp)
 target_include_directories(vask_launcher_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vask_launcher_test_support PUBLIC vask_launcher_core vask_modgen GTest::gtest)
+target_link_libraries(vask_launcher_test_support PUBLIC vask_launcher_core vask_modgen vask_music_signal
+  GTest::gtest)
 
 vask_test(launcher_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/package_test.cpp
@@ -20,7 +24,7 @@ vask_test(launcher_tests SOURCES
   LIBS vask_launcher_test_support)
 
 vask_test(launcher_oracle_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/oracle_test.cpp
-  LIBS vask_launcher_test_support PkgConfig::XMP)
+  LIBS vask_launcher_test_support)
 
 vask_test(launcher_tool_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tools_test.cpp
