@@ -2,13 +2,26 @@
 // The ApplicationGenerator: the interactive program that the launcher runs.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 
-int main() {
+int main(int argc, char** argv) {
     std::string error;
+    bool fromLauncher = false;
+    const std::vector<std::string> arguments = door::ProgramArguments(argc, argv, fromLauncher);
+    const char* program = fromLauncher ? "vaskapp" : "appgen";
+    door::DoorOptions options;
+    if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
+        return status;
+    appgen::DoorSession session;
+    if (options.door && !appgen::StartDoor(options, session, error)) {
+        std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
+        return door::BadOptionStatus;
+    }
     std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
