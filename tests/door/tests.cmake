@@ -20,3 +20,10 @@ vask_fuzz(telnet_filter_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/telnet_filter_fuz
 # The built programs with a door's command line.
 vask_test(door_run_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/door_run_test.cpp)
 add_dependencies(door_run_tests appgen vaskapp)
+
+# The tests' own telnet client (python3 with Debian's pyte) against the telnet filter.
+add_executable(telnet_peer ${CMAKE_CURRENT_LIST_DIR}/telnet_peer.cpp)
+target_link_libraries(telnet_peer PRIVATE vask_door)
+set_target_properties(telnet_peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME telnet_client_tests
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/telnet_client_test.py $<TARGET_FILE:telnet_peer>)
