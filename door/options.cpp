@@ -81,10 +81,6 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
         parsed.error = "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio";
         return parsed;
     }
-    if (o.stdio && o.dropFileKind == DropFileKind::Door32) {
-        parsed.error = "--stdio and --door32 name two connections; give one";
-        return parsed;
-    }
     return parsed;
 }
 
@@ -98,7 +94,8 @@ std::string DoorUsage(const char* program) {
         "  --door32 FILE       read the DOOR32.SYS drop file FILE; its socket (comm type 2) is the\n"
         "                      connection, comm type 0 the standard streams\n"
         "  --doorsys FILE      read the DOOR.SYS drop file FILE; the connection is the standard streams\n"
-        "  --stdio             the connection is standard input and output, no drop file\n"
+        "  --stdio             the connection is standard input and output (also with a drop\n"
+        "                      file, whose names and times are then used, not its socket)\n"
         "  --telnet            the connection speaks raw telnet: the door negotiates itself\n"
         "  --out DIR           where application files go (default: the working directory)\n"
         "  --log FILE          append one line per session to FILE\n"

@@ -14,7 +14,7 @@ struct DoorOptions {
     bool help = false;
     DropFileKind dropFileKind = DropFileKind::None;
     std::string dropFile;
-    bool stdio = false;
+    bool stdio = false;  // the standard streams are the connection, whatever a drop file says
     bool telnet = false;
     std::string outDir;  // empty: the working directory
     std::string logFile;

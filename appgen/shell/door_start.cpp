@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "appgen/interview/output_file.h"
@@ -22,6 +23,7 @@ bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::stri
         }
         session.dropFile = read.file;
     }
+    if (!door::ChooseConnection(options, session.dropFile, session.connection, error)) return false;
     const std::string folder = options.outDir.empty() ? "." : options.outDir;
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0) {
@@ -33,6 +35,8 @@ bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::stri
         return false;
     }
     KeepExistingApplicationFiles(folder.c_str());
+    // The terminal display reads its code page from the environment.
+    setenv("VASK_CHARSET", options.charset == door::Charset::Cp437 ? "cp437" : "utf8", 1);
     PrefillApplicant(session.dropFile.alias, session.dropFile.realName);
     return true;
 }

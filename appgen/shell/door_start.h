@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "door/connection.h"
 #include "door/drop_file.h"
 #include "door/options.h"
 
@@ -11,9 +12,10 @@ namespace appgen {
 struct DoorSession {
     door::DoorOptions options;
     door::DropFile dropFile;  // defaults when there is none (--stdio)
+    door::DoorConnection connection;
 };
 
-// False with a message in `error` when the drop file or the out folder cannot be used.
+// False with a message in `error` when the drop file, its socket or the out folder cannot be used.
 bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::string& error);
 
 }  // namespace appgen

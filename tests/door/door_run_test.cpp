@@ -87,7 +87,12 @@ TEST_F(DoorRun, HelpAndRefusalsFromBothPrograms) {
         {{"--stdio", "--idle", "0"}, 2, "", "%s: --idle takes whole minutes from 1 to 1440, not '0'"},
         {{"--door32", "no-such.sys"}, 2, "", "%s: cannot open 'no-such.sys': No such file or directory"},
         {{"--stdio", "--out", "no-such-folder"}, 2, "", "%s: cannot use the folder 'no-such-folder'"},
+        {{"--door32", "../stale32.sys"},
+         2,
+         "",
+         "%s: DOOR32.SYS names socket 900, which is not an open socket"},
     };
+    std::ofstream(dir_ / "stale32.sys") << "2\n900\n38400\nBBS\n1\nA\nB\n10\n30\n1\n1\n";
     for (const char* program : {"appgen", "vaskapp"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(program) + " " + c.arguments[0]);

@@ -68,6 +68,18 @@ TEST(DoorOptions, GoodCommandLines) {
          "",
          1440,
          Charset::Cp437},
+        // Boards that pipe the standard streams still write a DOOR32.SYS for the names and times.
+        {{"--door32", "door32.sys", "--stdio"},
+         true,
+         false,
+         true,
+         false,
+         DropFileKind::Door32,
+         "door32.sys",
+         "",
+         "",
+         5,
+         Charset::Cp437},
         // A value that looks like an option is still the value.
         {{"--stdio", "--out", "--log"},
          true,
@@ -121,7 +133,6 @@ TEST(DoorOptions, BadCommandLinesNameTheFault) {
         {{"--telnet"}, "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio"},
         {{"--out", "/tmp"}, "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio"},
         {{"--door32", "a", "--doorsys", "b"}, "only one of --door32 and --doorsys may be given"},
-        {{"--door32", "a", "--stdio"}, "--stdio and --door32 name two connections; give one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -31,7 +31,11 @@ class TelnetClient:
 
     # -- sending
     def send_raw(self, data):
-        self.sock.sendall(bytes(data))
+        try:
+            self.sock.sendall(bytes(data))
+        except (BrokenPipeError, ConnectionResetError):
+            self.closed = True
+            raise
 
     def send_keys(self, data):
         """Sends key bytes as a telnet client does: 0xFF doubled, CR as CR NUL."""
@@ -47,15 +51,24 @@ class TelnetClient:
                 out.append(b)
         self.send_raw(out)
 
+    def _answer(self, data):
+        """Protocol answers while reading: a peer gone is found by the reading, not here."""
+        if self.closed:
+            return
+        try:
+            self.send_raw(data)
+        except ConnectionError:
+            pass
+
     def _reply(self, command, option):
-        self.send_raw(bytes([IAC, command, option]))
+        self._answer(bytes([IAC, command, option]))
 
     def _send_size(self):
         w, h = self.window
         payload = bytearray()
         for b in (w >> 8, w & 255, h >> 8, h & 255):
             payload += bytes([b, b]) if b == IAC else bytes([b])
-        self.send_raw(bytes([IAC, SB, NAWS]) + payload + bytes([IAC, SE]))
+        self._answer(bytes([IAC, SB, NAWS]) + payload + bytes([IAC, SE]))
 
     # -- receiving
     def _negotiate(self, command, option):
@@ -72,7 +85,7 @@ class TelnetClient:
 
     def _subnegotiation(self, data):
         if len(data) >= 2 and data[0] == TTYPE and data[1] == TTYPE_SEND:
-            self.send_raw(bytes([IAC, SB, TTYPE, TTYPE_IS]) + self.terminal_type.encode("ascii") + bytes([IAC, SE]))
+            self._answer(bytes([IAC, SB, TTYPE, TTYPE_IS]) + self.terminal_type.encode("ascii") + bytes([IAC, SE]))
 
     def _feed(self, chunk):
         data = bytearray()

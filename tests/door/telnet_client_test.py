@@ -29,6 +29,7 @@ class PeerSession:
 class TelnetClientTest(unittest.TestCase):
     def session(self, **options):
         s = PeerSession(**options)
+        self.addCleanup(s.client.sock.close)
         self.addCleanup(lambda: s.process.poll() is None and s.process.kill())
         return s
 

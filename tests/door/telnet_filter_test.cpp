@@ -161,4 +161,19 @@ TEST(TelnetFilter, APasteOfAMegabyteArrivesWhole) {
     EXPECT_EQ(keys, paste);
 }
 
+TEST(TelnetFilter, AHalfSubnegotiationEndsAndKeysFlowAgain) {
+    door::TelnetFilter filter;
+    std::string keys;
+    // Closed properly: the keys behind it arrive whole.
+    filter.Receive(Bytes(S({IAC, SB, NAWS, 0, 80}) + "typed" + S({IAC, SE}) + "Nyx"), keys);
+    EXPECT_EQ(keys, "Nyx");
+    // Never closed: what follows is swallowed only until the subnegotiation's buffer gives up.
+    keys.clear();
+    filter.Receive(Bytes(S({IAC, SB, NAWS, 0}) + std::string(20000, 'a') + "XYZ"), keys);
+    EXPECT_LT(keys.size(), 20000u);
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys.substr(keys.size() - 3), "XYZ");
+    EXPECT_TRUE(filter.TakeEvents().empty());
+}
+
 }  // namespace

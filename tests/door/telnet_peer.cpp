@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A telnet peer for testing the test client: the door's telnet filter on standard input and output.
 // It negotiates, draws a CP437 screen (box corners, the byte 0xFF) and shows on it what it heard: the
-// window size, the terminal type and the key bytes in hex. It ends at the end of its input.
-#include <poll.h>
+// window size, the terminal type and the key bytes in hex. It ends, with status 0, when the client
+// goes away (end of input, or a write to a closed connection).
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,12 +32,13 @@ void Show(door::TelnetFilter& filter, const std::string& text) {
 }  // namespace
 
 int main() {
+    signal(SIGPIPE, SIG_IGN);
     door::TelnetFilter filter;
     filter.Start();
     Show(filter, "\x1b[2J\x1b[1;1H\xc9\xcd\xbb door \xff end\x1b[2;1H\xc8\xcd\xbc");
     std::string keys;
     for (;;) {
-        if (!WriteAll(filter.TakeOutput())) return 1;
+        if (!WriteAll(filter.TakeOutput())) return 0;
         char buffer[4096];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
