@@ -16,10 +16,11 @@ char Joined[32 * 1024];
 }  // namespace
 
 // Copied by hand: every library function the launcher imports costs it room in front of the payload.
+// Without a door the variable is set empty: one left in the user's environment must not make a door.
 bool PassDoorArguments(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] != '-' || argv[1][1] != '-') return false;
+    const bool isDoor = argc > 1 && argv[1][0] == '-' && argv[1][1] == '-';
     char* end = Joined;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; isDoor && i < argc; ++i) {
         for (const char* c = argv[i];; ++c) {
             if (end == Joined + sizeof Joined - sizeof TooLong) {
                 end = Joined;
@@ -34,7 +35,7 @@ bool PassDoorArguments(int argc, char** argv) {
     }
     end[end > Joined && end[-1] == door::LauncherArgumentSeparator ? -1 : 0] = '\0';
     setenv(door::LauncherArgumentsVariable, Joined, 1);
-    return true;
+    return isDoor;
 }
 
 }  // namespace launcher

@@ -5,7 +5,8 @@
 namespace launcher {
 
 // True when argv[1] starts with "--" (a door, or --help): the arguments are put into the child's
-// environment and the launcher shows no device menu and plays no music.
+// environment and the launcher shows no device menu and plays no music. Otherwise the variable is
+// set empty.
 bool PassDoorArguments(int argc, char** argv);
 
 }  // namespace launcher

@@ -24,13 +24,14 @@ TEST(DoorArguments, PassedOnLineByLineOnlyForADoor) {
     struct Case {
         std::vector<std::string> arguments;
         bool door;
-        const char* passed;  // nullptr: the variable stays unset
+        const char* passed;
     };
     const std::string longValue(40000, 'x');
     const Case cases[] = {
-        {{"vaskapp"}, false, nullptr},
-        {{"vaskapp", "-x"}, false, nullptr},
-        {{"vaskapp", "stdio"}, false, nullptr},
+        // No door: a variable left in the environment is emptied.
+        {{"vaskapp"}, false, ""},
+        {{"vaskapp", "-x"}, false, ""},
+        {{"vaskapp", "stdio"}, false, ""},
         {{"vaskapp", "--help"}, true, "--help"},
         {{"vaskapp", "--stdio", "--out", "my dir", "", "--telnet"},
          true,
@@ -40,15 +41,11 @@ TEST(DoorArguments, PassedOnLineByLineOnlyForADoor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "none");
-        unsetenv(door::LauncherArgumentsVariable);
+        setenv(door::LauncherArgumentsVariable, "--left-over", 1);
         std::vector<std::string> arguments = c.arguments;
         std::vector<char*> argv = Argv(arguments);
         EXPECT_EQ(launcher::PassDoorArguments(static_cast<int>(arguments.size()), argv.data()), c.door);
-        const char* passed = std::getenv(door::LauncherArgumentsVariable);
-        if (c.passed)
-            EXPECT_STREQ(passed, c.passed);
-        else
-            EXPECT_EQ(passed, nullptr);
+        EXPECT_STREQ(std::getenv(door::LauncherArgumentsVariable), c.passed);
     }
     unsetenv(door::LauncherArgumentsVariable);
 }
