@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -15,6 +17,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
+    bool fromLauncher = false;
+    const std::vector<std::string> arguments = door::ProgramArguments(argc, argv, fromLauncher);
+    const char* program = fromLauncher ? "vaskapp" : "appgen";
+    door::DoorOptions options;
+    if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
+        return status;
+    appgen::DoorSession session;
+    if (options.door && !appgen::StartDoor(options, session, error)) {
+        std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
+        return door::BadOptionStatus;
+    }
     std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());

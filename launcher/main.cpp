@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "launcher/door_args.h"
 #include "launcher/run_sequence.h"
 #include "vask_version.h"
 
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     char ownPath[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", ownPath, sizeof ownPath - 1);
     if (length > 0) ownPath[length] = 0;
-    return launcher::RunLauncher(length > 0 ? ownPath : argv[0], launcher::SystemPlayer);
+    return launcher::RunLauncher(length > 0 ? ownPath : argv[0], launcher::SystemPlayer,
+                                 launcher::PassDoorArguments(argc, argv));
 }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int LoopMixRateHz = 10000;
 constexpr char ChildVariable[] = "VASK_CHILD";
+int ChildStatus = LauncherExitStatus;
 
 pid_t StartInterpreter(const char* shell, const char* fileName) {
     // The path reaches the interpreter in a variable, so it never parses it; a variable rather than $0
@@ -88,10 +89,11 @@ int RunChild(const char* fileName, const char* pagePath) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    ChildStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return 0;
 }
 
-int RunLauncher(const char* ownPath, const MusicPlayer& player) {
+int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     CatchSignals();
     ScreenPage page = {};
     RunDirectory directory;
@@ -101,7 +103,10 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player) {
     PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
     if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);
     if (failure == PackageFailure::None) {
-        deviceCode = DeviceMenu(header.deviceMask, page);
+        if (door)
+            ClearScreen(page);
+        else
+            deviceCode = DeviceMenu(header.deviceMask, page);
         if (!Interrupted()) {
             Print(page, "\nPlease wait. . .");
             failure = ExtractPayload(files, header.childLength);
@@ -115,7 +120,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player) {
     }
     RemoveRunDirectory(directory);
     ReleaseSignals();
-    return LauncherExitStatus;
+    return door ? ChildStatus : LauncherExitStatus;
 }
 
 }  // namespace launcher

@@ -17,7 +17,8 @@ bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileN
 // environment, and waits for it. 0 when the interpreter ran, -1 when it could not be started.
 int RunChild(const char* fileName, const char* pagePath);
 
-// The whole run; returns the exit status, which is LauncherExitStatus on every path.
-int RunLauncher(const char* ownPath, const MusicPlayer& player);
+// The whole run; returns the exit status, which is LauncherExitStatus on every path. A door shows no
+// device menu, plays no music and ends with the child's status (2 for a command line it refused).
+int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door = false);
 
 }  // namespace launcher

@@ -8,6 +8,7 @@ packages=(
   libpng-dev zlib1g-dev
   libopenmpt-dev libsdl2-dev libxmp-dev
   console-data ansilove libvterm-dev tmux clang
+  libtelnet-dev python3-pyte
   xvfb xdotool x11-apps imagemagick
   libncurses-dev tecnoballz-data
 )

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "appgen/interview/catalogue.h"
+#include "appgen/interview/output_file.h"
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
 #include "appgen/shell/menu.h"
@@ -130,8 +131,10 @@ int CreateOutput(const Text& fileName) {
     path[fileName.Length()] = '\0';
     DropOutput();
     errno = 0;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno != 0 ? errno : EIO;
+    const int fd = KeepsExistingApplicationFiles()
+                       ? CreateNewApplicationFile(path)
+                       : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return KeepsExistingApplicationFiles() ? -fd : errno != 0 ? errno : EIO;
     OutputFd = fd;
     return 0;
 }

@@ -154,10 +154,10 @@ struct Redirection {
 }  // namespace
 
 LauncherRun RunLauncherOn(const std::string& package, const std::string& input,
-                          const launcher::MusicPlayer& player) {
+                          const launcher::MusicPlayer& player, bool door) {
     ScratchDirectory io;
     Redirection redirection(input, io.path);
-    const int status = launcher::RunLauncher(package.c_str(), player);
+    const int status = launcher::RunLauncher(package.c_str(), player, door);
     return {status, redirection.Output()};
 }
 

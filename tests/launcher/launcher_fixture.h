@@ -64,7 +64,7 @@ struct LauncherRun {
 // Runs the whole launcher in this process on `package`, with `input` as standard input and standard
 // output captured.
 LauncherRun RunLauncherOn(const std::string& package, const std::string& input,
-                          const launcher::MusicPlayer& player);
+                          const launcher::MusicPlayer& player, bool door = false);
 
 // The same in a forked process, after `prepare` ran there (for resource limits).
 LauncherRun RunLauncherForked(const std::string& package, const std::string& input, void (*prepare)());

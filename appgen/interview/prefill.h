@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The board's alias and real name typed into the handle and real-name fields in advance.
+#pragma once
+#include <string_view>
+
+namespace appgen {
+
+inline constexpr int RealNameRecord = 47;
+
+// Both texts are untrusted: only printable code page 437, cut to the field's length. An empty text
+// leaves its field as it is; the applicant can change either.
+void PrefillApplicant(std::string_view alias, std::string_view realName);
+
+}  // namespace appgen

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The sysop's session log: one line per session, appended whole so that nodes never interleave.
+#pragma once
+#include <ctime>
+#include <string>
+
+namespace door {
+
+enum class SessionOutcome { FileWritten, Abandoned, ConnectionLost, TimedOut, IdleTimedOut, FileError };
+
+struct SessionRecord {
+    std::time_t start = 0;
+    std::time_t end = 0;
+    int node = 0;
+    std::string alias;  // from the drop file or typed; untrusted
+    SessionOutcome outcome = SessionOutcome::Abandoned;
+    std::string fileName;  // with FileWritten
+};
+
+// "2026-12-12 23:40:05 node 3 alias "Nyx Ray" file written NyxRay.APP 4m12s" and a line end. Texts
+// are cut and stripped of control bytes and quotes, so one session is always one line.
+std::string FormatLogLine(const SessionRecord& record);
+
+// Appends the line with one write to a file opened for appending; 0 or the system's error number.
+int AppendLogLine(const std::string& path, const std::string& line);
+
+}  // namespace door

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "door/telnet_filter.h"
+
+#include <libtelnet.h>
+
+namespace door {
+
+namespace {
+
+constexpr uint8_t OptionBinary = 0;
+constexpr uint8_t OptionEcho = 1;
+constexpr uint8_t OptionSuppressGoAhead = 3;
+constexpr uint8_t OptionTerminalType = 24;
+constexpr uint8_t OptionWindowSize = 31;
+
+// What the door agrees to; libtelnet answers everything else with a refusal.
+constexpr telnet_telopt_t Options[] = {
+    {OptionBinary, TELNET_WILL, TELNET_DO},          {OptionEcho, TELNET_WILL, TELNET_DONT},
+    {OptionSuppressGoAhead, TELNET_WILL, TELNET_DO}, {OptionTerminalType, TELNET_WONT, TELNET_DO},
+    {OptionWindowSize, TELNET_WONT, TELNET_DO},      {-1, 0, 0},
+};
+
+}  // namespace
+
+TelnetFilter::TelnetFilter() : telnet_(telnet_init(Options, &TelnetFilter::OnEvent, 0, this)) {}
+
+TelnetFilter::~TelnetFilter() {
+    if (telnet_) telnet_free(telnet_);
+}
+
+void TelnetFilter::Start() {
+    if (!telnet_) return;
+    telnet_negotiate(telnet_, TELNET_WILL, OptionEcho);
+    telnet_negotiate(telnet_, TELNET_WILL, OptionSuppressGoAhead);
+    telnet_negotiate(telnet_, TELNET_WILL, OptionBinary);
+    telnet_negotiate(telnet_, TELNET_DO, OptionBinary);
+    telnet_negotiate(telnet_, TELNET_DO, OptionWindowSize);
+    telnet_negotiate(telnet_, TELNET_DO, OptionTerminalType);
+}
+
+void TelnetFilter::Receive(std::span<const uint8_t> bytes, std::string& keys) {
+    if (!telnet_ || bytes.empty()) return;
+    keys_ = &keys;
+    telnet_recv(telnet_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    keys_ = nullptr;
+}
+
+void TelnetFilter::Send(std::span<const uint8_t> bytes) {
+    if (!telnet_ || bytes.empty()) return;
+    sendingData_ = true;
+    telnet_send(telnet_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    sendingData_ = false;
+}
+
+std::string TelnetFilter::TakeOutput() {
+    std::string taken;
+    taken.swap(output_);
+    return taken;
+}
+
+std::vector<TelnetEvent> TelnetFilter::TakeEvents() {
+    std::vector<TelnetEvent> taken;
+    taken.swap(events_);
+    return taken;
+}
+
+void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+    static_cast<TelnetFilter*>(self)->Handle(*event);
+}
+
+// Clients end a line with CR NUL or CR LF (or CR alone in binary mode): each is one Enter.
+void TelnetFilter::AppendKeys(const char* data, size_t size) {
+    if (!keys_) return;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (afterCr_) {
+            afterCr_ = false;
+            if (c == '\0' || c == '\n') continue;
+        }
+        keys_->push_back(c);
+        afterCr_ = c == '\r';
+    }
+}
+
+// Only the latest of a kind matters, so a flood of reports stays one event.
+void TelnetFilter::Report(TelnetEvent event) {
+    for (TelnetEvent& queued : events_)
+        if (queued.kind == event.kind) {
+            queued = std::move(event);
+            return;
+        }
+    events_.push_back(std::move(event));
+}
+
+void TelnetFilter::Handle(telnet_event_t& event) {
+    switch (event.type) {
+        case TELNET_EV_DATA:
+            AppendKeys(event.data.buffer, event.data.size);
+            break;
+        case TELNET_EV_SEND:
+            if (sendingData_ || output_.size() < MostPendingReplies)
+                output_.append(event.data.buffer, event.data.size);
+            break;
+        case TELNET_EV_WILL:
+            if (event.neg.telopt == OptionTerminalType && !askedType_) {
+                askedType_ = true;
+                telnet_ttype_send(telnet_);
+            }
+            break;
+        case TELNET_EV_TTYPE:
+            if (event.ttype.cmd == TELNET_TTYPE_IS && event.ttype.name) {
+                std::string name;
+                for (const char* c = event.ttype.name; *c && name.size() < LongestTerminalType; ++c)
+                    if (*c > ' ' && *c < 0x7F) name.push_back(*c);
+                Report({TelnetEvent::Kind::TerminalType, 0, 0, name});
+            }
+            break;
+        case TELNET_EV_SUBNEGOTIATION:
+            if (event.sub.telopt == OptionWindowSize && event.sub.size == 4) {
+                const auto* b = reinterpret_cast<const uint8_t*>(event.sub.buffer);
+                const int columns = b[0] << 8 | b[1];
+                const int rows = b[2] << 8 | b[3];
+                // 0 stands for "not known" in a size report.
+                if (columns > 0 && rows > 0) Report({TelnetEvent::Kind::WindowSize, columns, rows, {}});
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace door

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A door's command line passed through the launcher to the child, which reads and checks it.
+#pragma once
+
+namespace launcher {
+
+// True when argv[1] starts with "--" (a door, or --help): the arguments are put into the child's
+// environment and the launcher shows no device menu and plays no music. Otherwise the variable is
+// set empty.
+bool PassDoorArguments(int argc, char** argv);
+
+}  // namespace launcher

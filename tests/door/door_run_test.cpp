@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The built programs with a door's command line: help, refusals, and headless runs that write into the
+// out folder next to an earlier applicant's file, with the names from a drop file typed in advance.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, errors;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DoorRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("vask-door-run-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "work");
+        fs::create_directories(dir_ / "out");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // program is "appgen" or "vaskapp" from the build folder, run in dir_/work on the headless display.
+    ProgramRun Start(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& keys = "") {
+        const std::string path = std::string(VASK_BUILD_DIR) + "/" + program;
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir((dir_ / "work").c_str()) != 0) _exit(120);
+            const int nothing = open("/dev/null", O_RDONLY);
+            const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errors = open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (nothing < 0 || out < 0 || errors < 0) _exit(121);
+            dup2(nothing, STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            dup2(errors, STDERR_FILENO);
+            setenv("VASK_DISPLAY", "headless", 1);
+            setenv("SHELL", "/bin/sh", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            unsetenv("VASK_START_PAGE");
+            if (keys.empty())
+                unsetenv("VASK_KEYS");
+            else
+                setenv("VASK_KEYS", keys.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ProgramRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = ReadAll(dir_ / "stdout");
+        run.errors = ReadAll(dir_ / "stderr");
+        return run;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DoorRun, HelpAndRefusalsFromBothPrograms) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out, errors;  // each must appear in its stream
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: %s [OPTION]...", ""},
+        {{"--bogus"}, 2, "", "%s: unknown option '--bogus'\nTry '%s --help' for the options.\n"},
+        {{"--stdio", "--idle", "0"}, 2, "", "%s: --idle takes whole minutes from 1 to 1440, not '0'"},
+        {{"--door32", "no-such.sys"}, 2, "", "%s: cannot open 'no-such.sys': No such file or directory"},
+        {{"--stdio", "--out", "no-such-folder"}, 2, "", "%s: cannot use the folder 'no-such-folder'"},
+        {{"--door32", "../stale32.sys"},
+         2,
+         "",
+         "%s: DOOR32.SYS names socket 900, which is not an open socket"},
+    };
+    std::ofstream(dir_ / "stale32.sys") << "2\n900\n38400\nBBS\n1\nA\nB\n10\n30\n1\n1\n";
+    for (const char* program : {"appgen", "vaskapp"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.arguments[0]);
+            const auto named = [&](std::string text) {
+                for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, program);
+                return text;
+            };
+            const ProgramRun run = Start(program, c.arguments);
+            EXPECT_EQ(run.status, c.status) << run.out << run.errors;
+            EXPECT_NE(run.out.find(named(c.out)), std::string::npos) << run.out;
+            EXPECT_NE(run.errors.find(named(c.errors)), std::string::npos) << run.errors;
+            EXPECT_EQ(run.out.find("SoundBlaster"), std::string::npos) << "a door shows no device menu";
+            EXPECT_EQ(run.out.find("Please wait. . .") != std::string::npos,
+                      std::string(program) == "vaskapp");
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(dir_ / "work")) left.push_back(e.path().filename());
+            EXPECT_TRUE(left.empty()) << "nothing unpacked stays behind: " << ::testing::PrintToString(left);
+        }
+    }
+}
+
+TEST_F(DoorRun, ANewFileBesideTheEarlierOneWithTheBoardsAlias) {
+    // DOOR.SYS with the alias on line 36 and no real name on line 10; the key script only confirms the
+    // pages and quits.
+    std::string doorSys;
+    for (int n = 1; n <= 52; ++n)
+        doorSys += (n == 1    ? "COM0:"
+                    : n == 36 ? "  Qu\x07inn\x1b "
+                    : n == 19 ? "30"
+                    : n == 10 ? ""
+                              : "x") +
+                   std::string("\r\n");
+    std::ofstream(dir_ / "DOOR.SYS", std::ios::binary) << doorSys;
+    std::ofstream(dir_ / "out" / "Quinn.APP", std::ios::binary) << "an earlier applicant";
+    const std::string keys = std::string(VASK_SOURCE_DIR) + "/tests/data/door/prefilled_quit.keys";
+    const std::string golden = ReadAll(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/quit_only.app");
+
+    for (const char* program : {"appgen", "vaskapp"}) {
+        SCOPED_TRACE(program);
+        const ProgramRun run = Start(
+            program, {"--doorsys", (dir_ / "door.sys").string(), "--out", (dir_ / "out").string()}, keys);
+        EXPECT_EQ(run.status, 0) << run.errors;
+    }
+    EXPECT_EQ(ReadAll(dir_ / "out" / "Quinn.APP"), "an earlier applicant");
+    EXPECT_TRUE(ReadAll(dir_ / "out" / "Quinn.A01") == golden) << "the first door run's file";
+    EXPECT_TRUE(ReadAll(dir_ / "out" / "Quinn.A02") == golden) << "the second door run's file";
+    EXPECT_TRUE(fs::is_empty(dir_ / "work")) << "nothing lands in the working folder";
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A drop-file reader on any bytes (DOOR.SYS when built with VASK_FUZZ_DOORSYS, else DOOR32.SYS): no
+// crash, and what it accepts is within its bounds.
+#include <cstdint>
+#include <cstdlib>
+
+#include "door/drop_file.h"
+
+namespace {
+
+void Check(const door::DropFileResult& result) {
+    if (!result.ok) return;
+    const door::DropFile& f = result.file;
+    if (f.minutesLeft < 1 || f.minutesLeft > door::MostMinutesLeft) std::abort();
+    if (f.node < 0 || f.node > 65535 || f.screenRows < 0 || f.screenRows > 255) std::abort();
+    if ((f.commType == door::CommType::Telnet) != (f.socket >= 0)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#ifdef VASK_FUZZ_DOORSYS
+    Check(door::ReadDoorSys({data, size}));
+#else
+    Check(door::ReadDoor32({data, size}));
+#endif
+    return 0;
+}

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <gtest/gtest.h>
+
+#include "door/telnet_filter.h"
+
+namespace {
+
+constexpr char IAC = '\xff';
+constexpr char WILL = '\xfb';
+constexpr char WONT = '\xfc';
+constexpr char DO = '\xfd';
+constexpr char SB = '\xfa';
+constexpr char SE = '\xf0';
+constexpr char NOP = '\xf1';
+constexpr char ECHO = 1, SGA = 3, BINARY = 0, TTYPE = 24, NAWS = 31;
+
+std::string S(std::initializer_list<char> bytes) {
+    return std::string(bytes);
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string ReceiveWhole(door::TelnetFilter& filter, const std::string& input) {
+    std::string keys;
+    filter.Receive(Bytes(input), keys);
+    return keys;
+}
+
+std::string ReceiveByteByByte(door::TelnetFilter& filter, const std::string& input) {
+    std::string keys;
+    for (char c : input) filter.Receive(Bytes(std::string(1, c)), keys);
+    return keys;
+}
+
+TEST(TelnetFilter, OffersWhatTheDoorNeeds) {
+    door::TelnetFilter filter;
+    filter.Start();
+    EXPECT_EQ(filter.TakeOutput(), S({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, WILL, BINARY, IAC, DO, BINARY,
+                                      IAC, DO, NAWS, IAC, DO, TTYPE}));
+    EXPECT_EQ(filter.TakeOutput(), "");
+}
+
+TEST(TelnetFilter, InputBecomesKeysAndEvents) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string keys;
+        int columns = 0, rows = 0;
+        std::string terminalType = {};
+    };
+    const Case cases[] = {
+        {"plain text", "Nyx Ray", "Nyx Ray"},
+        {"CR NUL is one Enter", "a\r" + std::string(1, '\0') + "b", "a\rb"},
+        {"CR LF is one Enter", "a\r\nb", "a\rb"},
+        {"CR alone (binary mode)", "a\rb", "a\rb"},
+        {"three Enters", "\r\r\n\r" + std::string(1, '\0'), "\r\r\r"},
+        {"LF alone stays", "a\nb", "a\nb"},
+        {"IAC IAC is the byte 0xFF", S({'x', IAC, IAC, 'y'}), "x\xffy"},
+        {"commands are removed", S({'a', IAC, NOP, 'b'}), "ab"},
+        {"negotiation is removed", S({'a', IAC, DO, ECHO, IAC, DO, SGA, 'b'}), "ab"},
+        {"window size", S({'a', IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE, 'b'}), "ab", 80, 25},
+        {"window size with an escaped 255", S({IAC, SB, NAWS, 0, IAC, IAC, 0, 30, IAC, SE}), "", 255, 30},
+        {"the latest size counts",
+         S({IAC, SB, NAWS, 0, 40, 0, 20, IAC, SE, IAC, SB, NAWS, 0, 100, 0, 37, IAC, SE}), "", 100, 37},
+        {"a size of 0 means unknown", S({IAC, SB, NAWS, 0, 0, 0, 25, IAC, SE}), ""},
+        {"a short size report", S({IAC, SB, NAWS, 0, 80, IAC, SE, 'k'}), "k"},
+        {"terminal type", S({IAC, SB, TTYPE, 0}) + "SyncTERM" + S({IAC, SE, 'k'}), "k", 0, 0, "SyncTERM"},
+        {"terminal type cleaned",
+         S({IAC, SB, TTYPE, 0}) + "AN\x1bSI\x7f" + std::string(60, 'x') + S({IAC, SE}), "", 0, 0,
+         "ANSI" + std::string(36, 'x')},
+        {"a CR before a subnegotiation",
+         "\r" + S({IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}) + std::string(1, '\0'), "\r", 80, 25},
+    };
+    for (const Case& c : cases) {
+        for (bool byteByByte : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+            door::TelnetFilter filter;
+            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
+                      c.keys);
+            int columns = 0, rows = 0;
+            std::string type;
+            for (const door::TelnetEvent& event : filter.TakeEvents()) {
+                if (event.kind == door::TelnetEvent::Kind::WindowSize) {
+                    columns = event.columns;
+                    rows = event.rows;
+                } else {
+                    type = event.terminalType;
+                }
+            }
+            EXPECT_EQ(columns, c.columns);
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(type, c.terminalType);
+        }
+    }
+}
+
+TEST(TelnetFilter, AnswersTheClient) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"asks for the terminal type once it is offered", S({IAC, WILL, TTYPE}),
+         S({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE})},
+        {"refuses an option it does not know", S({IAC, DO, '\x2a'}), S({IAC, WONT, '\x2a'})},
+        {"refuses to have the client echo", S({IAC, WILL, ECHO}), S({IAC, '\xfe', ECHO})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        door::TelnetFilter filter;
+        EXPECT_EQ(ReceiveWhole(filter, c.input), "");
+        EXPECT_EQ(filter.TakeOutput(), c.reply);
+    }
+}
+
+TEST(TelnetFilter, DataOutHasEveryIacDoubled) {
+    door::TelnetFilter filter;
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    filter.Send(Bytes(all));
+    std::string expected = all;
+    expected.insert(expected.end() - 1, IAC);
+    EXPECT_EQ(filter.TakeOutput(), expected);
+}
+
+TEST(TelnetFilter, AFloodOfRequestsIsNotHeldButDataIs) {
+    door::TelnetFilter filter;
+    std::string flood;
+    for (int i = 0; i < 100000; ++i) flood += S({IAC, DO, '\x2a'});
+    std::string keys;
+    filter.Receive(Bytes(flood), keys);
+    EXPECT_EQ(keys, "");
+    EXPECT_LE(filter.PendingOutput(), door::TelnetFilter::MostPendingReplies + 3);
+    const size_t before = filter.PendingOutput();
+    const std::string page(300000, 'x');
+    filter.Send(Bytes(page));
+    EXPECT_EQ(filter.PendingOutput(), before + page.size());
+}
+
+TEST(TelnetFilter, AFloodOfSizeReportsIsOneEvent) {
+    door::TelnetFilter filter;
+    std::string flood;
+    for (int i = 0; i < 50000; ++i)
+        flood += S({IAC, SB, NAWS, 0, static_cast<char>(40 + i % 80), 0, 25, IAC, SE});
+    std::string keys;
+    filter.Receive(Bytes(flood), keys);
+    const std::vector<door::TelnetEvent> events = filter.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].columns, 40 + 49999 % 80);
+}
+
+TEST(TelnetFilter, APasteOfAMegabyteArrivesWhole) {
+    door::TelnetFilter filter;
+    std::string paste;
+    for (int i = 0; i < (1 << 20); ++i) paste.push_back(static_cast<char>('a' + i % 26));
+    std::string keys;
+    filter.Receive(Bytes(paste), keys);
+    EXPECT_EQ(keys, paste);
+}
+
+TEST(TelnetFilter, AHalfSubnegotiationEndsAndKeysFlowAgain) {
+    door::TelnetFilter filter;
+    std::string keys;
+    // Closed properly: the keys behind it arrive whole.
+    filter.Receive(Bytes(S({IAC, SB, NAWS, 0, 80}) + "typed" + S({IAC, SE}) + "Nyx"), keys);
+    EXPECT_EQ(keys, "Nyx");
+    // Never closed: what follows is swallowed only until the subnegotiation's buffer gives up.
+    keys.clear();
+    filter.Receive(Bytes(S({IAC, SB, NAWS, 0}) + std::string(20000, 'a') + "XYZ"), keys);
+    EXPECT_LT(keys.size(), 20000u);
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys.substr(keys.size() - 3), "XYZ");
+    EXPECT_TRUE(filter.TakeEvents().empty());
+}
+
+}  // namespace

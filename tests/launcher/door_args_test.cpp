@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The launcher as a door: the command line goes to the child, no menu, no music, the child's status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "door/launcher_arguments.h"
+#include "launcher/door_args.h"
+#include "tests/launcher/launcher_fixture.h"
+
+namespace {
+
+using namespace launchertest;
+
+std::vector<char*> Argv(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+TEST(DoorArguments, PassedOnLineByLineOnlyForADoor) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool door;
+        const char* passed;
+    };
+    const std::string longValue(40000, 'x');
+    const Case cases[] = {
+        // No door: a variable left in the environment is emptied.
+        {{"vaskapp"}, false, ""},
+        {{"vaskapp", "-x"}, false, ""},
+        {{"vaskapp", "stdio"}, false, ""},
+        {{"vaskapp", "--help"}, true, "--help"},
+        {{"vaskapp", "--stdio", "--out", "my dir", "", "--telnet"},
+         true,
+         "--stdio\n--out\nmy dir\n\n--telnet"},
+        {{"vaskapp", "--stdio", ""}, true, "--stdio\n"},
+        {{"vaskapp", "--stdio", "--out", longValue}, true, "--(command line too long)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "none");
+        setenv(door::LauncherArgumentsVariable, "--left-over", 1);
+        std::vector<std::string> arguments = c.arguments;
+        std::vector<char*> argv = Argv(arguments);
+        EXPECT_EQ(launcher::PassDoorArguments(static_cast<int>(arguments.size()), argv.data()), c.door);
+        EXPECT_STREQ(std::getenv(door::LauncherArgumentsVariable), c.passed);
+    }
+    unsetenv(door::LauncherArgumentsVariable);
+}
+
+TEST(DoorArguments, ADoorRunHasNoMenuNoMusicAndEndsWithTheChildsStatus) {
+    ScratchDirectory scratch;
+    const std::string evidence = scratch.path + "/evidence";
+    const std::string user = scratch.path + "/user";
+    std::filesystem::create_directory(evidence);
+    std::filesystem::create_directory(user);
+    setenv("SHELL", "/bin/sh", 1);
+    unsetenv("VASK_START_PAGE");
+    setenv(door::LauncherArgumentsVariable, "--stdio\n--telnet", 1);
+    const Bytes child =
+        EvidenceChild(evidence, "printf '%s' \"$VASK_DOOR_ARGS\" > '" + evidence + "/args'\n");
+    const std::string package = scratch.path + "/vaskapp";
+    WriteFile(package,
+              BuildPackage({static_cast<uint32_t>(child.size()), 0x000F, child, true, ToBytes("music")}));
+
+    LauncherRun run;
+    {
+        WorkingDirectory cwd(user);
+        run = RunLauncherOn(package, "1", RecordingPlayer(), true);
+    }
+    unsetenv(door::LauncherArgumentsVariable);
+    EXPECT_EQ(run.status, 7) << "the evidence child ends with 7";
+    EXPECT_EQ(run.output, "\nPlease wait. . .");
+    EXPECT_TRUE(PlayerCalls.empty()) << ::testing::PrintToString(PlayerCalls);
+    const Bytes args = ReadFile(evidence + "/args");
+    EXPECT_EQ(std::string(args.begin(), args.end()), "--stdio\n--telnet");
+    const Bytes page = ReadFile(evidence + "/page");
+    ASSERT_EQ(page.size(), 4000u);
+    std::string row2;
+    for (int column = 0; column < 16; ++column) row2.push_back(static_cast<char>(page[(80 + column) * 2]));
+    EXPECT_EQ(row2, "Please wait. . .");
+    EXPECT_EQ(page[0], ' ') << "row 1 is blank: no menu";
+    EXPECT_TRUE(DirectoryEntries(user).empty());
+}
+
+}  // namespace
