@@ -4,16 +4,17 @@
 #include <string>
 
 #include "appgen/shell/program.h"
-#include "platform/display.h"
+#include "platform/display_factory.h"
 #include "platform/machine.h"
 
 int main() {
     std::string error;
-    std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(error);
+    std::vector<uint16_t> scriptKeys;
+    std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;
     }
-    platform::StartMachine(*display);
+    platform::StartMachine(*display, std::move(scriptKeys));
     platform::ExitProgram(appgen::RunApplicationGenerator());
 }
