@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev
   libopenmpt-dev libsdl2-dev libxmp-dev
-  console-data ansilove libvterm-dev tmux clang
+  console-data ansilove libvterm-dev tmux clang clang-format clang-tidy
   xvfb xdotool x11-apps imagemagick
 )
 missing=()

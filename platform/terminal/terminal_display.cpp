@@ -61,11 +61,11 @@ void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& sett
     settings.writer.synchronizedOutput = answers.synchronized;
 }
 
-TerminalDisplay::TerminalDisplay(std::unique_ptr<Connection> link, TerminalSettings settings,
+TerminalDisplay::TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
                                  std::string earlyInput)
     : link_(std::move(link)),
       tty_(dynamic_cast<Tty*>(link_.get())),
-      settings_(std::move(settings)),
+      settings_(settings),
       writer_(settings_.writer),
       input_(std::move(earlyInput)) {
     startNs_ = MonotonicNs();
@@ -298,7 +298,7 @@ std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
     }
     std::string early;
     ApplyTerminalAnswers(ProbeTerminal(*tty, ProbeTimeoutMs, early), settings);
-    return std::make_unique<TerminalDisplay>(std::move(tty), std::move(settings), std::move(early));
+    return std::make_unique<TerminalDisplay>(std::move(tty), settings, std::move(early));
 }
 
 }  // namespace platform

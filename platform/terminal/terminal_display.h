@@ -38,7 +38,8 @@ class TerminalDisplay final : public Display {
   public:
     // A tty connection is already in raw mode; earlyInput holds bytes that arrived before the
     // display existed.
-    TerminalDisplay(std::unique_ptr<Connection> link, TerminalSettings settings, std::string earlyInput);
+    TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
+                    std::string earlyInput);
     ~TerminalDisplay() override;
 
     void Start(Pc& pc) override;
