@@ -9,6 +9,8 @@
 
 #include "platform/key_feed.h"
 
+static_assert(platform::StartPageBytes == platform::PageBytes, "the hand-over page is the text page");
+
 namespace platform {
 
 namespace {

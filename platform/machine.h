@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/handover.h"
 
 namespace platform {
-
-// Name of the environment variable through which the launcher hands over the 80x25 page it printed
-// (4000 bytes of cells), so that the program starts on the screen the user was looking at.
-inline constexpr const char* StartPageVariable = "VASK_START_PAGE";
 
 // Resets the machine, attaches the display and the key script, loads the start page if one is
 // named, starts the display.
