@@ -7,7 +7,7 @@
 
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
-#include "platform/display.h"
+#include "platform/display_factory.h"
 #include "platform/machine.h"
 #include "vask_version.h"
 
@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
         return door::BadOptionStatus;
     }
-    std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(error);
+    std::vector<uint16_t> scriptKeys;
+    std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;
     }
-    platform::StartMachine(*display);
+    platform::StartMachine(*display, std::move(scriptKeys));
     platform::ExitProgram(appgen::RunApplicationGenerator());
 }

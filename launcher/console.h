@@ -5,11 +5,14 @@
 #include <stdint.h>
 #include <termios.h>
 
+#include "platform/handover.h"
+
 namespace launcher {
 
-inline constexpr int ScreenColumns = 80;
-inline constexpr int ScreenRows = 25;
-inline constexpr int ScreenPageBytes = ScreenColumns * ScreenRows * 2;
+// The page is the one handed to the program.
+inline constexpr int ScreenColumns = platform::StartPageColumns;
+inline constexpr int ScreenRows = platform::StartPageRows;
+inline constexpr int ScreenPageBytes = platform::StartPageBytes;
 inline constexpr uint8_t ConsoleAttribute = 0x07;
 
 struct ScreenPage {

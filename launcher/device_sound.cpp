@@ -20,10 +20,13 @@ float LowpassCoefficient(float cutoffHz, int rateHz) {
 }
 
 float Quantise(float sample, int levels) {
-    const float half = levels / 2;
+    const float half = levels / 2;  // NOLINT(bugprone-integer-division): levels is even
     float step = sample * half;
+    // Half away from zero, as the converter's rounding does; no libm in the launcher.
+    // NOLINTBEGIN(bugprone-incorrect-roundings)
     step = step < 0 ? static_cast<float>(static_cast<int>(step - 0.5f))
                     : static_cast<float>(static_cast<int>(step + 0.5f));
+    // NOLINTEND(bugprone-incorrect-roundings)
     if (step > half - 1) step = half - 1;
     if (step < -half) step = -half;
     return step / half;

@@ -10,7 +10,7 @@
 #include "launcher/device_menu.h"
 #include "launcher/package.h"
 #include "launcher/signals.h"
-#include "platform/machine.h"
+#include "platform/handover.h"
 
 extern char** environ;
 

@@ -1,47 +1,50 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// A display presents the emulated PC and feeds it keys. The machine calls it only where the program
-// waits: at a retrace, a delay, a key wait, and at exit. App code never sees which one runs.
+// A display shows the emulated PC to a host and hands over the keys the host typed. The machine owns
+// time and keys (machine.h): it calls the display to present a frame, to wait until a deadline or
+// until host input arrives, to take the decoded keys and to sound the speaker. App code never sees
+// which display runs.
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <vector>
 
 #include "platform/pc.h"
 
 namespace platform {
 
+// Why the machine presents: the program waits for a retrace, lets time pass (a delay or a tone),
+// waits for a key, or the frame counter moved on while the program waits (real time only).
+enum class PresentReason { Frame, Delay, Tone, KeyWait, Tick };
+
+struct PresentMoment {
+    PresentReason reason;
+    uint32_t us = 0;  // Delay and Tone: how long the time lasts
+};
+
 class Display {
   public:
     virtual ~Display() = default;
 
+    // Virtual time: waits pass at once (the clock jumps) and the display is never asked to wait.
+    virtual bool VirtualTime() const { return false; }
+    // False when no host can type (the machine ends the program once the key script is used up).
+    virtual bool HasInput() const { return true; }
+
     // Called once the machine is set up, before the program draws anything.
     virtual void Start(Pc&) {}
-    // Present the machine and return at the start of the next frame (the clock advances one frame).
-    virtual void WaitRetrace(Pc& pc) = 0;
-    // Let the given time pass (real time, or virtual time for headless).
-    virtual void Delay(Pc& pc, uint32_t us) = 0;
-    // Move waiting input into the BIOS buffer. With Read, return only when a key is in the buffer.
-    // With Poll, the program has found the buffer empty pc.emptyPolls times in a row.
-    virtual void PumpKeys(Pc& pc, KeyWait how) = 0;
-    // A speaker tone of hz for ms; the time passes inside.
-    virtual void Tone(Pc& pc, uint16_t hz, uint32_t ms) = 0;
+    // Show the machine as it is now.
+    virtual void Present(const Pc& pc, PresentMoment moment) = 0;
+    // Return at deadlineNs (MonotonicNs) or earlier, when host input arrived; the machine calls
+    // again until its own condition holds. May redraw from pc (blink, resize) meanwhile.
+    virtual void Wait(const Pc&, int64_t /*deadlineNs*/) {}
+    // Append the BIOS keyboard words decoded since the last call, in the order typed.
+    virtual void TakeKeys(std::vector<uint16_t>& /*out*/) {}
+    // The speaker starts a tone of hz, or stops (0).
+    virtual void Tone(uint16_t /*hz*/) {}
     // Last presentation and restore of the host; the machine exits afterwards.
     virtual void Finish(Pc& pc, int status) = 0;
 };
 
-struct HeadlessOptions {
-    std::string keys;         // key script text (see key_script.h)
-    std::string snapshotDir;  // empty: no snapshots
-    std::string framesDir{};  // empty: no frame images; else NNNNNN.png, N the frame it shows from
-};
-std::unique_ptr<Display> MakeHeadlessDisplay(HeadlessOptions options);
-std::unique_ptr<Display> MakeTerminalDisplay(std::string& error);
-std::unique_ptr<Display> MakeWindowDisplay(std::string& error);
-
-// Chosen by VASK_DISPLAY (headless, terminal, window); default: terminal when standard output is a
-// terminal, otherwise headless. VASK_KEYS names a key script, VASK_SNAPSHOTS a snapshot folder,
-// VASK_FRAMES a folder for the headless display's frame images.
-// Returns null with a message in error when the choice cannot be made.
-std::unique_ptr<Display> MakeDisplayFromEnvironment(std::string& error);
+// CLOCK_MONOTONIC in nanoseconds: the time base of Display::Wait.
+int64_t MonotonicNs();
 
 }  // namespace platform

@@ -8,20 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "platform/keys.h"
 
-// BIOS keyboard words: scan code in the high byte, character in the low byte (0 for extended keys).
-namespace keys {
-inline constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Backspace = 0x0E08, Tab = 0x0F09, Space = 0x3920;
-inline constexpr uint16_t F1 = 0x3B00, F10 = 0x4400, Home = 0x4700, Up = 0x4800, Left = 0x4B00;
-inline constexpr uint16_t Right = 0x4D00, End = 0x4F00, Down = 0x5000, Insert = 0x5200, Delete = 0x5300;
-constexpr uint16_t Function(int n) {
-    return static_cast<uint16_t>((0x3A + n) << 8);
-}  // F1..F10
-constexpr uint16_t Char(uint8_t c) {
-    return c;
-}
-}  // namespace keys
+namespace platform {
 
 struct KeyScript {
     std::vector<uint16_t> keys;

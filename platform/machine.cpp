@@ -1,10 +1,98 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/machine.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/key_feed.h"
+
+static_assert(platform::StartPageBytes == platform::PageBytes, "the hand-over page is the text page");
+
 namespace platform {
+
+namespace {
+
+constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
+constexpr int64_t KeyWaitSliceNs = 1'000'000'000;
+
+struct MachineState {
+    KeyFeed feed;
+    std::vector<uint16_t> taken;  // keys the display handed over, reused
+    int64_t startNs = 0;
+    int waitsSincePoll = 0;  // retraces, delays, tones and key reads since the program last polled
+};
+
+MachineState& State() {
+    static MachineState state;
+    return state;
+}
+
+Display& DisplayOf(const Pc& pc) {
+    return *pc.display;
+}
+
+bool Virtual(const Pc& pc) {
+    return DisplayOf(pc).VirtualTime();
+}
+
+int64_t SinceStartNs() {
+    return MonotonicNs() - State().startNs;
+}
+
+// Retraces come at fixed times from the start; a program that took longer than a frame waits for
+// the next one.
+int64_t NextFrameStartNs() {
+    return State().startNs + (SinceStartNs() / FrameNs + 1) * FrameNs;
+}
+
+// Machine time follows real time; the frame count never goes back. A display whose picture depends
+// on the frame (the cursor blinks by it) is shown the new frame.
+void Tick(Pc& pc) {
+    const auto us = static_cast<uint64_t>(SinceStartNs() / 1000);
+    pc.elapsedUs = std::max(pc.elapsedUs, us);
+    const uint64_t frame = std::max(pc.frame, pc.elapsedUs / FrameMicroseconds);
+    if (frame == pc.frame) return;
+    pc.frame = frame;
+    DisplayOf(pc).Present(pc, {PresentReason::Tick});
+}
+
+void CollectKeys(Pc& pc) {
+    std::vector<uint16_t>& taken = State().taken;
+    taken.clear();
+    DisplayOf(pc).TakeKeys(taken);
+    for (const uint16_t word : taken) State().feed.AddHostKey(word);
+    State().feed.MoveHostKeys();
+}
+
+// Real time: waits until the deadline, or until a key is in the BIOS buffer when stopOnKey; keys
+// move in as they come, and the frame counter keeps up with the clock.
+void WaitUntil(Pc& pc, int64_t deadlineNs, bool stopOnKey) {
+    for (;;) {
+        CollectKeys(pc);
+        if (stopOnKey && !KeyBufferEmpty()) return;
+        const int64_t now = MonotonicNs();
+        if (now >= deadlineNs) return;
+        const int64_t frameEnd = NextFrameStartNs();
+        DisplayOf(pc).Wait(pc, std::min(deadlineNs, frameEnd));
+        Tick(pc);
+    }
+}
+
+[[noreturn]] void ScriptUsedUp() {
+    std::fprintf(stderr, "vaskapp: the key script is used up and the program waits for a key\n");
+    ExitProgram(ScriptUsedUpStatus);
+}
+
+}  // namespace
+
+int64_t MonotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
 
 bool LoadStartPage(Pc& pc, const char* path) {
     std::FILE* f = std::fopen(path, "rb");
@@ -16,12 +104,88 @@ bool LoadStartPage(Pc& pc, const char* path) {
     return whole;
 }
 
-void StartMachine(Display& display) {
+void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
     Pc& pc = ThePc();
     pc.display = &display;
     ResetPc(pc);
+    State() = MachineState{};
+    State().feed.SetScript(std::move(scriptKeys));
+    State().startNs = MonotonicNs();
     if (const char* path = std::getenv(StartPageVariable)) LoadStartPage(pc, path);
     display.Start(pc);
 }
+
+namespace machine {
+
+void WaitRetrace(Pc& pc) {
+    DisplayOf(pc).Present(pc, {PresentReason::Frame});
+    ++State().waitsSincePoll;
+    if (Virtual(pc)) {
+        ++pc.frame;
+        pc.elapsedUs = (pc.elapsedUs / FrameMicroseconds + 1) * FrameMicroseconds;
+        return;
+    }
+    const int64_t next = NextFrameStartNs();
+    WaitUntil(pc, next, false);
+    const auto nextUs = static_cast<uint64_t>((next - State().startNs) / 1000);
+    pc.frame = std::max(pc.frame + 1, nextUs / FrameMicroseconds);
+    pc.elapsedUs = std::max(pc.elapsedUs, nextUs);
+}
+
+namespace {
+
+void PassTime(Pc& pc, uint32_t us) {
+    ++State().waitsSincePoll;
+    if (Virtual(pc)) {
+        pc.elapsedUs += us;
+        return;
+    }
+    WaitUntil(pc, MonotonicNs() + int64_t{us} * 1000, false);
+    Tick(pc);
+}
+
+}  // namespace
+
+void Delay(Pc& pc, uint32_t us) {
+    DisplayOf(pc).Present(pc, {PresentReason::Delay, us});
+    PassTime(pc, us);
+}
+
+void Tone(Pc& pc, uint16_t hz, uint32_t ms) {
+    const uint32_t us = ms * 1000;
+    DisplayOf(pc).Tone(hz);
+    DisplayOf(pc).Present(pc, {PresentReason::Tone, us});
+    PassTime(pc, us);
+    DisplayOf(pc).Tone(0);
+}
+
+void PumpKeys(Pc& pc, KeyWait how) {
+    MachineState& state = State();
+    CollectKeys(pc);
+    if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
+    const bool pollWithoutWait = how == KeyWait::Poll && state.waitsSincePoll == 0;
+    if (how == KeyWait::Poll) state.waitsSincePoll = 0;
+    if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
+
+    // The program waits for a key.
+    DisplayOf(pc).Present(pc, {PresentReason::KeyWait});
+    if (state.feed.TypeScriptKey()) return;
+    if (!DisplayOf(pc).HasInput()) ScriptUsedUp();
+    if (Virtual(pc)) return;
+    if (how == KeyWait::Poll) {
+        // A program that polls again without waiting in between can see nothing but a key: it
+        // sleeps to the next frame (or the next key) instead of spinning.
+        if (pollWithoutWait) WaitUntil(pc, NextFrameStartNs(), true);
+        return;
+    }
+    ++state.waitsSincePoll;
+    while (KeyBufferEmpty()) WaitUntil(pc, MonotonicNs() + KeyWaitSliceNs, true);
+}
+
+size_t HostKeysWaiting() {
+    return State().feed.hostKeysWaiting();
+}
+
+}  // namespace machine
 
 }  // namespace platform

@@ -1,15 +1,34 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+// The machine: the 70 Hz frame clock (real time, or virtual time for a display that asks for it) and
+// the key feed. The emulated PC calls in here wherever the program waits; the display only presents,
+// waits for a deadline or for input, and hands over keys.
+#include <cstdint>
+#include <vector>
+
 #include "platform/display.h"
+#include "platform/handover.h"
 
 namespace platform {
 
-// Name of the environment variable through which the launcher hands over the 80x25 page it printed
-// (4000 bytes of cells), so that the program starts on the screen the user was looking at.
-inline constexpr const char* StartPageVariable = "VASK_START_PAGE";
-
-// Resets the machine, attaches the display, loads the start page if one is named, starts the display.
-void StartMachine(Display& display);
+// Resets the machine, attaches the display and the key script, loads the start page if one is
+// named, starts the display.
+void StartMachine(Display& display, std::vector<uint16_t> scriptKeys = {});
 bool LoadStartPage(Pc& pc, const char* path);
+
+// Status and message when the program waits for a key that no one can type.
+inline constexpr int ScriptUsedUpStatus = 3;
+
+// The waits of the emulated PC (pc.h's retrace, delay, tone, key functions come here).
+namespace machine {
+void WaitRetrace(Pc& pc);
+void Delay(Pc& pc, uint32_t us);
+void Tone(Pc& pc, uint16_t hz, uint32_t ms);
+// With the BIOS buffer empty: moves waiting keys in. A Peek never types a script key; a Poll types
+// one only when the program has polled in vain twice; a Read returns once a key is in the buffer.
+void PumpKeys(Pc& pc, KeyWait how);
+// Host keys waiting in the type-ahead store (tests look at it).
+size_t HostKeysWaiting();
+}  // namespace machine
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/exit.h"
+#include "platform/machine.h"
 
 namespace platform {
 
@@ -186,7 +187,7 @@ void BiosLoadFont(uint16_t firstCode, uint16_t count, const uint8_t* bitmaps) {
 
 void BiosWaitMicroseconds(uint32_t us) {
     Pc& pc = ThePc();
-    pc.display->Delay(pc, us);
+    machine::Delay(pc, us);
 }
 
 bool PushKey(uint16_t biosWord) {
@@ -211,7 +212,7 @@ bool DosKeyAvailable(KeyWait how) {
     if (pc.pendingScanCode >= 0) return true;
     if (KeyBufferEmpty()) {
         if (how == KeyWait::Poll) ++pc.emptyPolls;
-        pc.display->PumpKeys(pc, how);
+        machine::PumpKeys(pc, how);
     }
     if (KeyBufferEmpty()) return false;
     pc.emptyPolls = 0;
@@ -225,7 +226,7 @@ uint8_t DosReadKey() {
         pc.pendingScanCode = -1;
         return scan;
     }
-    while (KeyBufferEmpty()) pc.display->PumpKeys(pc, KeyWait::Read);
+    while (KeyBufferEmpty()) machine::PumpKeys(pc, KeyWait::Read);
     pc.emptyPolls = 0;
     const uint16_t word = pc.keyBuffer[pc.keyHead];
     pc.keyHead = (pc.keyHead + 1) % KeyBufferSlots;
@@ -245,12 +246,12 @@ void DosFlushPending() {
 
 void WaitVerticalRetrace() {
     Pc& pc = ThePc();
-    pc.display->WaitRetrace(pc);
+    machine::WaitRetrace(pc);
 }
 
 void DelayMilliseconds(uint32_t ms) {
     Pc& pc = ThePc();
-    pc.display->Delay(pc, ms * 1000);
+    machine::Delay(pc, ms * 1000);
 }
 
 void SpeakerTone(uint16_t hz, uint32_t ms) {
@@ -258,7 +259,7 @@ void SpeakerTone(uint16_t hz, uint32_t ms) {
     ++pc.beepCount;
     pc.lastToneHz = hz;
     pc.lastToneMs = ms;
-    pc.display->Tone(pc, hz, ms);
+    machine::Tone(pc, hz, ms);
 }
 
 void ExitProgram(int status) {

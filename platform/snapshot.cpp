@@ -40,7 +40,7 @@ void SnapshotSeries::Take(const Pc& pc) {
     if (!WriteTextSnapshot(pc, base + ".txt")) {
         std::fprintf(stderr, "vaskapp: cannot write snapshot %s.txt\n", base.c_str());
     }
-    WritePngSnapshot(pc, base + ".png");
+    if (picture_) picture_(pc, base + ".png");
 }
 
 }  // namespace platform

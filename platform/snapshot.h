@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// Snapshots of the emulated screen: the page as UTF-8 text (code page 437 mapped), and as the VGA
-// shows it (PNG, through the renderer).
+// Snapshots of the emulated screen: the page as UTF-8 text (code page 437 mapped), and, through a
+// picture writer the program hands in (the renderer's PNG), as the VGA shows it.
 #include <string>
 
 #include "platform/pc.h"
@@ -10,17 +10,21 @@ namespace platform {
 
 std::string PageAsText(const Pc& pc);  // 25 lines of 80 characters, each ending in '\n'
 bool WriteTextSnapshot(const Pc& pc, const std::string& path);
-bool WritePngSnapshot(const Pc& pc, const std::string& path);  // the VGA frame at pc's time
+// Writes the picture of pc at its time to path; false when it cannot.
+using PictureWriter = bool (*)(const Pc& pc, const std::string& path);
 
-// Numbered snapshots NNNN.txt (and NNNN.png) in a folder; does nothing when the folder is empty.
+// Numbered snapshots NNNN.txt (and NNNN.png with a picture writer) in a folder; does nothing when
+// the folder is empty.
 class SnapshotSeries {
   public:
-    explicit SnapshotSeries(std::string dir) : dir_(std::move(dir)) {}
+    explicit SnapshotSeries(std::string dir, PictureWriter picture = nullptr)
+        : dir_(std::move(dir)), picture_(picture) {}
     void Take(const Pc& pc);
     int taken() const { return count_; }
 
   private:
     std::string dir_;
+    PictureWriter picture_;
     int count_ = 0;
 };
 

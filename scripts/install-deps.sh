@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev
   libopenmpt-dev libsdl2-dev libxmp-dev
-  console-data ansilove libvterm-dev tmux clang llvm
+  console-data ansilove libvterm-dev tmux clang llvm clang-format clang-tidy
   libtelnet-dev python3-pyte
   xvfb xdotool x11-apps imagemagick
   libncurses-dev tecnoballz-data

@@ -9,18 +9,18 @@
 #include "appgen/screen/field_editor.h"
 #include "appgen/screen/yes_no.h"
 #include "appgen/shell/effects.h"
+#include "platform/keys.h"
 
 namespace appgen {
 
 namespace {
 
 // Keys as EditField reports them: characters for Enter and Esc, scan codes for the others.
-constexpr uint8_t EnterKey = 13;
-constexpr uint8_t EscKey = 27;
-constexpr uint8_t F1Key = 59;
-constexpr uint8_t F10Key = 68;
-constexpr uint8_t UpKey = 72;
-constexpr uint8_t DownKey = 80;
+constexpr uint8_t EnterKey = platform::keys::EnterChar;
+constexpr uint8_t EscKey = platform::keys::EscChar;
+constexpr uint8_t F10Key = platform::keys::scan::F10;
+constexpr uint8_t UpKey = platform::keys::scan::Up;
+constexpr uint8_t DownKey = platform::keys::scan::Down;
 constexpr uint8_t NoKey = 0;
 
 constexpr uint8_t FieldFill = 0xFA;

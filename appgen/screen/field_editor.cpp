@@ -3,6 +3,7 @@
 
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 namespace appgen {
@@ -10,8 +11,10 @@ namespace appgen {
 namespace {
 
 constexpr uint8_t KeyBackspace = 8, KeyEnter = 13, KeyEsc = 27;
-constexpr uint8_t ScanF1 = 59, ScanF10 = 68, ScanHome = 71, ScanUp = 72, ScanLeft = 75, ScanRight = 77;
-constexpr uint8_t ScanEnd = 79, ScanDown = 80, ScanInsert = 82, ScanDelete = 83;
+namespace scan = platform::keys::scan;
+constexpr uint8_t ScanF1 = scan::F1, ScanF10 = scan::F10, ScanHome = scan::Home, ScanUp = scan::Up;
+constexpr uint8_t ScanLeft = scan::Left, ScanRight = scan::Right, ScanEnd = scan::End, ScanDown = scan::Down;
+constexpr uint8_t ScanInsert = scan::Insert, ScanDelete = scan::Delete;
 constexpr uint8_t LastTypeable = 125;  // '}': '~' and everything above it are never typed
 
 struct Editor {

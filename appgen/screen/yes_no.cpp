@@ -3,13 +3,15 @@
 
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 namespace appgen {
 
 namespace {
 
-constexpr uint8_t KeyEnter = 13, KeySpace = 32, ScanLeft = 75, ScanRight = 77;
+constexpr uint8_t KeyEnter = platform::keys::EnterChar, KeySpace = platform::keys::SpaceChar;
+constexpr uint8_t ScanLeft = platform::keys::scan::Left, ScanRight = platform::keys::scan::Right;
 
 uint8_t UpCase(uint8_t c) {
     return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;

@@ -9,6 +9,7 @@
 #include "appgen/shell/effects.h"
 #include "appgen/shell/glyphs.h"
 #include "appgen/shell/images.h"
+#include "platform/keys.h"
 
 namespace appgen {
 
@@ -31,7 +32,8 @@ constexpr HighlightRgb StartColour{48, 32, 16};
 constexpr HighlightSteps InitialSteps{-1, 1, -1};
 constexpr uint8_t LabelForeground = 11, LabelBackground = 3, BarBackground = 1;
 constexpr uint8_t BarColourIndex = 1;
-constexpr uint8_t KeyEnter = 13, ScanUp = 72, ScanDown = 80;
+constexpr uint8_t KeyEnter = platform::keys::EnterChar, ScanUp = platform::keys::scan::Up;
+constexpr uint8_t ScanDown = platform::keys::scan::Down;
 constexpr int NoKey = -1;
 
 // The key code last read by the menu loop; it persists from frame to frame.

@@ -31,9 +31,11 @@
 #include "bench/terminal/ncurses_replay.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/headless/headless_display.h"
+#include "platform/key_script.h"
 #include "platform/machine.h"
-#include "platform/render/vga_renderer.h"
 #include "platform/terminal/terminal_writer.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -111,20 +113,15 @@ class FigureDisplay final : public Display {
         seen_.fill({0xFFFFFFFF, 0, 0});
     }
 
-    void WaitRetrace(Pc& pc) override {
-        Present(pc, Classify(pc));
-        inner_.WaitRetrace(pc);
+    bool VirtualTime() const override { return inner_.VirtualTime(); }
+    bool HasInput() const override { return inner_.HasInput(); }
+    void Present(const Pc& pc, PresentMoment moment) override {
+        if (moment.reason == PresentReason::Frame) Measure(pc, Classify(pc));
+        if (moment.reason == PresentReason::Delay) Measure(pc, KindCount);
+        if (moment.reason == PresentReason::KeyWait) Measure(pc, KeyWaitKind(pc));
+        inner_.Present(pc, moment);
     }
-    void Delay(Pc& pc, uint32_t us) override {
-        Present(pc, KindCount);
-        inner_.Delay(pc, us);
-    }
-    void PumpKeys(Pc& pc, KeyWait how) override {
-        if (how == KeyWait::Read || (how == KeyWait::Poll && pc.emptyPolls >= 2))
-            Present(pc, KeyWaitKind(pc));
-        inner_.PumpKeys(pc, how);
-    }
-    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override { inner_.Tone(pc, hz, ms); }
+    void Tone(uint16_t hz) override { inner_.Tone(hz); }
     void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
 
     std::vector<std::unique_ptr<ModeFigures>> modes;
@@ -170,7 +167,7 @@ class FigureDisplay final : public Display {
         return (changed > 0 && changed <= EchoMostCells) || (changed == 0 && cursorMoved) ? Echo : KindCount;
     }
 
-    void Present(const Pc& pc, Kind kind) {
+    void Measure(const Pc& pc, Kind kind) {
         ++presents;
         const bool blink = CharacterBlinkOn(pc.frame);
         CountFloor(pc, blink);
@@ -346,8 +343,8 @@ void PrintPeerFigures(const FigureDisplay& figures, const FigureDisplay& melt) {
 
 void PrintInterviewFigures() {
     const std::string keys = ReadText(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/full.keys");
-    std::unique_ptr<Display> headless = MakeHeadlessDisplay({keys, ""});
-    StartMachine(*headless);
+    std::unique_ptr<Display> headless = MakeHeadlessDisplay({});
+    StartMachine(*headless, ParseKeyScript(keys).keys);
     FillLauncherScreen(ThePc());
     appgen::ResetCatalogue();
     appgen::ResetMenu();
@@ -364,7 +361,7 @@ void PrintInterviewFigures() {
     ThePc().display = headless.get();
 
     // The melt alone over a page full of text.
-    std::unique_ptr<Display> meltHeadless = MakeHeadlessDisplay({"", ""});
+    std::unique_ptr<Display> meltHeadless = MakeHeadlessDisplay({});
     StartMachine(*meltHeadless);
     FillTextPage(ThePc());
     FigureDisplay melt(*meltHeadless, true);

@@ -5,6 +5,7 @@
 
 namespace launcher {
 
-extern void* (*ModuleAllocator)(size_t bytes);
+// A declaration only; the pointer is constant-initialised where it is defined.
+extern void* (*ModuleAllocator)(size_t bytes);  // NOLINT(bugprone-dynamic-static-initializers)
 
 }  // namespace launcher

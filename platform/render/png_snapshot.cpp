@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "platform/render/png_file.h"
+#include "platform/render/png_snapshot.h"
 #include "platform/render/vga_renderer.h"
-#include "platform/snapshot.h"
 
 namespace platform {
 

@@ -8,47 +8,13 @@
 #include <span>
 
 #include "platform/pc.h"
+#include "platform/vga.h"
 
 namespace platform {
 
-inline constexpr int CellWidth = 9;
-inline constexpr int CellHeight = 16;
 inline constexpr int FrameWidth = Columns * CellWidth;                      // 720
 inline constexpr int FrameHeight = Rows * CellHeight;                       // 400
 inline constexpr size_t FrameBytes = size_t{FrameWidth} * FrameHeight * 3;  // RGB, top row first
-
-// The VGA's blink counter: the cursor toggles every 8 frames, blinking characters every 16.
-inline constexpr uint64_t CursorBlinkFrames = 8;
-inline constexpr uint64_t CharacterBlinkFrames = 16;
-
-// A 6-bit DAC component as 8 bits, spread over the full range (63 -> 255).
-constexpr uint8_t DacTo8Bit(uint8_t v) {
-    v &= 63;
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
-// Line-graphics codes whose eighth dot column continues into the ninth.
-constexpr bool NinthColumnRepeats(uint8_t code) {
-    return code >= 0xC0 && code <= 0xDF;
-}
-
-// Phases of the blink counter at a frame: true while blinking characters show their foreground,
-// and while the cursor is lit.
-constexpr bool CharacterBlinkOn(uint64_t frame) {
-    return (frame / CharacterBlinkFrames) % 2 == 0;
-}
-constexpr bool CursorBlinkOn(uint64_t frame) {
-    return (frame / CursorBlinkFrames) % 2 == 0;
-}
-
-// The scan lines (0-15) the cursor covers in a 16-line cell; visible false when none.
-struct CursorLines {
-    bool visible = false;
-    int first = 0;
-    int last = 0;
-};
-// From the shape the BIOS keeps (start and end line as a program set them) to the lines drawn.
-CursorLines CursorScanLines(uint8_t startLine, uint8_t endLine);
 
 // Draws the visible page of pc as the VGA shows it at pc.frame into rgb (FrameBytes).
 void RenderFrame(const Pc& pc, std::span<uint8_t, FrameBytes> rgb);

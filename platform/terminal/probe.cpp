@@ -66,7 +66,7 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
     return false;
 }
 
-TerminalAnswers ProbeTerminal(const Tty& tty, int timeoutMs, std::string& leftover) {
+TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string& leftover) {
     TerminalAnswers answers;
     tty.Write(ProbeQuery);
     std::string received;

@@ -9,7 +9,7 @@
 
 namespace platform::terminal {
 
-class Tty;
+class Connection;
 
 struct TerminalAnswers {
     bool palette = false;       // answered OSC 4;n;?
@@ -24,7 +24,7 @@ inline constexpr std::string_view ProbeQuery = "\x1b]4;1;?\x1b\\\x1b[?2026$p\x1b
 bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std::string& leftover);
 
 // Sends the query and waits for the DA1 reply, at most timeoutMs.
-TerminalAnswers ProbeTerminal(const Tty& tty, int timeoutMs, std::string& leftover);
+TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string& leftover);
 
 // VASK_COLOURS wins; then a terminal that answers the palette query gets palette, COLORTERM truecolor
 // or 24bit (or a TERM ending in -direct) truecolor, anything else 16.

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/key_script.h"
-#include "platform/render/vga_renderer.h"
+#include "platform/display_factory.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/tty.h"
+#include "platform/vga.h"
 
 namespace platform::terminal {
 
@@ -20,7 +21,6 @@ namespace {
 constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
 constexpr int64_t BlinkNs = FrameNs * int64_t{CharacterBlinkFrames};
 constexpr int ProbeTimeoutMs = 300;
-constexpr int64_t PollHoldNs = 250'000'000;
 
 const char* Env(const char* name) {
     const char* v = std::getenv(name);
@@ -53,15 +53,6 @@ bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
         const long ms = std::strtol(delay, &end, 10);
         if (*end == '\0' && ms > 0) settings.escDelayMs = static_cast<int>(std::min(ms, 1000L));
     }
-
-    if (const char* keysPath = Env("VASK_KEYS")) {
-        const KeyScript script = ReadKeyScriptFile(keysPath);
-        if (!script.error.empty()) {
-            error = script.error;
-            return false;
-        }
-        settings.scriptKeys.assign(script.keys.begin(), script.keys.end());
-    }
     return true;
 }
 
@@ -70,23 +61,19 @@ void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& sett
     settings.writer.synchronizedOutput = answers.synchronized;
 }
 
-TerminalDisplay::TerminalDisplay(std::unique_ptr<Tty> tty, TerminalSettings settings, std::string earlyInput)
-    : tty_(std::move(tty)),
-      settings_(std::move(settings)),
+TerminalDisplay::TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
+                                 std::string earlyInput)
+    : link_(std::move(link)),
+      tty_(dynamic_cast<Tty*>(link_.get())),
+      settings_(settings),
       writer_(settings_.writer),
       input_(std::move(earlyInput)) {
-    startNs_ = Now();
+    startNs_ = MonotonicNs();
 }
 
 TerminalDisplay::~TerminalDisplay() {
     LeaveTerminal(nullptr);
-    RemoveSignalHandlers();
-}
-
-int64_t TerminalDisplay::Now() const {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    if (tty_) RemoveSignalHandlers();
 }
 
 // The VGA blinks on its own clock, whatever the program does: frames counted from the start.
@@ -98,27 +85,22 @@ int64_t TerminalDisplay::NextBlinkChange(int64_t now) const {
     return startNs_ + ((now - startNs_) / BlinkNs + 1) * BlinkNs;
 }
 
-// Retraces come at fixed times; a program that took longer than a frame waits for the next one.
-int64_t TerminalDisplay::NextFrameStart(int64_t now) const {
-    return startNs_ + ((now - startNs_) / FrameNs + 1) * FrameNs;
-}
-
 void TerminalDisplay::Start(Pc&) {
     EnterTerminal();
     std::string early;
     early.swap(input_);
-    for (const char byte : early) {
-        decoder_.Feed(static_cast<uint8_t>(byte), events_);
-    }
-    if (decoder_.Pending()) escDeadlineNs_ = Now() + int64_t{settings_.escDelayMs} * 1000000;
+    for (const char byte : early) decoder_.Feed(static_cast<uint8_t>(byte), events_);
+    if (decoder_.Pending()) escDeadlineNs_ = MonotonicNs() + int64_t{settings_.escDelayMs} * 1000000;
 }
 
 void TerminalDisplay::EnterTerminal() {
     if (inTerminal_) return;
-    tty_->EnterRaw();
-    InstallSignalHandlers(tty_->fd(), tty_->saved(), RestoreSequence(settings_.writer));
-    SetRestoreArmed(true);
-    tty_->Write(TakeOverSequence());
+    if (tty_) {
+        tty_->EnterRaw();
+        InstallSignalHandlers(tty_->fd(), tty_->saved(), RestoreSequence(settings_.writer));
+        SetRestoreArmed(true);
+    }
+    link_->Write(TakeOverSequence());
     inTerminal_ = true;
     noticeShown_ = false;
     ReadSize();
@@ -129,78 +111,94 @@ void TerminalDisplay::LeaveTerminal(const Pc* reprint) {
     inTerminal_ = false;
     std::string out = RestoreSequence(settings_.writer);
     if (reprint) writer_.RenderFinalPage(*reprint, out);
-    tty_->Write(out);
-    tty_->LeaveRaw();
-    SetRestoreArmed(false);
+    link_->Write(out);
+    if (tty_) {
+        tty_->LeaveRaw();
+        SetRestoreArmed(false);
+    }
 }
 
 void TerminalDisplay::ReadSize() {
     int columns = Columns, rows = Rows;
-    if (!tty_->Size(columns, rows)) columns = Columns, rows = Rows;
+    if (!link_->Size(columns, rows)) columns = Columns, rows = Rows;
     writer_.SetTerminalSize(columns, rows);
     noticeShown_ = false;
     redrawDue_ = true;
 }
 
-void TerminalDisplay::Present(Pc& pc) {
+void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
+    // The blink and resizes are redrawn while waiting; a new frame number changes nothing here.
+    if (moment.reason == PresentReason::Tick) return;
+    Service();
+    Draw(pc);
+}
+
+void TerminalDisplay::Draw(const Pc& pc) {
     if (!inTerminal_) return;
     WaitForRoom(pc);
     redrawDue_ = false;
     frame_.clear();
-    writer_.RenderFrame(pc, BlinkVisible(Now()), frame_);
+    writer_.RenderFrame(pc, BlinkVisible(MonotonicNs()), frame_);
     if (bell_) frame_ += '\a';
     bell_ = false;
-    if (!frame_.empty()) tty_->Write(frame_);
+    if (!frame_.empty()) link_->Write(frame_);
 }
 
 // A terminal smaller than the page holds the program with a notice until it has grown.
-void TerminalDisplay::WaitForRoom(Pc& pc) {
+void TerminalDisplay::WaitForRoom(const Pc&) {
     while (inTerminal_ && !writer_.PageFits()) {
         if (!noticeShown_) {
             frame_.clear();
             writer_.RenderNotice(frame_);
-            tty_->Write(frame_);
+            link_->Write(frame_);
             noticeShown_ = true;
         }
-        Sleep(Now() + 1000000000);
-        Service(pc);
+        Sleep(MonotonicNs() + 1000000000);
+        Service();
     }
 }
 
 void TerminalDisplay::Sleep(int64_t deadline) {
-    const int64_t left = std::max<int64_t>(deadline - Now(), 0);
-    pollfd fds[2] = {{tty_->fd(), POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int64_t left = std::max<int64_t>(deadline - MonotonicNs(), 0);
+    const int wakeFd = tty_ ? SignalWakeFd() : -1;
+    pollfd fds[2] = {{link_->fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-    ppoll(fds, SignalWakeFd() >= 0 ? 2 : 1, &timeout, nullptr);
+    ppoll(fds, wakeFd >= 0 ? 2 : 1, &timeout, nullptr);
 }
 
-void TerminalDisplay::WaitUntil(Pc& pc, int64_t deadline, bool stopOnKey) {
-    for (;;) {
-        Service(pc);
-        if (redrawDue_) Present(pc);
-        if (stopOnKey && !KeyBufferEmpty()) return;
-        const int64_t now = Now();
-        if (now >= deadline) return;
-        int64_t wake = deadline;
-        if (decoder_.Pending()) wake = std::min(wake, escDeadlineNs_);
-        if (writer_.HasBlinkingCells()) {
-            const int64_t blink = NextBlinkChange(now);
-            if (blink <= deadline) wake = std::min(wake, blink);
-        }
-        Sleep(wake);
-        if (writer_.HasBlinkingCells() && BlinkVisible(Now()) != BlinkVisible(now)) redrawDue_ = true;
+void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
+    Service();
+    if (redrawDue_) Draw(pc);
+    if (!keys_.empty()) return;
+    const int64_t now = MonotonicNs();
+    if (now >= deadlineNs) return;
+    int64_t wake = deadlineNs;
+    if (decoder_.Pending()) wake = std::min(wake, escDeadlineNs_);
+    if (writer_.HasBlinkingCells()) {
+        const int64_t blink = NextBlinkChange(now);
+        if (blink <= deadlineNs) wake = std::min(wake, blink);
     }
+    Sleep(wake);
+    if (writer_.HasBlinkingCells() && BlinkVisible(MonotonicNs()) != BlinkVisible(now)) redrawDue_ = true;
+    Service();
+    if (redrawDue_) Draw(pc);
 }
 
-void TerminalDisplay::Service(Pc& pc) {
-    ProcessSignals(pc);
-    ReadInput(pc);
-    if (decoder_.Pending() && Now() >= escDeadlineNs_) decoder_.Expire(events_);
-    HandleEvents(pc);
-    MoveKeys();
+void TerminalDisplay::TakeKeys(std::vector<uint16_t>& out) {
+    Service();
+    out.insert(out.end(), keys_.begin(), keys_.end());
+    keys_.clear();
 }
 
-void TerminalDisplay::ProcessSignals(Pc&) {
+void TerminalDisplay::Service() {
+    ProcessSignals();
+    ReadInput();
+    if (decoder_.Pending() && MonotonicNs() >= escDeadlineNs_) decoder_.Expire(events_);
+    HandleEvents();
+}
+
+void TerminalDisplay::ProcessSignals() {
+    if (!tty_) return;
     for (;;) {
         int number = 0;
         switch (TakeSignal(number)) {
@@ -223,24 +221,24 @@ void TerminalDisplay::ProcessSignals(Pc&) {
     }
 }
 
-void TerminalDisplay::ReadInput(Pc&) {
+void TerminalDisplay::ReadInput() {
     for (;;) {
         input_.clear();
-        const ReadResult result = tty_->Read(input_);
+        const ReadResult result = link_->Read(input_);
         if (result == ReadResult::Ended) End(InputEndedStatus, "the terminal's input ended");
         if (result == ReadResult::Nothing) return;
         for (const char byte : input_) decoder_.Feed(static_cast<uint8_t>(byte), events_);
-        if (decoder_.Pending()) escDeadlineNs_ = Now() + int64_t{settings_.escDelayMs} * 1000000;
+        if (decoder_.Pending()) escDeadlineNs_ = MonotonicNs() + int64_t{settings_.escDelayMs} * 1000000;
     }
 }
 
-void TerminalDisplay::HandleEvents(Pc&) {
+void TerminalDisplay::HandleEvents() {
     std::vector<DecodedKey> events;
     events.swap(events_);
     for (const DecodedKey& event : events) {
         switch (event.action) {
             case KeyAction::Key:
-                if (typed_.size() < TypeAheadLimit) typed_.push_back(event.word);
+                keys_.push_back(event.word);
                 break;
             case KeyAction::Interrupt:
                 End(SignalStatusBase + SIGINT, nullptr);
@@ -253,88 +251,32 @@ void TerminalDisplay::HandleEvents(Pc&) {
     }
 }
 
-// Keys from the keyboard reach the BIOS buffer as on the PC, whenever there is room, but only once
-// the key script has been typed.
-void TerminalDisplay::MoveKeys() {
-    if (!settings_.scriptKeys.empty()) return;
-    while (!typed_.empty() && PushKey(typed_.front())) typed_.pop_front();
-}
-
-bool TerminalDisplay::TypeScriptKey(const Pc& pc, KeyWait how) {
-    if (settings_.scriptKeys.empty() || !KeyBufferEmpty() || how == KeyWait::Peek) return false;
-    if (how == KeyWait::Poll && pc.emptyPolls < 2) return false;
-    PushKey(settings_.scriptKeys.front());
-    settings_.scriptKeys.pop_front();
-    return true;
-}
-
+// Job control exists only on the controlling terminal; elsewhere Ctrl-Z is ignored.
 void TerminalDisplay::Suspend() {
+    if (!tty_) return;
     LeaveTerminal(nullptr);
     StopSelf();
     EnterTerminal();
 }
 
-void TerminalDisplay::WaitRetrace(Pc& pc) {
-    Present(pc);
-    const int64_t next = NextFrameStart(Now());
-    WaitUntil(pc, next, false);
-    ++pc.frame;
-    pc.elapsedUs = static_cast<uint64_t>((next - startNs_) / 1000);
-    ++waitsSincePoll_;
-}
-
-void TerminalDisplay::Delay(Pc& pc, uint32_t us) {
-    Present(pc);
-    WaitUntil(pc, Now() + int64_t{us} * 1000, false);
-    pc.elapsedUs += us;
-    ++waitsSincePoll_;
-}
-
-void TerminalDisplay::PumpKeys(Pc& pc, KeyWait how) {
-    Service(pc);
-    if (!KeyBufferEmpty() || TypeScriptKey(pc, how)) return;
-    switch (how) {
-        case KeyWait::Peek:
-            return;
-        case KeyWait::Poll:
-            // A program that polls again without waiting in between can see nothing but a key: hold
-            // it until one comes (returning now and then), instead of letting it spin.
-            if (waitsSincePoll_ == 0 && pc.emptyPolls >= 2) {
-                Present(pc);
-                WaitUntil(pc, Now() + PollHoldNs, true);
-            }
-            waitsSincePoll_ = 0;
-            return;
-        case KeyWait::Read:
-            Present(pc);
-            while (KeyBufferEmpty()) {
-                if (TypeScriptKey(pc, how)) break;
-                WaitUntil(pc, Now() + 1000000000, true);
-            }
-            ++waitsSincePoll_;
-            return;
-    }
-}
-
 // The terminal has no tone generator: the bell stands for the speaker.
-void TerminalDisplay::Tone(Pc& pc, uint16_t, uint32_t ms) {
-    bell_ = true;
-    Delay(pc, ms * 1000);
+void TerminalDisplay::Tone(uint16_t hz) {
+    if (hz != 0) bell_ = true;
 }
 
 void TerminalDisplay::Finish(Pc& pc, int) {
     if (finished_) return;
     finished_ = true;
-    if (inTerminal_ && writer_.PageFits()) Present(pc);
+    if (inTerminal_ && writer_.PageFits()) Draw(pc);
     // The last page stays readable on the main screen, where the user's shell continues.
     LeaveTerminal(&pc);
-    RemoveSignalHandlers();
+    if (tty_) RemoveSignalHandlers();
 }
 
 void TerminalDisplay::End(int status, const char* message) {
     finished_ = true;
     LeaveTerminal(nullptr);
-    RemoveSignalHandlers();
+    if (tty_) RemoveSignalHandlers();
     if (message) std::fprintf(stderr, "appgen: %s\n", message);
     ExitProgram(status);
 }
@@ -356,7 +298,7 @@ std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
     }
     std::string early;
     ApplyTerminalAnswers(ProbeTerminal(*tty, ProbeTimeoutMs, early), settings);
-    return std::make_unique<TerminalDisplay>(std::move(tty), std::move(settings), std::move(early));
+    return std::make_unique<TerminalDisplay>(std::move(tty), settings, std::move(early));
 }
 
 }  // namespace platform

@@ -1,35 +1,34 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The terminal display: presents the emulated PC in the terminal the program runs in and types its
-// keys. A 70 Hz frame clock of real time paces the program; waiting is done in ppoll, never spinning.
+// The terminal display: presents the emulated PC over a terminal connection and decodes its keys.
+// Waiting is done in ppoll, never spinning. On the controlling tty it also owns the line settings,
+// the window-size signal and job control.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/terminal/connection.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_writer.h"
-#include "platform/terminal/tty.h"
 
 namespace platform::terminal {
+
+class Tty;
 
 struct TerminalSettings {
     WriterOptions writer;
     int escDelayMs = 40;
-    std::deque<uint16_t> scriptKeys;  // VASK_KEYS: typed when the program waits, before the keyboard
 };
 
 // Exit statuses of the ways the terminal ends the program itself.
 inline constexpr int InputEndedStatus = 1;
 inline constexpr int SignalStatusBase = 128;  // 128 + the signal, as a shell reports it
-// Keys typed ahead beyond the BIOS buffer wait here; more than this are dropped.
-inline constexpr size_t TypeAheadLimit = 64;
 
-// Settings from the environment: VASK_COLOURS, VASK_CHARSET, ESCDELAY, VASK_KEYS. False with a
-// message when a variable holds something unusable.
+// Settings from the environment: VASK_COLOURS, VASK_CHARSET, ESCDELAY. False with a message when a
+// variable holds something unusable.
 bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error);
 // What the terminal answered at start: the colour mode (unless VASK_COLOURS names one) and
 // synchronized output.
@@ -37,50 +36,47 @@ void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& sett
 
 class TerminalDisplay final : public Display {
   public:
-    // tty is already in raw mode; earlyInput holds bytes that arrived before the display existed.
-    TerminalDisplay(std::unique_ptr<Tty> tty, TerminalSettings settings, std::string earlyInput);
+    // A tty connection is already in raw mode; earlyInput holds bytes that arrived before the
+    // display existed.
+    TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
+                    std::string earlyInput);
     ~TerminalDisplay() override;
 
     void Start(Pc& pc) override;
-    void WaitRetrace(Pc& pc) override;
-    void Delay(Pc& pc, uint32_t us) override;
-    void PumpKeys(Pc& pc, KeyWait how) override;
-    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override;
+    void Present(const Pc& pc, PresentMoment moment) override;
+    void Wait(const Pc& pc, int64_t deadlineNs) override;
+    void TakeKeys(std::vector<uint16_t>& out) override;
+    void Tone(uint16_t hz) override;
     void Finish(Pc& pc, int status) override;
 
   private:
-    int64_t Now() const;
     bool BlinkVisible(int64_t now) const;
     int64_t NextBlinkChange(int64_t now) const;
-    int64_t NextFrameStart(int64_t now) const;
-    void Present(Pc& pc);
-    void WaitForRoom(Pc& pc);
-    void WaitUntil(Pc& pc, int64_t deadline, bool stopOnKey);
+    void Draw(const Pc& pc);
+    void WaitForRoom(const Pc& pc);
     void Sleep(int64_t deadline);
-    void Service(Pc& pc);
-    void ProcessSignals(Pc& pc);
-    void ReadInput(Pc& pc);
-    void HandleEvents(Pc& pc);
-    void MoveKeys();
-    bool TypeScriptKey(const Pc& pc, KeyWait how);
+    void Service();
+    void ProcessSignals();
+    void ReadInput();
+    void HandleEvents();
     void ReadSize();
     void Suspend();
     void EnterTerminal();
     void LeaveTerminal(const Pc* reprint);
     [[noreturn]] void End(int status, const char* message);
 
-    std::unique_ptr<Tty> tty_;
+    std::unique_ptr<Connection> link_;
+    Tty* tty_ = nullptr;  // the same object as link_ when it is the controlling terminal
     TerminalSettings settings_;
     TerminalWriter writer_;
     KeyDecoder decoder_;
     std::string input_;
     std::vector<DecodedKey> events_;
-    std::deque<uint16_t> typed_;  // keys from the keyboard waiting for room in the BIOS buffer
+    std::vector<uint16_t> keys_;  // decoded, for the machine to take
     std::string frame_;
 
     int64_t startNs_ = 0;
     int64_t escDeadlineNs_ = 0;
-    int waitsSincePoll_ = 0;  // frames, delays and key reads since the program last polled
     bool inTerminal_ = false;
     bool noticeShown_ = false;
     bool redrawDue_ = false;  // the terminal changed (size, resume) while the program waits

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/render/vga_renderer.h"
 #include "platform/terminal/cp437_bytes.h"
+#include "platform/vga.h"
 
 namespace platform::terminal {
 

@@ -1,26 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The controlling terminal: opening it, raw mode and back, its size, reading and writing bytes.
+// The controlling terminal as a connection: opening it, and the tty-only line settings (raw mode and
+// back). Window-size and job-control signals are in signals.h.
 #include <termios.h>
 
 #include <string>
-#include <string_view>
+
+#include "platform/terminal/connection.h"
 
 namespace platform::terminal {
 
-enum class ReadResult { Data, Nothing, Ended };
-
-class Tty {
+class Tty final : public Connection {
   public:
     Tty() = default;
-    Tty(const Tty&) = delete;
-    Tty& operator=(const Tty&) = delete;
-    ~Tty();
+    ~Tty() override;
 
     // Opens /dev/tty; false with a message when there is no controlling terminal.
     bool Open(std::string& error);
-    int fd() const { return fd_; }
-    bool Size(int& columns, int& rows) const;
 
     // Raw mode: no echo, no line editing, no signal keys (Ctrl-C arrives as byte 3), no flow control.
     // The settings found on the first call are kept and put back by LeaveRaw.
@@ -28,13 +24,7 @@ class Tty {
     void LeaveRaw();
     const termios& saved() const { return saved_; }
 
-    // Writes all bytes; gives up quietly when the terminal has gone.
-    void Write(std::string_view bytes) const;
-    // Appends what is waiting without blocking. Ended: end of input or a read error.
-    ReadResult Read(std::string& out) const;
-
   private:
-    int fd_ = -1;
     bool haveSaved_ = false;
     bool raw_ = false;
     termios saved_{};

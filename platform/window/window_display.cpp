@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The window display: the VGA picture of the machine in an SDL window, at the 70 Hz frame clock in
-// real time. A key script's keys are typed the way the headless display types them (when the program
-// waits for a key), so that a script gives the same run in both; keys typed in the window follow.
-#include <algorithm>
+// The window display: the VGA picture of the machine in an SDL window, in real time. The machine types
+// a key script's keys as it does for every display; keys typed in the window follow.
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <thread>
+#include <vector>
 
-#include "platform/display.h"
-#include "platform/key_script.h"
+#include "platform/display_factory.h"
 #include "platform/window/sdl_presenter.h"
 
 namespace platform {
@@ -21,58 +18,31 @@ constexpr int ClosedStatus = 1;
 
 class WindowDisplay final : public Display {
   public:
-    WindowDisplay(std::deque<uint16_t> script, WindowSettings settings)
-        : script_(std::move(script)), settings_(settings) {}
+    explicit WindowDisplay(WindowSettings settings) : settings_(settings) {}
 
     bool Open(std::string& error) { return presenter_.Open(settings_, epoch_, error); }
 
     void Start(Pc& pc) override { presenter_.Publish(pc); }
 
-    void WaitRetrace(Pc& pc) override {
-        Present(pc);
-        const uint64_t next = FrameAt(epoch_, Clock::now()) + 1;
-        std::this_thread::sleep_until(FrameStart(epoch_, next));
-        pc.frame = next;
-        pc.elapsedUs = next * FrameMicroseconds;
-        timePassed_ = true;
+    // Shows the machine as it is now; a closed window ends the program.
+    void Present(const Pc& pc, PresentMoment) override {
+        presenter_.Publish(pc);
+        EndIfClosed();
     }
 
-    void Delay(Pc& pc, uint32_t us) override {
-        Present(pc);
-        presenter_.WaitForClose(Clock::now() + std::chrono::microseconds(us));
-        Tick(pc);
-        Present(pc);
-        timePassed_ = true;
+    // Sleeps to the deadline, or until a key is typed or the window closed.
+    void Wait(const Pc&, int64_t deadlineNs) override {
+        presenter_.WaitForInput(Clock::time_point(std::chrono::nanoseconds(deadlineNs)));
+        EndIfClosed();
     }
 
-    void PumpKeys(Pc& pc, KeyWait how) override {
-        Present(pc);
-        if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
-        const bool idle = !timePassed_;
-        timePassed_ = false;
-        if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
-        if (!script_.empty()) {
-            PushKey(script_.front());
-            script_.pop_front();
-            return;
-        }
-        // A poll repeated with no time passing in between is a wait for a key: it sleeps to the next
-        // frame (or the next typed key) instead of spinning.
-        if (how == KeyWait::Poll) {
-            if (idle) Idle(pc);
-            return;
-        }
-        while (KeyBufferEmpty()) Idle(pc);
+    void TakeKeys(std::vector<uint16_t>& out) override {
+        std::deque<uint16_t> typed;
+        presenter_.TakeKeys(typed);
+        out.insert(out.end(), typed.begin(), typed.end());
     }
 
-    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override {
-        Present(pc);
-        presenter_.SetTone(hz);
-        presenter_.WaitForClose(Clock::now() + std::chrono::milliseconds(ms));
-        presenter_.SetTone(0);
-        Tick(pc);
-        timePassed_ = true;
-    }
+    void Tone(uint16_t hz) override { presenter_.SetTone(hz); }
 
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
@@ -92,37 +62,13 @@ class WindowDisplay final : public Display {
     }
 
   private:
-    // Shows the machine as it is now, moves typed keys into the BIOS buffer once the script is used
-    // up (the script types ahead, the keyboard follows), ends on a closed window.
-    void Present(Pc& pc) {
-        presenter_.Publish(pc);
-        presenter_.TakeKeys(typed_);
-        if (script_.empty()) {
-            while (!typed_.empty() && PushKey(typed_.front())) typed_.pop_front();
-        }
+    void EndIfClosed() {
         if (presenter_.closed()) ExitProgram(ClosedStatus);
     }
 
-    // Sleeps to the start of the next frame, or until a key is typed or the window closed.
-    void Idle(Pc& pc) {
-        presenter_.WaitForInput(FrameStart(epoch_, FrameAt(epoch_, Clock::now()) + 1));
-        Tick(pc);
-        Present(pc);
-    }
-
-    // Machine time follows real time; the frame count never goes back.
-    void Tick(Pc& pc) {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
-        if (static_cast<uint64_t>(us) > pc.elapsedUs) pc.elapsedUs = static_cast<uint64_t>(us);
-        pc.frame = std::max(pc.frame, pc.elapsedUs / FrameMicroseconds);
-    }
-
-    std::deque<uint16_t> script_;
-    std::deque<uint16_t> typed_;
     WindowSettings settings_;
     Clock::time_point epoch_ = Clock::now();
     SdlPresenter presenter_;
-    bool timePassed_ = true;
 };
 
 std::string Env(const char* name) {
@@ -150,17 +96,7 @@ std::unique_ptr<Display> MakeWindowDisplay(std::string& error) {
             return nullptr;
         }
     }
-    std::deque<uint16_t> script;
-    const std::string keysPath = Env("VASK_KEYS");
-    if (!keysPath.empty()) {
-        const KeyScript parsed = ReadKeyScriptFile(keysPath);
-        if (!parsed.error.empty()) {
-            error = parsed.error;
-            return nullptr;
-        }
-        script.assign(parsed.keys.begin(), parsed.keys.end());
-    }
-    auto display = std::make_unique<WindowDisplay>(std::move(script), settings);
+    auto display = std::make_unique<WindowDisplay>(settings);
     if (!display->Open(error)) return nullptr;
     return display;
 }

@@ -83,6 +83,32 @@ TEST(PackerTest, Layout) {
     EXPECT_EQ(package, expected);
 }
 
+// What the packer builds, the launcher reads back: the device mask, the child and the music, whole.
+TEST(PackerTest, RoundTripThroughTheLaunchersReader) {
+    const Bytes launcherImage = ToBytes("ELF launcher image");
+    Bytes child = ToBytes("child program ");
+    for (int i = 0; i < 5000; ++i) child.push_back(static_cast<uint8_t>(i * 7));
+    const Bytes music = WithSauce(SmallModule(), {0x1A});
+    Bytes package;
+    ASSERT_EQ(packer::BuildPackage(launcherImage, child, music, 0x000B, package), "");
+
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path + "/package";
+    WriteFile(path, package);
+    const WorkingDirectory working(scratch.path);
+    launcher::RunDirectory run{};
+    launcher::PackageFiles files{};
+    ASSERT_EQ(launcher::OpenPackageFiles(path.c_str(), run, files), launcher::PackageFailure::None);
+    launcher::PayloadHeader header{};
+    EXPECT_EQ(launcher::ReadPayloadHeader(files, header), launcher::PackageFailure::None);
+    EXPECT_EQ(header.childLength, child.size());
+    EXPECT_EQ(header.deviceMask, 0x000B);
+    EXPECT_EQ(launcher::ExtractPayload(files, header.childLength), launcher::PackageFailure::None);
+    EXPECT_EQ(ReadFile(run.childPath), child);
+    EXPECT_EQ(ReadFile(run.musicPath), music);
+    launcher::RemoveRunDirectory(run);
+}
+
 TEST(PackerTest, Refusals) {
     Bytes package;
     EXPECT_EQ(packer::BuildPackage(Bytes(launcher::PayloadOffset + 1, 0), {}, SmallModule(), 15, package),

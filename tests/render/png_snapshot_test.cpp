@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "platform/render/png_file.h"
+#include "platform/render/png_snapshot.h"
 #include "platform/render/vga_renderer.h"
-#include "platform/snapshot.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
 
-class PngSnapshotTest : public vasktest::MachineTest {};
+class PngSnapshotTest : public vasktest::MachineTest {
+  protected:
+    PngSnapshotTest() { picture_ = platform::WritePngSnapshot; }
+};
 
 TEST_F(PngSnapshotTest, RoundTripGivesTheRenderedFrame) {
     for (int i = 0; i < 2000; ++i) {

@@ -19,16 +19,16 @@ class FrameRecorder final : public platform::Display {
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
 
-    void WaitRetrace(platform::Pc& pc) override {
-        if (onFrame_) onFrame_(pc);
-        inner_->WaitRetrace(pc);
+    bool VirtualTime() const override { return inner_->VirtualTime(); }
+    bool HasInput() const override { return inner_->HasInput(); }
+    void Present(const platform::Pc& pc, platform::PresentMoment moment) override {
+        if (moment.reason == platform::PresentReason::Frame && onFrame_) onFrame_(platform::ThePc());
+        if (moment.reason == platform::PresentReason::Delay) delays.push_back(moment.us);
+        inner_->Present(pc, moment);
     }
-    void Delay(platform::Pc& pc, uint32_t us) override {
-        delays.push_back(us);
-        inner_->Delay(pc, us);
-    }
-    void PumpKeys(platform::Pc& pc, platform::KeyWait how) override { inner_->PumpKeys(pc, how); }
-    void Tone(platform::Pc& pc, uint16_t hz, uint32_t ms) override { inner_->Tone(pc, hz, ms); }
+    void Wait(const platform::Pc& pc, int64_t deadlineNs) override { inner_->Wait(pc, deadlineNs); }
+    void TakeKeys(std::vector<uint16_t>& out) override { inner_->TakeKeys(out); }
+    void Tone(uint16_t hz) override { inner_->Tone(hz); }
     void Finish(platform::Pc& pc, int status) override { inner_->Finish(pc, status); }
 
     std::vector<uint32_t> delays;  // microseconds

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "appgen/screen/colour_text.h"
+#include "platform/headless/headless_display.h"
+#include "platform/key_script.h"
 #include "platform/machine.h"
 
 namespace vasktest {
@@ -13,8 +15,10 @@ namespace vasktest {
 void MachineTest::Boot(const std::string& keys, const std::string& snapshotDir,
                        const std::string& framesDir) {
     platform::SetExitHandler(platform::ThrowProgramExit);
-    display_ = platform::MakeHeadlessDisplay({keys, snapshotDir, framesDir});
-    platform::StartMachine(*display_);
+    const platform::KeyScript script = platform::ParseKeyScript(keys);
+    EXPECT_EQ(script.error, "");
+    display_ = platform::MakeHeadlessDisplay({snapshotDir, framesDir, picture_});
+    platform::StartMachine(*display_, script.keys);
     appgen::InitScreen();
 }
 

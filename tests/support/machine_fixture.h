@@ -9,6 +9,7 @@
 #include "platform/display.h"
 #include "platform/exit.h"
 #include "platform/pc.h"
+#include "platform/snapshot.h"
 
 namespace vasktest {
 
@@ -18,7 +19,8 @@ class MachineTest : public ::testing::Test {
     void TearDown() override;
 
     // A new machine (mode 3, standard font and colours, blank page) with the given key script; the
-    // headless display writes snapshots and frame images into the folders given.
+    // headless display writes snapshots and frame images into the folders given (pictures only with
+    // picture_ set).
     void Boot(const std::string& keys, const std::string& snapshotDir = "",
               const std::string& framesDir = "");
     platform::Pc& pc() { return platform::ThePc(); }
@@ -29,6 +31,8 @@ class MachineTest : public ::testing::Test {
     std::string RowText(int row) const;  // the 80 characters of a row as bytes
     // Fills the colour page with one character and attribute.
     void FillPage(uint8_t character, uint8_t attribute);
+
+    platform::PictureWriter picture_ = nullptr;
 
   private:
     std::unique_ptr<platform::Display> display_;

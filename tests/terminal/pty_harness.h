@@ -28,6 +28,7 @@ class PtyProgram {
         std::map<std::string, std::string> env;
         int columns = 80, rows = 25;
         bool answerProbe = false;  // reply to the start-up queries as a palette-capable xterm would
+        std::string stdoutFile{};  // standard output goes here instead of the terminal when set
     };
 
     explicit PtyProgram(Options options) : options_(std::move(options)) {
@@ -46,13 +47,25 @@ class PtyProgram {
             dup2(slave_, 2);
             close(master_);
             if (chdir(options_.dir.c_str()) != 0) _exit(120);
+            if (!options_.stdoutFile.empty()) {
+                const int out = open(options_.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out < 0) _exit(121);
+                dup2(out, 1);
+                close(out);
+            }
             for (const char* name : {"VASK_KEYS", "VASK_SNAPSHOTS", "VASK_START_PAGE", "VASK_COLOURS",
                                      "VASK_CHARSET", "COLORTERM", "ESCDELAY"}) {
                 unsetenv(name);
             }
             setenv("TERM", "xterm-256color", 1);
             setenv("VASK_DISPLAY", "terminal", 1);
-            for (const auto& [name, value] : options_.env) setenv(name.c_str(), value.c_str(), 1);
+            for (const auto& [name, value] : options_.env) {
+                if (value.empty()) {
+                    unsetenv(name.c_str());  // an empty value removes the variable
+                } else {
+                    setenv(name.c_str(), value.c_str(), 1);
+                }
+            }
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(123);
         }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/machine_fixture.h"
 #include "tests/terminal/pty_harness.h"
@@ -205,6 +206,100 @@ TEST(PtyLifecycle, KeysInEveryFormReachTheFields) {
     program.Type("\r");
     EXPECT_EQ(program.WaitExit(), 0);
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A paste is many keys in one read: they wait in front of the BIOS buffer and none is lost.
+TEST(PtyLifecycle, APastedEssayArrivesWholeInTheFile) {
+    const std::string dir = vasktest::MakeTempDir("paste");
+    PtyProgram program({dir, {}});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.WaitForText("general information"));
+    program.Type("Paste\x13");  // the handle, then Ctrl-S (F10) to the essay
+    ASSERT_TRUE(program.WaitFor([&] {
+        const std::string text = program.ScreenText();
+        return text.find("essay") != std::string::npos &&
+               text.find("general information") == std::string::npos;
+    }));
+    std::vector<std::string> lines;
+    std::string paste;
+    for (int i = 0; i < 7; ++i) {
+        std::string line = "Line " + std::to_string(i + 1) + ":";
+        while (line.size() < 74) line += static_cast<char>('a' + (line.size() + i) % 26);
+        lines.push_back(line);
+        paste += line + "\r";
+    }
+    paste += "\x13";
+    program.Type(paste);  // 7 x 75 keys and F10 in one write
+    ASSERT_TRUE(program.WaitForText("QUIT"));
+    program.Type("\x1b[A\r");  // QUIT writes the file; a key after the credits ends the program
+    ASSERT_TRUE(program.WaitFor([&] { return fs::exists(dir + "/Paste.APP"); }));
+    ASSERT_TRUE(program.WaitFor([&] {
+        program.Type("\r");
+        return program.Exited();
+    }));
+    ASSERT_EQ(program.WaitExit(), 0);
+    const std::string file = vasktest::ReadFile(dir + "/Paste.APP");
+    for (const std::string& line : lines) EXPECT_NE(file.find(line), std::string::npos) << line;
+}
+
+// With a controlling terminal the program runs there, whatever standard output is.
+TEST(PtyLifecycle, TheTerminalIsTheDefaultDisplayEvenWithOutputToAFile) {
+    const std::string dir = vasktest::MakeTempDir("default");
+    PtyProgram::Options options{dir, {{"VASK_DISPLAY", ""}, {"VASK_KEYS", KeysPath("quit_only")}}};
+    options.stdoutFile = dir + "/log.txt";
+    PtyProgram program(options);
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.WaitExit(60000), 0);
+    EXPECT_NE(program.ScreenText().find("coded by"), std::string::npos) << program.ScreenText();
+    EXPECT_EQ(vasktest::ReadFile(dir + "/log.txt"), "");
+    EXPECT_EQ(vasktest::ReadFile(dir + "/Quinn.APP").empty(), false);
+}
+
+// Without any terminal: headless with a key script, else a message saying how to choose.
+TEST(NoTerminal, RunsHeadlessWithAKeyScriptElseSaysHowToChooseADisplay) {
+    struct Case {
+        bool keys;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, 0, ""},
+        {false, 2, "VASK_DISPLAY=headless with VASK_KEYS"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = vasktest::MakeTempDir(c.keys ? "nottykeys" : "notty");
+        const std::string errors = dir + "/errors.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();  // a new session: no controlling terminal
+            const int null = open("/dev/null", O_RDWR);
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(err, 2);
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            unsetenv("VASK_DISPLAY");
+            unsetenv("VASK_START_PAGE");
+            if (c.keys) {
+                setenv("VASK_KEYS", KeysPath("quit_only").c_str(), 1);
+            } else {
+                unsetenv("VASK_KEYS");
+            }
+            const std::string program = std::string(VASK_BUILD_DIR) + "/appgen";
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(123);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << vasktest::ReadFile(errors);
+        EXPECT_NE(vasktest::ReadFile(errors).find(c.message), std::string::npos)
+            << vasktest::ReadFile(errors);
+        if (c.keys) {
+            EXPECT_FALSE(vasktest::ReadFile(dir + "/Quinn.APP").empty());
+        }
+    }
 }
 
 }  // namespace

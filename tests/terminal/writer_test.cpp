@@ -14,7 +14,7 @@
 #include "appgen/shell/menu.h"
 #include "appgen/shell/program.h"
 #include "platform/cp437.h"
-#include "platform/render/vga_renderer.h"
+#include "platform/vga.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/terminal/vterm_screen.h"
 
@@ -138,26 +138,20 @@ class CheckingDisplay final : public platform::Display {
     CheckingDisplay(platform::Display& inner, TerminalWriter& writer, VtermScreen& term, ColourMode mode)
         : inner_(inner), writer_(writer), term_(term), mode_(mode) {}
 
-    void WaitRetrace(Pc& pc) override {
-        Present(pc);
-        inner_.WaitRetrace(pc);
+    bool VirtualTime() const override { return inner_.VirtualTime(); }
+    bool HasInput() const override { return inner_.HasInput(); }
+    void Present(const Pc& pc, platform::PresentMoment moment) override {
+        if (moment.reason != platform::PresentReason::Tone) Check(pc);
+        inner_.Present(pc, moment);
     }
-    void Delay(Pc& pc, uint32_t us) override {
-        Present(pc);
-        inner_.Delay(pc, us);
-    }
-    void PumpKeys(Pc& pc, platform::KeyWait how) override {
-        if (how != platform::KeyWait::Peek) Present(pc);
-        inner_.PumpKeys(pc, how);
-    }
-    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override { inner_.Tone(pc, hz, ms); }
+    void Tone(uint16_t hz) override { inner_.Tone(hz); }
     void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
 
     int checks = 0, failures = 0;
     size_t bytes = 0;
 
   private:
-    void Present(Pc& pc) {
+    void Check(const Pc& pc) {
         const bool blink = platform::CharacterBlinkOn(pc.frame);
         std::string out;
         writer_.RenderFrame(pc, blink, out);

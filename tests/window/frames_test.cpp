@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/render/png_file.h"
+#include "platform/render/png_snapshot.h"
 #include "platform/render/vga_renderer.h"
 #include "tests/support/machine_fixture.h"
 
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 
 class FramesTest : public vasktest::MachineTest {
   protected:
+    FramesTest() { picture_ = platform::WritePngSnapshot; }
     // A machine without a key script whose frame images go to framesDir (none when empty).
     void Boot(const std::string& framesDir) { MachineTest::Boot("", "", framesDir); }
 };

@@ -35,7 +35,7 @@ class Interpreter {
   public:
     Interpreter(const std::string& name, const std::vector<uint8_t>& bytes, std::size_t end, int height)
         : name_(name), bytes_(bytes), end_(end), height_(height) {
-        cells_.assign(static_cast<std::size_t>(ArtWidth * height),
+        cells_.assign(static_cast<std::size_t>(ArtWidth) * static_cast<std::size_t>(height),
                       Cell{UnwrittenCharacter, UnwrittenAttribute});
     }
 
@@ -77,7 +77,8 @@ class Interpreter {
         if (y_ >= height_)
             Fail(at, "character on row " + std::to_string(y_ + 1) + " lies below the picture's " +
                          std::to_string(height_) + " lines (SAUCE TInfo2)");
-        cells_[static_cast<std::size_t>(y_ * ArtWidth + x_)] = Cell{character, Attribute()};
+        cells_[static_cast<std::size_t>(y_) * ArtWidth + static_cast<std::size_t>(x_)] =
+            Cell{character, Attribute()};
         if (++x_ == ArtWidth) {  // wraps at once, as the editors save full rows without a line break
             x_ = 0;
             ++y_;

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Runs clang-tidy (.clang-tidy: bugprone and performance checks) over the project's own program code,
+# using the compile commands of a build tree. Fails on any finding.
+set -euo pipefail
+build=${1:?usage: tidy.sh BUILD_DIR [SOURCE_DIR]}
+source=${2:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$source"
+mapfile -t files < <(find platform appgen launcher tools -name '*.cpp' | sort)
+jobs=$(nproc)
+[ "$jobs" -gt 2 ] && jobs=2
+run-clang-tidy -quiet -p "$build" -j "$jobs" "${files[@]/#/$source/}" > "$build/tidy.log" 2>&1 || true
+if grep -E 'error:|warning:' "$build/tidy.log" | grep -v 'warnings generated' | sort -u; then
+  echo "clang-tidy found the problems above (full log: $build/tidy.log)"
+  exit 1
+fi

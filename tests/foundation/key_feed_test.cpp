@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The machine's key feed and clock with a host that types: the rules every display shares.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/exit.h"
+#include "platform/key_feed.h"
+#include "platform/key_script.h"
+#include "platform/machine.h"
+
+namespace {
+
+using platform::KeyWait;
+
+// A host in real time whose keys arrive when the test says: `typed` are there from the start,
+// `atWait` come with the first wait. It counts its waits and returns from them at once.
+class HostDisplay final : public platform::Display {
+  public:
+    void Present(const platform::Pc&, platform::PresentMoment moment) override {
+        if (moment.reason == platform::PresentReason::KeyWait) ++keyWaits;
+    }
+    void Wait(const platform::Pc&, int64_t deadlineNs) override {
+        ++waits;
+        lastDeadlineNs = deadlineNs;
+        typed.insert(typed.end(), atWait.begin(), atWait.end());
+        atWait.clear();
+    }
+    void TakeKeys(std::vector<uint16_t>& out) override {
+        out.insert(out.end(), typed.begin(), typed.end());
+        typed.clear();
+    }
+    void Finish(platform::Pc&, int) override {}
+
+    std::vector<uint16_t> typed, atWait;
+    int waits = 0, keyWaits = 0;
+    int64_t lastDeadlineNs = 0;
+};
+
+class KeyFeedTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::SetExitHandler(platform::ThrowProgramExit); }
+    void TearDown() override {
+        platform::ThePc().display = nullptr;
+        platform::SetExitHandler(nullptr);
+    }
+    void Start(const std::string& script) {
+        const platform::KeyScript parsed = platform::ParseKeyScript(script);
+        ASSERT_EQ(parsed.error, "");
+        platform::StartMachine(host_, parsed.keys);
+    }
+    static std::vector<uint16_t> Keys(const std::string& text) { return platform::ParseKeyScript(text).keys; }
+    static std::string ReadKeys(size_t count) {
+        std::string read;
+        for (size_t i = 0; i < count; ++i) read += static_cast<char>(platform::DosReadKey());
+        return read;
+    }
+
+    HostDisplay host_;
+};
+
+TEST_F(KeyFeedTest, ScriptKeysComeFirstThenTheHostsInTheOrderTyped) {
+    struct Case {
+        const char* script;
+        const char* typed;
+        const char* atWait;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"ab", "xy", "", "abxy"},
+        {"ab", "", "xy", "abxy"},
+        {"", "xy", "z", "xyz"},
+        {"a", "x", "y", "axy"},
+    };
+    for (const Case& c : cases) {
+        Start(c.script);
+        host_.typed = Keys(c.typed);
+        host_.atWait = Keys(c.atWait);
+        EXPECT_EQ(ReadKeys(std::string(c.read).size()), c.read)
+            << c.script << "|" << c.typed << "|" << c.atWait;
+    }
+}
+
+TEST_F(KeyFeedTest, APollTypesAScriptKeyOnlyAtTheSecondEmptyPollButAHostKeyAtOnce) {
+    Start("s");
+    EXPECT_FALSE(platform::DosKeyAvailable(KeyWait::Poll));
+    EXPECT_TRUE(platform::DosKeyAvailable(KeyWait::Poll));
+    EXPECT_EQ(platform::DosReadKey(), 's');
+
+    host_.typed = Keys("h");
+    EXPECT_TRUE(platform::DosKeyAvailable(KeyWait::Poll));
+    EXPECT_EQ(platform::DosReadKey(), 'h');
+}
+
+TEST_F(KeyFeedTest, ADrainTakesTheHostsKeysButNeverTheScripts) {
+    Start("ab");
+    for (int i = 0; i < 3; ++i) {
+        while (platform::DosKeyAvailable(KeyWait::Peek)) platform::DosReadKey();
+    }
+    EXPECT_EQ(ReadKeys(2), "ab");
+
+    host_.typed = Keys("xyz");
+    while (platform::DosKeyAvailable(KeyWait::Peek)) platform::DosReadKey();
+    EXPECT_EQ(platform::machine::HostKeysWaiting(), 0u);
+    EXPECT_TRUE(platform::KeyBufferEmpty());
+}
+
+TEST_F(KeyFeedTest, APastedPageWaitsInTheTypeAheadStoreWithoutLoss) {
+    Start("");
+    std::string page;
+    for (int i = 0; i < 6000; ++i) page += static_cast<char>('a' + i % 26);
+    host_.typed = Keys(page);
+    EXPECT_EQ(platform::DosReadKey(), 'a');
+    // The BIOS buffer stays the PC's: 15 keys were moved in (one read since), the rest waits.
+    EXPECT_EQ(platform::machine::HostKeysWaiting(), page.size() - (platform::KeyBufferSlots - 1));
+    EXPECT_EQ(ReadKeys(page.size() - 1), page.substr(1));
+
+    platform::KeyFeed feed;
+    for (size_t i = 0; i < platform::TypeAheadCapacity; ++i) EXPECT_TRUE(feed.AddHostKey('k'));
+    EXPECT_FALSE(feed.AddHostKey('k'));  // beyond the store the host's keys are dropped
+}
+
+TEST_F(KeyFeedTest, AProgramPollingWithoutWaitingSleepsToTheNextFrameInsteadOfSpinning) {
+    Start("");
+    EXPECT_FALSE(platform::DosKeyAvailable(KeyWait::Poll));
+    EXPECT_EQ(host_.waits, 0);  // one empty poll is no wait for a key yet
+    const int64_t before = platform::MonotonicNs();
+    EXPECT_FALSE(platform::DosKeyAvailable(KeyWait::Poll));
+    EXPECT_GE(host_.waits, 1);
+    EXPECT_LE(host_.lastDeadlineNs - before, int64_t{platform::FrameMicroseconds} * 1000);
+
+    // A poll after a retrace is the program's own pace: no extra sleep.
+    platform::WaitVerticalRetrace();
+    const int waits = host_.waits;
+    EXPECT_FALSE(platform::DosKeyAvailable(KeyWait::Poll));
+    EXPECT_EQ(host_.waits, waits);
+
+    host_.atWait = Keys("q");
+    EXPECT_TRUE(platform::DosKeyAvailable(KeyWait::Poll));  // a key ends the sleep and is seen
+    EXPECT_EQ(platform::DosReadKey(), 'q');
+}
+
+TEST_F(KeyFeedTest, RealTimeRetracesAdvanceTheFrameAndMachineTime) {
+    Start("");
+    const uint64_t frame = platform::ThePc().frame;
+    for (int i = 0; i < 3; ++i) platform::WaitVerticalRetrace();
+    EXPECT_GE(platform::ThePc().frame, frame + 3);
+    EXPECT_EQ(platform::ThePc().elapsedUs % platform::FrameMicroseconds, 0u);
+    const uint64_t us = platform::ThePc().elapsedUs;
+    platform::DelayMilliseconds(20);
+    EXPECT_GE(platform::ThePc().elapsedUs, us + 20000);
+}
+
+}  // namespace
