@@ -18,7 +18,6 @@ namespace launcher {
 
 namespace {
 
-constexpr int LoopMixRateHz = 10000;
 constexpr char ChildVariable[] = "VASK_CHILD";
 
 pid_t StartInterpreter(const char* shell, const char* fileName) {
@@ -103,7 +102,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player) {
     if (failure == PackageFailure::None) {
         deviceCode = DeviceMenu(header.deviceMask, page);
         if (!Interrupted()) {
-            Print(page, "\nPlease wait. . .");
+            Print(page, PleaseWaitText);
             failure = ExtractPayload(files, header.childLength);
         }
     }
