@@ -31,18 +31,10 @@ fuzz: deps
 	cmake --build build/fuzz -j $(JOBS)
 
 # The page: build/web/ (index.html, the program in WebAssembly, the music worklet, the module).
-# The npm parts come pinned from web/package-lock.json (npm's cache makes later runs offline).
-WEB := $(BUILD)/web
 web: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target artc fontgen
-	@mkdir -p $(BUILD)/npm && cp web/package.json web/package-lock.json $(BUILD)/npm/
-	@cd $(BUILD)/npm && (npm ci --prefer-offline --no-audit --no-fund --loglevel=error || npm ci --no-audit --no-fund --loglevel=error)
-	@test -f $(BUILD)/web-obj/build.ninja || emcmake cmake -S web -B $(BUILD)/web-obj $(GENERATOR) \
-	  -DVASK_NATIVE_TOOLS=$(CURDIR)/$(BUILD)/tools -DVASK_WEB_OUTPUT=$(CURDIR)/$(WEB) \
-	  -DVASK_NPM_MODULES=$(CURDIR)/$(BUILD)/npm/node_modules >/dev/null
-	cmake --build $(BUILD)/web-obj -j $(JOBS)
-	@git archive --format=tar.gz -o $(WEB)/source.tar.gz HEAD
+	@./scripts/build-web.sh $(BUILD) .
 
 screenshots: all
 	@./scripts/screenshots.sh $(BUILD)

@@ -9,11 +9,14 @@ packages=(
   libopenmpt-dev libsdl2-dev libxmp-dev
   console-data ansilove libvterm-dev tmux clang
   xvfb xdotool x11-apps imagemagick
+  emscripten node-acorn chromium-headless-shell
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The web page's npm parts need npm; a node that comes with its own counts.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""

@@ -85,8 +85,9 @@ class BrowserDisplay final : public Display {
         Tick(pc);
         OfferWrittenFiles();
         HostFinished(status);
-        // The runtime stays up for the page's presentation; the program's stack is left behind.
-        emscripten_exit_with_live_runtime();
+        // The program never returns to exit: the page goes on presenting the last screen, and an
+        // exit from inside a resumed wait would surface on the page as an error.
+        for (;;) emscripten_sleep(3600 * 1000);
     }
 
     void Type(const std::vector<uint16_t>& words) { typed_.insert(typed_.end(), words.begin(), words.end()); }
