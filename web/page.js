@@ -18,14 +18,18 @@ const musicLoad = fetch('music.mod')
   .then((r) => (r.ok ? r.arrayBuffer() : null))
   .catch(() => null);
 
-// Sound: the context exists from the start (suspended) so the worklet loads beside the program; the
-// first key or tap lets it play, as browsers allow sound only after a gesture.
+// Sound: the context is made once the first picture is up (suspended), so the music engine loads
+// while the menu waits and never delays that picture; the key or tap that chooses lets it play, as
+// browsers allow sound only after a gesture.
 let audio = null;
-let soundNote = '';
+// Why there is no sound, on the status line (the program runs on without it).
+function noSound(text) {
+  if (!vask.file) say(text);
+}
 function setUpAudio() {
   const Context = window.AudioContext || window.webkitAudioContext;
   if (!Context || !window.AudioWorkletNode) {
-    soundNote = 'No sound in this browser: the program runs silent.';
+    noSound('No sound in this browser: the program runs silent.');
     return;
   }
   const context = new Context();
@@ -34,11 +38,10 @@ function setUpAudio() {
   analyser.connect(context.destination);
   const ready = context.audioWorklet.addModule('music.worklet.js').then(
     () => true,
-    () => { soundNote = 'The music could not be loaded: the program runs silent.'; return false; });
+    () => { noSound('The music could not be loaded: the program runs silent.'); return false; });
   audio = { context, analyser, ready, node: null };
   vask.audio = audio;
 }
-setUpAudio();
 function allowSound() {
   if (audio && audio.context.state === 'suspended') audio.context.resume();
 }
@@ -48,14 +51,14 @@ function startMusic(deviceCode, character) {
   Promise.all([audio.ready, musicLoad]).then(([ready, bytes]) => {
     if (!ready) return;
     if (!bytes) {
-      soundNote = 'The music file is missing: the program runs silent.';
+      noSound('The music file is missing: the program runs silent.');
       return;
     }
     const node = new AudioWorkletNode(audio.context, 'vask-music', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
       processorOptions: { character },
     });
-    node.port.onmessage = (e) => { if (e.data.error) soundNote = `No music: ${e.data.error}.`; };
+    node.port.onmessage = (e) => { if (e.data.error) noSound(`No music: ${e.data.error}.`); };
     node.connect(audio.analyser);
     node.port.postMessage(bytes, [bytes]);
     audio.node = node;
@@ -114,6 +117,29 @@ function finished(exitStatus) {
 
 let program = null;
 
+async function loadWithProgress(url, progress) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  const total = Number(response.headers.get('Content-Length')) || 0;
+  const reader = response.body.getReader();
+  const parts = [];
+  let got = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    got += value.length;
+    progress(got, total);
+  }
+  const bytes = new Uint8Array(got);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes.buffer;
+}
+
 function present() {
   const ratio = window.devicePixelRatio || 1;
   const width = Math.floor(window.innerWidth * ratio), height = Math.floor(window.innerHeight * ratio);
@@ -134,7 +160,8 @@ function present() {
     if (vask.presentMs.length < 4096) vask.presentMs.push(performance.now() - started);
     if (vask.firstFrameMs === null) {
       vask.firstFrameMs = performance.now();
-      say(soundNote);
+      say('');
+      setUpAudio();
     }
   }
   requestAnimationFrame(present);
@@ -174,20 +201,30 @@ document.getElementById('about-link').addEventListener('click', (e) => e.prevent
 if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
   say('This browser cannot run WebAssembly, which the application generator needs.');
 } else {
-  say('Loading the program…');
+  // The program with a progress line; the module beside it.
+  let musicState = 'loading';
+  musicLoad.then((bytes) => { musicState = bytes ? 'loaded' : 'missing'; });
+  const progress = (got, total) => {
+    if (vask.firstFrameMs === null) {
+      say(`Loading the program: ${Math.round(got / 1024)}${total ? ` of ${Math.round(total / 1024)}` : ''} KiB · music ${musicState}`);
+    }
+  };
   configLoad.then((config) => {
     if (config.sourceUrl) document.getElementById('source-link').href = config.sourceUrl;
   });
-  createVaskapp({
-    vaskHost: { startMusic, tone, offerFile, finished },
-    print: () => {},  // the launcher's console text shows on the canvas
-    printErr: (text) => console.warn(text),
-    onRuntimeInitialized() {
-      program = this;
-      document.getElementById('version').textContent = this.UTF8ToString(this._vask_version());
-      requestAnimationFrame(present);
-    },
-  }).catch((error) => say(`The program could not start: ${error}`));
+  loadWithProgress('vaskapp.wasm', progress)
+    .then((wasmBinary) => createVaskapp({
+      wasmBinary,
+      vaskHost: { startMusic, tone, offerFile, finished },
+      print: () => {},  // the launcher's console text shows on the canvas
+      printErr: (text) => console.warn(text),
+      onRuntimeInitialized() {
+        program = this;
+        document.getElementById('version').textContent = this.UTF8ToString(this._vask_version());
+        requestAnimationFrame(present);
+      },
+    }))
+    .catch((error) => say(`The program could not start: ${error}`));
   vask.waiting = () => program !== null && program._vask_waiting_for_key() === 1;
   vask.pending = () => (program ? program._vask_pending_keys() : 0);
 }
