@@ -47,7 +47,9 @@ function allowSound() {
 }
 
 function startMusic(deviceCode, character) {
+  if (!audio) setUpAudio();  // a key typed before the first picture was up
   if (!audio) return;
+  allowSound();
   Promise.all([audio.ready, musicLoad]).then(([ready, bytes]) => {
     if (!ready) return;
     if (!bytes) {

@@ -82,5 +82,12 @@ const programFrames = seconds * 70;
 console.log(`| main thread per 70 Hz frame during the intro (${seconds.toFixed(1)} s) | ${(busy * 1000 / programFrames).toFixed(2)} ms (${(100 * busy / seconds).toFixed(1)}% of a core) |`);
 console.log(`| rendering, scaling and drawing one changed picture at 1440x1080 (median of ${present.frames}) | ${median(present.ms).toFixed(2)} ms |`);
 console.log(`| audio underruns during the intro | ${statsAfter.underrunEvents - statsBefore.underrunEvents} (${((statsAfter.underrunDuration - statsBefore.underrunDuration) * 1000).toFixed(0)} ms) |`);
+
+// Waiting for a key at the first page: the program wakes each frame, the canvas stays as it is.
+const idleBefore = await task();
+const idleStarted = Date.now();
+await page.waitForFunction((until) => Date.now() >= until, idleStarted + 3000, { polling: 500 });
+const idleSeconds = (Date.now() - idleStarted) / 1000;
+console.log(`| main thread while waiting for a key (${idleSeconds.toFixed(1)} s) | ${(100 * ((await task()) - idleBefore) / idleSeconds).toFixed(1)}% of a core |`);
 await browser.close();
 server.close();
