@@ -19,11 +19,27 @@
 #include "platform/render/vga_renderer.h"
 #include "platform/window/frame_scaler.h"
 
-// The page's side (web/page.js fills Module.vaskHost).
+// The page's side (web/page.js fills Module.vaskHost). No arrow functions here: the formatter
+// splits their "=>".
 EM_JS(void, HostTone, (int hz, int ms), { Module.vaskHost.tone(hz, ms); });
 EM_JS(void, HostOfferFile, (const char* name, const uint8_t* data, int length),
       { Module.vaskHost.offerFile(UTF8ToString(name), HEAPU8.slice(data, data + length)); });
 EM_JS(void, HostFinished, (int status), { Module.vaskHost.finished(status); });
+// Sleeps until the deadline or until a key is typed, whichever comes first.
+EM_ASYNC_JS(void, HostWaitForInput, (double ms), {
+    await new Promise(function(resolve) {
+        const timer = setTimeout(done, ms);
+        function done() {
+            clearTimeout(timer);
+            Module.vaskWake = null;
+            resolve();
+        }
+        Module.vaskWake = done;
+    });
+});
+EM_JS(void, HostWake, (), {
+    if (Module.vaskWake) Module.vaskWake();
+});
 
 namespace platform {
 
@@ -61,10 +77,12 @@ class BrowserDisplay final : public Display {
         TakeTyped();
         if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
         if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
-        // A wait for a key: sleep a frame at a time until one is typed (a poll returns after one).
+        // A poll repeated in vain sleeps to the next frame; a read sleeps until a key is typed (the
+        // picture blinks on meanwhile, see Present). A typed key wakes either at once.
         do {
             waiting_ = true;
-            SleepUntil(FrameStartMs(FrameNow() + 1));
+            const double deadline = how == KeyWait::Read ? NowMs() + 1000 : FrameStartMs(FrameNow() + 1);
+            if (typed_.empty()) HostWaitForInput(std::max(0.0, deadline - NowMs()));
             waiting_ = false;
             Tick(pc);
             TakeTyped();
@@ -90,14 +108,17 @@ class BrowserDisplay final : public Display {
         for (;;) emscripten_sleep(3600 * 1000);
     }
 
-    void Type(const std::vector<uint16_t>& words) { typed_.insert(typed_.end(), words.begin(), words.end()); }
+    void Type(const std::vector<uint16_t>& words) {
+        typed_.insert(typed_.end(), words.begin(), words.end());
+        if (!words.empty()) HostWake();
+    }
     size_t pending() const { return typed_.size(); }
     bool waiting() const { return waiting_ && typed_.empty(); }
 
     // The picture of pc scaled for a canvas; nullptr when it is what was last returned.
     const uint8_t* Present(Pc& pc, Aspect aspect, int scale) {
-        // After the end the VGA goes on blinking in real time.
-        if (finished_) pc.frame = std::max(pc.frame, FrameNow());
+        // While the program sleeps for a key, and after the end, the VGA blinks on in real time.
+        if (finished_ || waiting_) pc.frame = std::max(pc.frame, FrameNow());
         const uint64_t fingerprint = Fingerprint(pc, aspect, scale);
         if (fingerprint == shown_ && !rgba_.empty()) return nullptr;
         shown_ = fingerprint;
