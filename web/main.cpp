@@ -22,7 +22,7 @@ EM_JS(void, HostStartMusic,
 
 // The version line for the page's "about".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vask_version() {
-    return VASK_VERSION_TEXT;
+    return "vaskapp " VASK_VERSION_TEXT;
 }
 
 namespace {

@@ -184,7 +184,10 @@ document.addEventListener('paste', (e) => {
   e.preventDefault();
 });
 // A tap raises the on-screen keyboard; what it types arrives as input events when it sends no keys.
-document.addEventListener('pointerdown', () => { allowSound(); typing.focus(); });
+document.addEventListener('pointerdown', (e) => {
+  allowSound();
+  if (!e.target.closest('a, #about')) typing.focus();  // links stay links
+});
 typing.addEventListener('input', (e) => {
   if (!program) return;
   if (e.inputType === 'deleteContentBackward') {
