@@ -5,7 +5,7 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps run test bench fuzz screenshots clean format
+.PHONY: all deps run test bench fuzz screenshots clean format web
 
 all: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -29,6 +29,12 @@ bench: all
 fuzz: deps
 	@test -f build/fuzz/build.ninja || CC=clang CXX=clang++ cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
+
+# The page: build/web/ (index.html, the program in WebAssembly, the music worklet, the module).
+web: deps
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target artc fontgen
+	@./scripts/build-web.sh $(BUILD) .
 
 screenshots: all
 	@./scripts/screenshots.sh $(BUILD)

@@ -29,12 +29,16 @@ int16_t DeviceCodeForKey(int key) {
     }
 }
 
-int16_t DeviceMenu(uint16_t deviceMask, ScreenPage& page) {
-    KeyboardMode keyboard;
-    StartKeyboard(keyboard);
+void PrintDeviceMenu(uint16_t deviceMask, ScreenPage& page) {
     ClearScreen(page);
     for (int bit = 0; bit < DeviceEntries; ++bit)
         if (deviceMask & (1u << bit)) Print(page, EntryTexts[bit]);
+}
+
+int16_t DeviceMenu(uint16_t deviceMask, ScreenPage& page) {
+    KeyboardMode keyboard;
+    StartKeyboard(keyboard);
+    PrintDeviceMenu(deviceMask, page);
     const int key = ReadKey(keyboard);
     StopKeyboard(keyboard);
     return DeviceCodeForKey(key);

@@ -10,7 +10,6 @@ namespace launcher {
 namespace {
 
 constexpr float TwoPi = 6.2831853f;
-constexpr int SoundSourceRateHz = 7000;  // the Sound Source's fixed rate
 constexpr float OutputGain = 0.9f * 32767;
 
 // One-pole coefficient from the bilinear-style approximation w/(1+w); close enough below Nyquist.
@@ -33,21 +32,6 @@ float Quantise(float sample, int levels) {
 }
 
 }  // namespace
-
-DeviceCharacter CharacterOf(int deviceCode, int mixRateHz) {
-    switch (deviceCode) {
-        case 0:
-            return {mixRateHz, 64, 6000, 180};  // pulse widths of the speaker: about 6 bits
-        case 1:
-            return {mixRateHz, 256, 0, 0};
-        case 7:
-            return {mixRateHz, 256, 3800, 0};
-        case 11:
-            return {SoundSourceRateHz, 256, 3000, 0};
-        default:
-            return {0, 256, 0, 0};
-    }
-}
 
 void DeviceSound::Start(openmpt_module* module, int deviceCode, int mixRateHz, int outputRateHz) {
     *this = DeviceSound{};

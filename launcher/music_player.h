@@ -10,6 +10,7 @@ namespace launcher {
 enum MusicResult : int { MusicPlaying = 0, MusicUnreadable = 1, MusicAlreadyPlaying = 2, MusicNoMemory = 4 };
 
 inline constexpr int PlayModeLoop = 4;
+inline constexpr int LoopMixRateHz = 10000;  // what the launcher plays its module at
 inline constexpr int PlayerDevices = 16;
 inline constexpr int NoSoundDevice = 15;
 

@@ -18,7 +18,6 @@ namespace launcher {
 
 namespace {
 
-constexpr int LoopMixRateHz = 10000;
 constexpr char ChildVariable[] = "VASK_CHILD";
 int ChildStatus = LauncherExitStatus;
 
@@ -108,7 +107,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
         else
             deviceCode = DeviceMenu(header.deviceMask, page);
         if (!Interrupted()) {
-            Print(page, "\nPlease wait. . .");
+            Print(page, PleaseWaitText);
             failure = ExtractPayload(files, header.childLength);
         }
     }

@@ -9,6 +9,8 @@
 namespace launcher {
 
 inline constexpr int LauncherExitStatus = 1;
+// Printed below the menu line once a device is chosen.
+inline constexpr char PleaseWaitText[] = "\nPlease wait. . .";
 
 // Starts playback on deviceCode; false after printing the report when the module could not be played.
 bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileName, ScreenPage& page);

@@ -11,11 +11,14 @@ packages=(
   libtelnet-dev python3-pyte
   xvfb xdotool x11-apps imagemagick
   libncurses-dev tecnoballz-data
+  emscripten node-acorn chromium-headless-shell
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The web page's npm parts need npm; a node that comes with its own counts.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Renders the pictures for the README from headless runs of the built program (nothing drawn by
 # hand): docs/title.png, docs/general.png, docs/menu.png from the VGA snapshots, and docs/intro.gif,
-# the intro from the launcher's screen melting away to the general-information page sliding in.
+# the intro from the launcher's screen melting away to the general-information page sliding in;
+# docs/browser.png, the web page in headless Chromium.
 #   scripts/screenshots.sh <build dir>
 set -euo pipefail
 build=${1:?usage: scripts/screenshots.sh <build dir>}
@@ -81,4 +82,12 @@ done
 convert -loop 0 "${args[@]}" +dither -layers Optimize "$docs/intro.gif"
 
 for f in title general menu; do echo "docs/$f.png"; done
+
+# The page in the real browser, at the same moment as general.png.
+if command -v emcmake >/dev/null && [ -x /usr/bin/chromium-headless-shell ]; then
+  cmake --build "$build" --target artc fontgen >/dev/null
+  "$root/scripts/build-web.sh" "$build" "$root" >/dev/null
+  node "$root/scripts/web_screenshot.mjs" "$build" "$general" "$docs/browser.png"
+  echo "docs/browser.png"
+fi
 echo "docs/intro.gif: ${#args[@]} frames, $(($(stat -c %s "$docs/intro.gif") / 1024)) KiB"

@@ -1,0 +1,23 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The ApplicationGenerator's sources, shared by the native build and the WebAssembly one.
+set(VASK_APPGEN_SOURCES)
+foreach(source
+    screen/colour_text.cpp
+    screen/console.cpp
+    screen/palette.cpp
+    screen/field_editor.cpp
+    screen/yes_no.cpp
+    shell/images.cpp
+    shell/effects.cpp
+    shell/glyphs.cpp
+    shell/menu.cpp
+    shell/program.cpp
+    shell/door_start.cpp
+    interview/catalogue.cpp
+    interview/pages.cpp
+    interview/interview.cpp
+    interview/application_file.cpp
+    interview/output_file.cpp
+    interview/prefill.cpp)
+  list(APPEND VASK_APPGEN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
+endforeach()

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The machine runs on the browser's main thread; where it waits (retrace, delay, key, tone) it sleeps
+// through emscripten_sleep, which hands control back to the page until the deadline. The page calls
+// in between: keys go into a queue, and at each animation frame vask_present renders the machine as it
+// stands at its wait (never half-drawn), only when something visible changed.
+#include "platform/browser/browser_display.h"
+
+#include <dirent.h>
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "platform/browser/browser_keys.h"
+#include "platform/render/vga_renderer.h"
+#include "platform/window/frame_scaler.h"
+
+// The page's side (web/page.js fills Module.vaskHost). No arrow functions here: the formatter
+// splits their "=>".
+EM_JS(void, HostTone, (int hz, int ms), { Module.vaskHost.tone(hz, ms); });
+EM_JS(void, HostOfferFile, (const char* name, const uint8_t* data, int length),
+      { Module.vaskHost.offerFile(UTF8ToString(name), HEAPU8.slice(data, data + length)); });
+EM_JS(void, HostFinished, (int status), { Module.vaskHost.finished(status); });
+// Sleeps until the deadline or until a key is typed, whichever comes first.
+EM_ASYNC_JS(void, HostWaitForInput, (double ms), {
+    await new Promise(function(resolve) {
+        const timer = setTimeout(done, ms);
+        function done() {
+            clearTimeout(timer);
+            Module.vaskWake = null;
+            resolve();
+        }
+        Module.vaskWake = done;
+    });
+});
+EM_JS(void, HostWake, (), {
+    if (Module.vaskWake) Module.vaskWake();
+});
+
+namespace platform {
+
+namespace {
+
+class BrowserDisplay;
+BrowserDisplay* Active = nullptr;
+
+double NowMs() {
+    return emscripten_get_now();
+}
+
+class BrowserDisplay final : public Display {
+  public:
+    BrowserDisplay() { Active = this; }
+    ~BrowserDisplay() override { Active = nullptr; }
+
+    void Start(Pc&) override { epochMs_ = NowMs(); }
+
+    void WaitRetrace(Pc& pc) override {
+        TakeTyped();
+        const uint64_t next = FrameNow() + 1;
+        SleepUntil(FrameStartMs(next));
+        pc.frame = std::max(pc.frame, next);
+        pc.elapsedUs = std::max(pc.elapsedUs, next * FrameMicroseconds);
+    }
+
+    void Delay(Pc& pc, uint32_t us) override {
+        TakeTyped();
+        SleepUntil(NowMs() + us / 1000.0);
+        Tick(pc);
+    }
+
+    void PumpKeys(Pc& pc, KeyWait how) override {
+        TakeTyped();
+        if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
+        if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
+        // A poll repeated in vain sleeps to the next frame; a read sleeps until a key is typed (the
+        // picture blinks on meanwhile, see Present). A typed key wakes either at once.
+        do {
+            waiting_ = true;
+            const double deadline = how == KeyWait::Read ? NowMs() + 1000 : FrameStartMs(FrameNow() + 1);
+            if (typed_.empty()) HostWaitForInput(std::max(0.0, deadline - NowMs()));
+            waiting_ = false;
+            Tick(pc);
+            TakeTyped();
+        } while (how == KeyWait::Read && KeyBufferEmpty());
+    }
+
+    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override {
+        HostTone(hz, static_cast<int>(ms));
+        SleepUntil(NowMs() + ms);
+        Tick(pc);
+    }
+
+    // The last screen stays on the canvas; the application file goes to the page, which offers it
+    // as a download (and sends it on when the group asked for that).
+    void Finish(Pc& pc, int status) override {
+        if (finished_) return;
+        finished_ = true;
+        Tick(pc);
+        OfferWrittenFiles();
+        HostFinished(status);
+        // The program never returns to exit: the page goes on presenting the last screen, and an
+        // exit from inside a resumed wait would surface on the page as an error.
+        for (;;) emscripten_sleep(3600 * 1000);
+    }
+
+    void Type(const std::vector<uint16_t>& words) {
+        typed_.insert(typed_.end(), words.begin(), words.end());
+        if (!words.empty()) HostWake();
+    }
+    size_t pending() const { return typed_.size(); }
+    bool waiting() const { return waiting_ && typed_.empty(); }
+
+    // The picture of pc scaled for a canvas; nullptr when it is what was last returned.
+    const uint8_t* Present(Pc& pc, Aspect aspect, int scale) {
+        // While the program sleeps for a key, and after the end, the VGA blinks on in real time.
+        if (finished_ || waiting_) pc.frame = std::max(pc.frame, FrameNow());
+        const uint64_t fingerprint = Fingerprint(pc, aspect, scale);
+        if (fingerprint == shown_ && !rgba_.empty()) return nullptr;
+        shown_ = fingerprint;
+        RenderFrame(pc, std::span<uint8_t, FrameBytes>(frame_));
+        size_ = ScaledPictureSize(aspect, scale);
+        rgba_.resize(static_cast<size_t>(size_.width) * size_.height);
+        ScaleFrame(frame_.data(), aspect, scale, rgba_.data(), size_.width);
+        // 0x00RRGGBB to the canvas's bytes R, G, B, A (little-endian words 0xAABBGGRR).
+        for (uint32_t& p : rgba_) p = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+        return reinterpret_cast<const uint8_t*>(rgba_.data());
+    }
+    PictureSize size() const { return size_; }
+
+  private:
+    uint64_t FrameNow() const {
+        return static_cast<uint64_t>((NowMs() - epochMs_) * 1000.0 / FrameMicroseconds);
+    }
+    double FrameStartMs(uint64_t frame) const { return epochMs_ + frame * (FrameMicroseconds / 1000.0); }
+
+    static void SleepUntil(double deadlineMs) {
+        const double left = deadlineMs - NowMs();
+        emscripten_sleep(left > 0 ? static_cast<unsigned>(std::ceil(left)) : 0);
+    }
+
+    // Machine time follows real time; the frame count never goes back.
+    void Tick(Pc& pc) const {
+        const double us = (NowMs() - epochMs_) * 1000.0;
+        if (us > static_cast<double>(pc.elapsedUs)) pc.elapsedUs = static_cast<uint64_t>(us);
+        pc.frame = std::max(pc.frame, pc.elapsedUs / FrameMicroseconds);
+    }
+
+    // Typed keys enter the BIOS buffer as far as it holds them; the rest wait their turn.
+    void TakeTyped() {
+        while (!typed_.empty() && PushKey(typed_.front())) typed_.pop_front();
+    }
+
+    static uint64_t Fingerprint(const Pc& pc, Aspect aspect, int scale) {
+        uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](const uint8_t* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        };
+        const TextPage& page = VisiblePage(pc);
+        mix(page.data(), page.size());
+        mix(pc.dac.data(), pc.dac.size());
+        mix(pc.font.front().data(), pc.font.size() * sizeof(GlyphBitmap));
+        const uint8_t state[] = {pc.videoMode,
+                                 pc.cursor.startLine,
+                                 pc.cursor.endLine,
+                                 pc.cursor.column,
+                                 pc.cursor.row,
+                                 static_cast<uint8_t>(CharacterBlinkOn(pc.frame)),
+                                 static_cast<uint8_t>(CursorBlinkOn(pc.frame)),
+                                 static_cast<uint8_t>(aspect),
+                                 static_cast<uint8_t>(scale)};
+        mix(state, sizeof state);
+        return h;
+    }
+
+    static void OfferWrittenFiles() {
+        DIR* dir = opendir(".");
+        if (!dir) return;
+        while (const dirent* entry = readdir(dir)) {
+            struct stat info;
+            if (stat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            std::FILE* file = std::fopen(entry->d_name, "rb");
+            if (!file) continue;
+            std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+            const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+            HostOfferFile(entry->d_name, bytes.data(), static_cast<int>(read));
+        }
+        closedir(dir);
+    }
+
+    double epochMs_ = NowMs();
+    std::deque<uint16_t> typed_;
+    bool waiting_ = false;
+    bool finished_ = false;
+    uint64_t shown_ = 0;
+    std::array<uint8_t, FrameBytes> frame_{};
+    std::vector<uint32_t> rgba_;
+    PictureSize size_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakeBrowserDisplay() {
+    return std::make_unique<BrowserDisplay>();
+}
+
+}  // namespace platform
+
+// Called by the page.
+extern "C" {
+
+// A key pressed: 1 when it typed something (the page then keeps it from the browser), else 0.
+EMSCRIPTEN_KEEPALIVE int vask_key_down(const char* key, const char* code, int ctrl, int alt, int meta) {
+    if (!platform::Active) return 0;
+    const auto word = platform::KeyWordForDomKey({key, code, ctrl != 0, alt != 0, meta != 0});
+    if (!word) return 0;
+    platform::Active->Type({*word});
+    return 1;
+}
+
+// Pasted text, or text from the on-screen keyboard.
+EMSCRIPTEN_KEEPALIVE void vask_type_text(const char* utf8) {
+    if (platform::Active) platform::Active->Type(platform::KeyWordsForTypedText(utf8));
+}
+
+// Keys typed and not yet taken by the program; whether it sits waiting for one.
+EMSCRIPTEN_KEEPALIVE int vask_pending_keys() {
+    return platform::Active ? static_cast<int>(platform::Active->pending()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vask_waiting_for_key() {
+    return platform::Active && platform::Active->waiting() ? 1 : 0;
+}
+
+// RGBA pixels of the picture at the given scale (aspect 1: 4:3, 0: square pixels), or 0 when the
+// canvas already shows it; vask_picture_width and _height give its size.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vask_present(int fourThree, int scale) {
+    if (!platform::Active) return nullptr;
+    return platform::Active->Present(platform::ThePc(),
+                                     fourThree ? platform::Aspect::FourThree : platform::Aspect::Square,
+                                     std::clamp(scale, 1, 8));
+}
+EMSCRIPTEN_KEEPALIVE int vask_picture_width() {
+    return platform::Active ? platform::Active->size().width : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vask_picture_height() {
+    return platform::Active ? platform::Active->size().height : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vask_fitting_scale(int fourThree, int width, int height) {
+    return platform::FittingScale(fourThree ? platform::Aspect::FourThree : platform::Aspect::Square, width,
+                                  height);
+}
+
+}  // extern "C"

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/browser/browser_keys.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/key_script.h"
+
+namespace platform {
+
+namespace {
+
+// KeyboardEvent.key names; the keypad's cursor keys arrive under the same names when Num Lock is off,
+// and as digits (text) when it is on.
+constexpr std::array<std::pair<std::string_view, uint16_t>, 22> NamedKeys = {{
+    {"Enter", keys::Enter},    {"Escape", keys::Esc},       {"Backspace", keys::Backspace},
+    {"Tab", keys::Tab},        {"F1", keys::Function(1)},   {"F2", keys::Function(2)},
+    {"F3", keys::Function(3)}, {"F4", keys::Function(4)},   {"F5", keys::Function(5)},
+    {"F6", keys::Function(6)}, {"F7", keys::Function(7)},   {"F8", keys::Function(8)},
+    {"F9", keys::Function(9)}, {"F10", keys::Function(10)}, {"ArrowUp", keys::Up},
+    {"ArrowDown", keys::Down}, {"ArrowLeft", keys::Left},   {"ArrowRight", keys::Right},
+    {"Home", keys::Home},      {"End", keys::End},          {"Insert", keys::Insert},
+    {"Delete", keys::Delete},
+}};
+
+size_t Utf8Length(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+std::optional<uint16_t> WordForCharacter(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return keys::Char(static_cast<uint8_t>(c));
+    if (c < 0x80) return std::nullopt;
+    for (int code = 0x80; code < 256; ++code) {
+        if (Cp437ToUnicode[code] == c) return keys::Char(static_cast<uint8_t>(code));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uint16_t> KeyWordForDomKey(const DomKeyEvent& event) {
+    // Ctrl-S saves the answers, as F10 does, on any layout (the physical S key).
+    if (event.ctrl && !event.alt && !event.meta && event.code == "KeyS") return keys::F10;
+    const bool altGr = event.ctrl && event.alt;
+    if (event.meta || ((event.ctrl || event.alt) && !altGr)) return std::nullopt;
+    for (const auto& [name, word] : NamedKeys) {
+        if (name == event.key) return altGr ? std::nullopt : std::optional<uint16_t>(word);
+    }
+    // One character: the key types it ("Dead", "Shift", "Unidentified" are longer).
+    const std::string_view key = event.key;
+    if (key.empty() || Utf8Length(static_cast<unsigned char>(key[0])) != key.size()) return std::nullopt;
+    return WordForCharacter(DecodeUtf8(key));
+}
+
+std::vector<uint16_t> KeyWordsForTypedText(std::string_view utf8) {
+    std::vector<uint16_t> words;
+    while (!utf8.empty()) {
+        const size_t length = Utf8Length(static_cast<unsigned char>(utf8[0]));
+        if (utf8.size() < length) break;
+        const char32_t c = DecodeUtf8(utf8.substr(0, length));
+        utf8.remove_prefix(length);
+        if (c == '\r' && !utf8.empty() && utf8[0] == '\n') continue;  // CR LF is one line break
+        if (c == '\r' || c == '\n') {
+            words.push_back(keys::Enter);
+            continue;
+        }
+        if (const auto word = WordForCharacter(c)) words.push_back(*word);
+    }
+    return words;
+}
+
+}  // namespace platform

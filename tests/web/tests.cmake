@@ -1,0 +1,22 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+vask_test(web_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/browser_keys_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/browser/browser_keys.cpp)
+
+# The page in a real browser. The page builds with emscripten beside this tree (into web/); the test
+# is skipped when the browser, emscripten or node is missing.
+add_executable(web_shot_compare ${PROJECT_SOURCE_DIR}/tests/window/shot_compare.cpp)
+target_link_libraries(web_shot_compare PRIVATE vask_window vask_render)
+set_target_properties(web_shot_compare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+find_program(VASK_EMCMAKE emcmake)
+find_program(VASK_NODE node)
+if(VASK_EMCMAKE AND VASK_NODE)
+  add_custom_target(web_page ALL
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+    USES_TERMINAL
+    COMMENT "Building the web page")
+  add_dependencies(web_page artc fontgen)
+  add_test(NAME web_browser
+           COMMAND ${VASK_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
