@@ -20,6 +20,7 @@ struct TerminalSettings {
     WriterOptions writer;
     int escDelayMs = 40;
     std::deque<uint16_t> scriptKeys;  // VASK_KEYS: typed when the program waits, before the keyboard
+    bool onAlternateScreen = false;   // the probe already took the terminal over
 };
 
 // Exit statuses of the ways the terminal ends the program itself.
