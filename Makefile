@@ -5,7 +5,7 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps run test bench fuzz screenshots clean format
+.PHONY: all deps run test bench fuzz screenshots terminals clean format
 
 all: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -32,6 +32,11 @@ fuzz: deps
 
 screenshots: all
 	@./scripts/screenshots.sh $(BUILD)
+
+# The program in every installed terminal emulator under Xvfb: docs/terminals.md and docs/terminals.png.
+terminals: all
+	@./scripts/install-deps.sh terminals
+	@./scripts/terminals/matrix.sh $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -24,9 +24,15 @@ EMULATORS = [
     ("zutty", "zutty", lambda c: ["zutty", "-font", "DejaVuSansMono", "-fontsize", "13", "-geometry", f"{COLS}x{ROWS}", "-e", c], "--no-modes"),
     ("kitty", "kitty", lambda c: ["kitty", "-o", f"initial_window_width={COLS}c", "-o", f"initial_window_height={ROWS}c", "-o", "font_size=10", c], ""),
     ("Alacritty", "alacritty", lambda c: ["alacritty", "-o", f"window.dimensions.columns={COLS}", "-o", f"window.dimensions.lines={ROWS}", "-o", "font.size=10", "-e", c], ""),
-    ("foot", "foot", None, ""),
+    # foot speaks only Wayland: in cage (a kiosk compositor shown as an X window), which refuses root.
+    ("foot", "foot", lambda c: [*AS_NOBODY, "cage", "--", "foot", "-o", "font=DejaVu Sans Mono:size=10", c], ""),
     ("VTE (sakura)", "sakura", lambda c: ["sakura", "--columns", str(COLS), "--rows", str(ROWS), "-e", c], ""),
 ]
+
+
+XDG = "/tmp/vask-matrix-xdg"
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", f"HOME={XDG}",
+             f"XDG_RUNTIME_DIR={XDG}", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman"]
 
 
 def wait_for(predicate, seconds):
@@ -38,10 +44,15 @@ def wait_for(predicate, seconds):
     return False
 
 
-def quiet(path, seconds):
+def shows(path, marker, seconds=60):
+    """Waits until the program has written marker (a text of the page it waits on)."""
+    return wait_for(lambda: os.path.exists(path) and marker in open(path, "rb").read(), seconds)
+
+
+def quiet(path, seconds, limit=30):
     """Waits until the program's output has not grown for `seconds` (it waits for a key)."""
     last, since = -1, time.monotonic()
-    end = time.monotonic() + 60
+    end = time.monotonic() + limit
     while time.monotonic() < end:
         size = os.path.getsize(path) if os.path.exists(path) else 0
         if size != last:
@@ -72,6 +83,16 @@ def white_share(path):
         return 0.0
 
 
+def flicker(frames):
+    """Frames more than half white between the first and the last that show the program (dark): a
+    white terminal repainting through its own background."""
+    shares = [white_share(f) for f in frames]
+    showing = [i for i, s in enumerate(shares) if s < 0.5]
+    if not showing:
+        return len(frames), 0
+    return showing[-1] - showing[0] + 1, sum(1 for s in shares[showing[0]:showing[-1]] if s > 0.5)
+
+
 def mode_of(typescript):
     data = open(typescript, "rb").read() if os.path.exists(typescript) else b""
     if b"\x1b[38;2;" in data or b";38;2;" in data or b"48;2;" in data:
@@ -83,8 +104,13 @@ def mode_of(typescript):
     return "16" if data else "-"
 
 
-def run_one(name, start, state_args, appgen, out, work):
+def run_one(name, program, start, state_args, appgen, out, work):
     os.makedirs(work, exist_ok=True)
+    if program == "foot":
+        os.makedirs(XDG, mode=0o700, exist_ok=True)
+        os.chown(XDG, 65534, 65534)
+        os.chmod(work, 0o777)
+        os.chmod(os.path.dirname(work), 0o755)
     env = dict(os.environ, VASK_MATRIX_DIR=work, VASK_MATRIX_PROGRAM=appgen, VASK_MATRIX_STATE_ARGS=state_args)
     for key in ("COLORTERM", "TMUX", "VASK_COLOURS", "VASK_KEYS"):
         env.pop(key, None)
@@ -106,7 +132,8 @@ def run_one(name, start, state_args, appgen, out, work):
             xdo("windowfocus", wid[-1])
         ts = os.path.join(work, "typescript")
         # The intro, then the general-information page waits for keys.
-        quiet(ts, 1.5)
+        shows(ts, b"to abort answers")
+        quiet(ts, 1.0)
         grab(os.path.join(work, "page.png"))
         xdo("type", "--delay", "40", "Nyx Ray")
         xdo("key", "--delay", "80", "Return")
@@ -117,10 +144,12 @@ def run_one(name, start, state_args, appgen, out, work):
         xdo("type", "--delay", "40", "I draw.")
         quiet(ts, 0.8)
         xdo("key", "ctrl+s")
-        quiet(ts, 1.5)
+        shows(ts, b"QUIT")
+        quiet(ts, 1.0, limit=2)  # the menu's colour cycle never rests
         grab(os.path.join(work, "menu.png"))
         xdo("key", "--delay", "150", "Up", "Return")  # QUIT
-        quiet(ts, 1.5)  # the closing picture waits for a key
+        shows(ts, b"dcc it to marrowby")
+        quiet(ts, 1.0)  # the closing picture has faded in and waits for a key
         xdo("key", "Return")
         frames = []
         t0 = time.monotonic()
@@ -131,9 +160,7 @@ def run_one(name, start, state_args, appgen, out, work):
         wait_for(lambda: os.path.exists(os.path.join(work, "done")), 20)
         time.sleep(0.3)  # let the terminal paint what the shell left
         grab(os.path.join(work, "after.png"))
-        shares = [white_share(f) for f in frames]
-        row["frames"] = len(frames)
-        row["flicker"] = sum(1 for s in shares if s > 0.5)
+        row["frames"], row["flicker"] = flicker(frames)
         row["mode"] = mode_of(ts)
         before = json.load(open(os.path.join(work, "before.json"))) if os.path.exists(os.path.join(work, "before.json")) else {}
         after = json.load(open(os.path.join(work, "after.json"))) if os.path.exists(os.path.join(work, "after.json")) else {}
@@ -155,7 +182,25 @@ def run_one(name, start, state_args, appgen, out, work):
         proc.wait(timeout=10)
 
 
+def rescan(base, out):
+    """Counts the flicker again from the frames a run kept, and writes the table and the sheet."""
+    rows = json.load(open(os.path.join(out, "terminals.json")))
+    for r in rows:
+        if "note" in r:
+            continue
+        program = next(p for n, p, _, _ in EMULATORS if n == r["terminal"])
+        work = os.path.join(base, program)
+        frames = sorted(os.path.join(work, f) for f in os.listdir(work) if f.startswith("fade"))
+        r["frames"], r["flicker"] = flicker(frames)
+    json.dump(rows, open(os.path.join(out, "terminals.json"), "w"), indent=1)
+    write_table(rows, os.path.join(out, "terminals.md"))
+    write_sheet(rows, base, os.path.join(out, "terminals.png"))
+
+
 def main():
+    if sys.argv[1] == "--rescan":
+        rescan(sys.argv[2], sys.argv[3])
+        return
     appgen, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = set(sys.argv[3:])
     os.makedirs(out, exist_ok=True)
@@ -170,17 +215,48 @@ def main():
         for name, program, start, state_args in EMULATORS:
             if wanted and program not in wanted:
                 continue
-            if start is None or not shutil.which(program):
-                rows.append({"terminal": name, "note": "not installed" if start else "needs a Wayland compositor"})
+            if not shutil.which(program) or (program == "foot" and not shutil.which("cage")):
+                rows.append({"terminal": name, "note": "not installed"})
                 continue
             work = os.path.join(base, program)
-            row = run_one(name, start, state_args, appgen, out, work)
+            row = run_one(name, program, start, state_args, appgen, out, work)
             rows.append(row)
             print(json.dumps(row), flush=True)
     finally:
         xvfb.terminate()
     json.dump(rows, open(os.path.join(out, "terminals.json"), "w"), indent=1)
+    write_table(rows, os.path.join(out, "terminals.md"))
+    write_sheet(rows, base, os.path.join(out, "terminals.png"))
     print(base)
+
+
+def write_table(rows, path):
+    lines = ["| terminal | mode chosen | flicker frames (of the frames grabbed in the closing fades) | palette after the end "
+             "| screen after the end | cursor | shell's line at column | application file |",
+             "|---|---|---|---|---|---|---|---|"]
+    for r in rows:
+        if "note" in r:
+            lines.append(f"| {r['terminal']} | {r['note']} | | | | | | |")
+            continue
+        lines.append(f"| {r['terminal']} | {r['mode']} | {r['flicker']} of {r['frames']} | {r['palette']} | {r['alt']} "
+                     f"| {r['cursor']} | {r['column'] if r['column'] else '?'} | {r['file']} (status {r['status']}) |")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def write_sheet(rows, base, path):
+    args = []
+    for r in rows:
+        if "note" in r:
+            continue
+        program = next(p for n, p, _, _ in EMULATORS if n == r["terminal"])
+        for shot, what in (("menu.png", "menu"), ("after.png", "after the end")):
+            image = os.path.join(base, program, shot)
+            if os.path.exists(image):
+                args += ["-label", f"{r['terminal']}: {what}", image]
+    if args:
+        subprocess.run(["montage", *args, "-geometry", "360x240+4+4", "-tile", "4x", "-background", "#444",
+                        "-fill", "white", "-pointsize", "13", "-colors", "64", path], check=False)
 
 
 if __name__ == "__main__":
