@@ -161,16 +161,16 @@ TerminalAnswers ProbeTerminal(const Tty& tty, int timeoutMs, std::string& leftov
     return answers;
 }
 
-bool IsXterm(const TerminalAnswers& answers) {
+bool PaletteChangesLookWrong(const TerminalAnswers& answers) {
     if (!answers.version.empty()) return answers.version.rfind("XTerm(", 0) == 0;
-    return answers.deviceKind == 41;
+    return answers.deviceKind == 41 || answers.deviceKind == 64;  // xterm, zutty
 }
 
 ColourMode ChooseColourMode(const ColourEnvironment& environment, const TerminalAnswers& answers) {
     if (environment.override && *environment.override) {
         if (const auto mode = ParseColourMode(environment.override)) return *mode;
     }
-    if (IsXterm(answers)) return ColourMode::TrueColour;
+    if (PaletteChangesLookWrong(answers)) return ColourMode::TrueColour;
     if (answers.palette) return ColourMode::Palette;
     const std::string_view ct = environment.colorTerm ? environment.colorTerm : "";
     if (ct == "truecolor" || ct == "24bit") return ColourMode::TrueColour;

@@ -39,8 +39,10 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
 // alternate screen.
 TerminalAnswers ProbeTerminal(const Tty& tty, int timeoutMs, std::string& leftover);
 
-// Whether the answers come from xterm, which repaints its whole window on each palette change.
-bool IsXterm(const TerminalAnswers& answers);
+// Whether the answers come from a terminal whose palette changes do not look right: xterm repaints
+// its whole window through its background on each one (the fades flash), zutty keeps the colours of
+// cells already drawn (the fades do not show).
+bool PaletteChangesLookWrong(const TerminalAnswers& answers);
 
 struct ColourEnvironment {
     const char* override = nullptr;   // VASK_COLOURS
@@ -49,7 +51,7 @@ struct ColourEnvironment {
     const char* tmux = nullptr;       // TMUX
 };
 
-// VASK_COLOURS wins. xterm gets truecolor (its palette changes flash the window); any other terminal
+// VASK_COLOURS wins. xterm and zutty get truecolor (see PaletteChangesLookWrong); any other terminal
 // that answers the palette query gets palette; COLORTERM truecolor or 24bit (or a TERM ending in
 // -direct) truecolor; a TERM with 256 colours, or tmux, 256; anything else 16.
 ColourMode ChooseColourMode(const ColourEnvironment& environment, const TerminalAnswers& answers);

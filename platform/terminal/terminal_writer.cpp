@@ -404,13 +404,17 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
     }
     // The shell's prompt follows where the program left the cursor, as the DOS prompt would.
     lastRow = std::max(lastRow, std::min<int>(pc.cursor.row, Rows) - 1);
-    // Black stays the terminal's own background: the page reads as text on the user's terminal.
-    for (TermCell& cell : cells) {
+    // Black stays the terminal's own background, and grey or white text on it its own foreground: the
+    // page reads as text on a light terminal as on a dark one.
+    const TextPage& page = VisiblePage(pc);
+    for (int i = 0; i < Columns * Rows; ++i) {
+        TermCell& cell = cells[i];
         if (cell.bg != black) continue;
+        const uint8_t foreground = page[i * 2 + 1] & 15;
         if (cell.fg == black) cell.glyph = 0x20;
+        if (foreground == 7 || foreground == 15) cell.fg = DefaultColour;
         cell.bg = DefaultColour;
     }
-    const TextPage& page = VisiblePage(pc);
     out += "\x1b[0m";
     if (options_.startColumn > 1) out += "\r\n";
     for (int row = 0; row <= lastRow; ++row) {

@@ -125,6 +125,8 @@ TEST(ColourModeChoice, OverrideThenTerminalThenEnvironment) {
         // xterm flashes its window on every palette change: truecolor, by name or by DA2
         {nullptr, nullptr, "xterm", nullptr, true, "XTerm(379)", 41, ColourMode::TrueColour},
         {nullptr, nullptr, "xterm", nullptr, true, "", 41, ColourMode::TrueColour},
+        // zutty keeps drawn cells' colours: truecolor
+        {nullptr, nullptr, "xterm-256color", nullptr, true, "", 64, ColourMode::TrueColour},
         {nullptr, nullptr, "xterm-256color", nullptr, true, "kitty(0.26.5)", 1, ColourMode::Palette},
         {nullptr, "truecolor", "xterm-256color", nullptr, true, "", 85, ColourMode::Palette},
         {nullptr, "truecolor", "xterm-256color", nullptr, false, "", -1, ColourMode::TrueColour},

@@ -477,6 +477,10 @@ TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
         pc().colourText[i * 2] = static_cast<uint8_t>(message[i]);
         pc().colourText[i * 2 + 1] = 0x8D;
     }
+    for (int i = 0; i < 4; ++i) {  // white on black: the terminal's own colours
+        pc().colourText[(80 + i) * 2] = static_cast<uint8_t>("VASK"[i]);
+        pc().colourText[(80 + i) * 2 + 1] = 0x0F;
+    }
     platform::BiosSetCursorPosition(0, 2);
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
     std::string out;
@@ -491,6 +495,10 @@ TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
     EXPECT_EQ(term.cursorColumn(), 0);
     const std::array<uint8_t, 3> white = {255, 255, 255};
     EXPECT_EQ(term.Cell(0, 0).bg, white);  // black is the terminal's own background
+    const std::array<uint8_t, 3> ink = {0, 0, 0};
+    EXPECT_EQ(term.Cell(0, 1).ch, U'V');
+    EXPECT_EQ(term.Cell(0, 1).fg, ink);
+    EXPECT_EQ(term.Cell(0, 1).bg, white);
 }
 
 // After "Please wait. . ." the page starts on a line of its own; at the start of a line it does not.
