@@ -81,7 +81,8 @@ uint32_t SeenRgb(const Pc& pc, uint8_t colour) {
 class FigureDisplay final : public Display {
   public:
     explicit FigureDisplay(Display& inner) : inner_(inner) {
-        for (ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen})
+        for (ColourMode mode :
+             {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Indexed256, ColourMode::Sixteen})
             modes.push_back(std::make_unique<ModeFigures>(mode));
         devNull_ = open("/dev/null", O_WRONLY);
         seen_.fill({0xFFFFFFFF, 0, 0});

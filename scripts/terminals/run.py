@@ -22,7 +22,7 @@ EMULATORS = [
     ("urxvt", "urxvt", lambda c: ["urxvt", "-geometry", f"{COLS}x{ROWS}", "-fn", f"xft:{FONT}:size=10", "-e", c], ""),
     ("mlterm", "mlterm", lambda c: ["mlterm", "-g", f"{COLS}x{ROWS}", "-e", c], ""),
     ("zutty", "zutty", lambda c: ["zutty", "-font", "DejaVuSansMono", "-fontsize", "13", "-geometry", f"{COLS}x{ROWS}", "-e", c], "--no-modes"),
-    ("kitty", "kitty", lambda c: ["kitty", "-o", f"initial_window_width={COLS}c", "-o", f"initial_window_height={ROWS}c", "-o", "font_size=10", c], ""),
+    ("kitty", "kitty", lambda c: ["kitty", "-o", "remember_window_size=no", "-o", "initial_window_width=1000", "-o", "initial_window_height=620", "-o", "font_size=9", c], ""),
     ("Alacritty", "alacritty", lambda c: ["alacritty", "-o", f"window.dimensions.columns={COLS}", "-o", f"window.dimensions.lines={ROWS}", "-o", "font.size=10", "-e", c], ""),
     # foot speaks only Wayland: in cage (a kiosk compositor shown as an X window), which refuses root.
     ("foot", "foot", lambda c: [*AS_NOBODY, "cage", "--", "foot", "-o", "font=DejaVu Sans Mono:size=10", c], ""),
@@ -44,9 +44,13 @@ def wait_for(predicate, seconds):
     return False
 
 
-def shows(path, marker, seconds=60):
-    """Waits until the program has written marker (a text of the page it waits on)."""
-    return wait_for(lambda: os.path.exists(path) and marker in open(path, "rb").read(), seconds)
+def size(path):
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def shows(path, marker, since=0, seconds=90):
+    """Waits until the program has written marker (a text of the page it waits on) after byte since."""
+    return wait_for(lambda: os.path.exists(path) and marker in open(path, "rb").read()[since:], seconds)
 
 
 def quiet(path, seconds, limit=30):
@@ -122,8 +126,11 @@ def run_one(name, program, start, state_args, appgen, out, work):
         if not wait_for(lambda: os.path.exists(os.path.join(work, "ready")), 30):
             row["note"] = "did not start"
             return row
-        wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)],
-                             capture_output=True, text=True, timeout=5).stdout.split()
+        try:
+            wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)],
+                                 capture_output=True, text=True, timeout=5).stdout.split()
+        except subprocess.TimeoutExpired:
+            wid = []  # no window names the process (cage)
         if not wid:
             wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
                                  capture_output=True, text=True).stdout.split()
@@ -131,7 +138,8 @@ def run_one(name, program, start, state_args, appgen, out, work):
         if wid:
             xdo("windowfocus", wid[-1])
         ts = os.path.join(work, "typescript")
-        # The intro, then the general-information page waits for keys.
+        # The intro, then the general-information page waits for keys. Each step waits until the
+        # program has drawn the next page and gone quiet, so no key reaches a page before its flush.
         shows(ts, b"to abort answers")
         quiet(ts, 1.0)
         grab(os.path.join(work, "page.png"))
@@ -139,16 +147,20 @@ def run_one(name, program, start, state_args, appgen, out, work):
         xdo("key", "--delay", "80", "Return")
         xdo("type", "--delay", "40", "Ada")
         quiet(ts, 0.8)
+        mark = size(ts)
         xdo("key", "ctrl+s")  # F10: saves the page
-        quiet(ts, 1.5)
+        shows(ts, b"essay", mark)
+        quiet(ts, 1.0)
         xdo("type", "--delay", "40", "I draw.")
         quiet(ts, 0.8)
+        mark = size(ts)
         xdo("key", "ctrl+s")
-        shows(ts, b"QUIT")
+        shows(ts, b"QUIT", mark)
         quiet(ts, 1.0, limit=2)  # the menu's colour cycle never rests
         grab(os.path.join(work, "menu.png"))
+        mark = size(ts)
         xdo("key", "--delay", "150", "Up", "Return")  # QUIT
-        shows(ts, b"dcc it to marrowby")
+        shows(ts, b"dcc it to", mark)
         quiet(ts, 1.0)  # the closing picture has faded in and waits for a key
         xdo("key", "Return")
         frames = []
@@ -166,7 +178,7 @@ def run_one(name, program, start, state_args, appgen, out, work):
         after = json.load(open(os.path.join(work, "after.json"))) if os.path.exists(os.path.join(work, "after.json")) else {}
         bp, ap = before.get("palette", {}), after.get("palette", {})
         changed = sum(1 for k in bp if ap.get(k) != bp[k])
-        row["palette"] = f"{changed} of {len(bp)} changed" if bp else "not asked"
+        row["palette"] = f"{changed} of {len(bp)} changed" if bp and after else "not answered"
         row["alt"] = {None: "?", 1: "still on", 2: "main"}.get(after.get("mode1049"), "?")
         row["cursor"] = {None: "?", 1: "shown", 2: "hidden"}.get(after.get("mode25"), "?")
         row["column"] = after.get("column")
