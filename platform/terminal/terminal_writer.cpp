@@ -71,7 +71,10 @@ void TerminalWriter::ComputeColourKeys(const Pc& pc) {
                 colourKey_[c] = PackRgb(colour);
                 break;
             case ColourMode::Indexed256:
-                colourKey_[c] = Nearest256Colour(colour);
+                // The search over 240 colours only when the colour changed.
+                if (!nearestKnown_[c] || nearestOf_[c] != colour) colourKey_[c] = Nearest256Colour(colour);
+                nearestOf_[c] = colour;
+                nearestKnown_.set(c);
                 break;
         }
     }

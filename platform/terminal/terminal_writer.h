@@ -88,6 +88,8 @@ class TerminalWriter {
     std::array<uint32_t, 16> colourKey_{};
     std::array<Rgb, 16> paletteTarget_{}, paletteShown_{};
     std::bitset<16> paletteKnown_;
+    std::array<Rgb, 16> nearestOf_{};  // the colours colourKey_ holds the nearest 256-colour of
+    std::bitset<16> nearestKnown_;
 
     uint32_t penFg_ = UnknownColour, penBg_ = UnknownColour;
     int cursorColumn_ = -1, cursorRow_ = -1;  // where the terminal's cursor is, in page cells; -1 unknown

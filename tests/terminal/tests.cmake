@@ -24,3 +24,6 @@ foreach(case auto palette)
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/xterm_xvfb_test.py ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(terminal_xterm_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endforeach()
+
+vask_fuzz(probe_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/probe_fuzz.cpp LIBS vask_terminal
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/probe_seeds)
