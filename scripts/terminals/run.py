@@ -165,9 +165,10 @@ def run_one(name, program, start, state_args, appgen, out, work):
         xdo("key", "Return")
         frames = []
         t0 = time.monotonic()
-        while not os.path.exists(os.path.join(work, "status")) and time.monotonic() - t0 < 20 and len(frames) < 60:
-            path = os.path.join(work, f"fade{len(frames):02d}.png")
-            grab(path)
+        while not os.path.exists(os.path.join(work, "status")) and time.monotonic() - t0 < 60 and len(frames) < 600:
+            path = os.path.join(work, f"fade{len(frames):03d}.xwd")
+            which = ["-root"] if WINDOW[0] == "root" else ["-id", WINDOW[0]]
+            subprocess.run(["xwd", "-silent", *which, "-out", path], check=False)  # faster than import
             frames.append(path)
         wait_for(lambda: os.path.exists(os.path.join(work, "done")), 20)
         time.sleep(0.3)  # let the terminal paint what the shell left
@@ -243,7 +244,7 @@ def main():
 
 
 def write_table(rows, path):
-    lines = ["| terminal | mode chosen | flicker frames (of the frames grabbed in the closing fades) | palette after the end "
+    lines = ["| terminal | mode chosen | flicker frames (of the frames grabbed through the closing fades) | palette after the end "
              "| screen after the end | cursor | shell's line at column | application file |",
              "|---|---|---|---|---|---|---|---|"]
     for r in rows:
@@ -267,8 +268,8 @@ def write_sheet(rows, base, path):
             if os.path.exists(image):
                 args += ["-label", f"{r['terminal']}: {what}", image]
     if args:
-        subprocess.run(["montage", *args, "-geometry", "360x240+4+4", "-tile", "4x", "-background", "#444",
-                        "-fill", "white", "-pointsize", "13", "-colors", "64", path], check=False)
+        subprocess.run(["montage", *args, "-geometry", "320x205+3+3", "-tile", "4x", "-background", "#444",
+                        "-fill", "white", "-font", "DejaVu-Sans", "-pointsize", "12", "-dither", "None", "-colors", "32", "PNG8:" + path], check=False)
 
 
 if __name__ == "__main__":
