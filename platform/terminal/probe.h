@@ -20,8 +20,8 @@ struct TerminalAnswers {
     int cursorColumn = 0;       // 1-based column of the cursor on the main screen; 0 unknown
     int deviceKind = -1;        // DA2's first number (41 xterm, 1 VTE/kitty/foot, 85 urxvt, ...); -1 none
     std::string version;        // XTVERSION's text, e.g. "XTerm(379)"
-    // The colour specification each answered palette entry had (e.g. "rgb:cdcd/0000/0000"), by the
-    // terminal's colour number, to be put back as it was.
+    // The colour each answered palette entry had, as the terminal wrote it (e.g. "rgb:cdcd/0000/0000"), by
+    // the terminal's colour number, to be put back as it was.
     std::array<std::string, 16> paletteEntries;
 };
 

@@ -559,7 +559,7 @@ TEST_F(WriterTest, MarginsOfALargerTerminalAreBlack) {
         term.SetDefaultColours({0, 0, 0}, {255, 255, 255});
         term.Feed(Render(writer));
         const auto black = ShownColour(term, pc(), mode, 0);
-        for (const auto [column, row] : {std::pair{0, 0}, {99, 29}, {5, 15}, {95, 2}})
+        for (const auto& [column, row] : {std::pair{0, 0}, {99, 29}, {5, 15}, {95, 2}})
             EXPECT_EQ(term.Cell(column, row).bg, black) << column << "," << row;
     }
 }
