@@ -5,7 +5,7 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps run test bench fuzz screenshots clean format web
+.PHONY: all deps run test bench fuzz screenshots terminals clean format web
 
 all: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -38,6 +38,11 @@ web: deps
 
 screenshots: all
 	@./scripts/screenshots.sh $(BUILD)
+
+# The program in every installed terminal emulator under Xvfb: docs/terminals.md and docs/terminals.png.
+terminals: all
+	@./scripts/install-deps.sh terminals
+	@./scripts/terminals/matrix.sh $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -107,7 +107,8 @@ uint32_t SeenRgb(const Pc& pc, uint8_t colour) {
 class FigureDisplay final : public Display {
   public:
     FigureDisplay(Display& inner, bool withPeer) : inner_(inner) {
-        for (ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen})
+        for (ColourMode mode :
+             {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Indexed256, ColourMode::Sixteen})
             modes.push_back(std::make_unique<ModeFigures>(mode));
         if (withPeer) peer = std::make_unique<PeerFigures>();
         seen_.fill({0xFFFFFFFF, 0, 0});

@@ -4,17 +4,22 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/render/vga_renderer.h"
+
 namespace platform::terminal {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ColourMode>, 5> ModeNames = {{
+constexpr std::array<std::pair<std::string_view, ColourMode>, 6> ModeNames = {{
     {"palette", ColourMode::Palette},
     {"truecolor", ColourMode::TrueColour},
     {"truecolour", ColourMode::TrueColour},
     {"24bit", ColourMode::TrueColour},
+    {"256", ColourMode::Indexed256},
     {"16", ColourMode::Sixteen},
 }};
+
+constexpr std::array<uint8_t, 6> CubeLevels = {0, 95, 135, 175, 215, 255};
 
 std::array<Rgb, 16> StandardColours() {
     const std::array<uint8_t, 768> dac = StandardDac();
@@ -41,6 +46,8 @@ std::string_view ColourModeName(ColourMode mode) {
             return "palette";
         case ColourMode::TrueColour:
             return "truecolor";
+        case ColourMode::Indexed256:
+            return "256";
         case ColourMode::Sixteen:
             break;
     }
@@ -50,6 +57,32 @@ std::string_view ColourModeName(ColourMode mode) {
 Rgb AttributeColour(const Pc& pc, uint8_t colour) {
     const int i = AttributeToDacIndex(colour) * 3;
     return {pc.dac[i], pc.dac[i + 1], pc.dac[i + 2]};
+}
+
+std::array<uint8_t, 3> Colour256(uint8_t index) {
+    if (index >= 232) {
+        const auto grey = static_cast<uint8_t>(8 + (index - 232) * 10);
+        return {grey, grey, grey};
+    }
+    const int i = index < 16 ? 0 : index - 16;
+    return {CubeLevels[i / 36], CubeLevels[i / 6 % 6], CubeLevels[i % 6]};
+}
+
+uint8_t Nearest256Colour(Rgb colour) {
+    const int r = DacTo8Bit(colour.red), g = DacTo8Bit(colour.green), b = DacTo8Bit(colour.blue);
+    uint8_t best = 16;
+    int bestDistance = 1 << 30;
+    for (int index = 16; index < 256; ++index) {
+        const auto c = Colour256(static_cast<uint8_t>(index));
+        // Weighted as the eye sees it, so that a fade's greens and blues stay apart.
+        const int dr = r - c[0], dg = g - c[1], db = b - c[2];
+        const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<uint8_t>(index);
+        }
+    }
+    return best;
 }
 
 uint8_t NearestStandardColour(Rgb colour) {

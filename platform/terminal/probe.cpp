@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
+
+#include "platform/terminal/terminal_writer.h"
 #include "platform/terminal/tty.h"
 
 namespace platform::terminal {
@@ -16,8 +19,9 @@ int64_t NowMs() {
     return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
 }
 
-// Length of the escape sequence at the start of s (CSI or a string ended by BEL or ST); 0 when it is
-// not complete yet or not an escape sequence.
+// Length of the escape sequence at the start of s (CSI, or an OSC or DCS string); 0 when it is not
+// complete yet or not an escape sequence. A string ends at BEL, at ST, or at an ESC that starts
+// something else: urxvt ends its OSC replies with a lone ESC, which is then part of the reply.
 size_t SequenceLength(std::string_view s) {
     if (s.size() < 2 || s[0] != '\x1b') return 0;
     if (s[1] == '[') {
@@ -29,14 +33,71 @@ size_t SequenceLength(std::string_view s) {
     if (s[1] == ']' || s[1] == 'P') {
         for (size_t i = 2; i < s.size(); ++i) {
             if (s[i] == '\a') return i + 1;
-            if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '\\') return i + 2;
+            if (s[i] != '\x1b' || i + 1 >= s.size()) continue;
+            if (s[i + 1] == '\\') return i + 2;
+            return s[i + 1] == '\x1b' ? i + 1 : i;
         }
         return 0;
     }
     return 0;
 }
 
+// The text of an OSC or DCS string without its introducer and terminator.
+std::string_view StringBody(std::string_view seq) {
+    seq.remove_prefix(2);
+    if (!seq.empty() && seq.back() == '\a') {
+        seq.remove_suffix(1);
+    } else if (seq.size() >= 2 && seq.substr(seq.size() - 2) == "\x1b\\") {
+        seq.remove_suffix(2);
+    } else if (!seq.empty() && seq.back() == '\x1b') {
+        seq.remove_suffix(1);
+    }
+    return seq;
+}
+
+// Reads a decimal number at the start of s; -1 when there is none.
+int LeadingNumber(std::string_view s) {
+    int n = -1;
+    for (const char c : s) {
+        if (c < '0' || c > '9') break;
+        n = (n < 0 ? 0 : n * 10) + (c - '0');
+        if (n > 100000) return -1;
+    }
+    return n;
+}
+
+// "4;N;spec": records the colour spec of entry N.
+void ReadPaletteReply(std::string_view body, TerminalAnswers& answers) {
+    body.remove_prefix(2);
+    const int index = LeadingNumber(body);
+    const size_t semicolon = body.find(';');
+    if (index < 0 || index >= 16 || semicolon == std::string_view::npos) return;
+    const std::string_view spec = body.substr(semicolon + 1);
+    // Only a plain colour spec goes back to the terminal, never other bytes it may have sent.
+    if (spec.empty() || spec.size() > 40 || spec == "?") return;
+    for (const char c : spec) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           c == ':' || c == '/' || c == '#' || c == '.';
+        if (!plain) return;
+    }
+    answers.palette = true;
+    answers.paletteEntries[index] = std::string(spec);
+}
+
 }  // namespace
+
+std::string ProbeQuery() {
+    std::string query = "\x1b[6n";
+    query += TakeOverSequence();
+    for (int n = 0; n < 16; ++n) {
+        query += "\x1b]4;";
+        if (n >= 10) query += '1';
+        query += static_cast<char>('0' + n % 10);
+        query += ";?\x1b\\";
+    }
+    query += "\x1b[>0q\x1b[>c\x1b[?2026$p\x1b[c";
+    return query;
+}
 
 bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std::string& leftover) {
     size_t i = 0;
@@ -48,16 +109,26 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
             continue;
         }
         const std::string_view seq = rest.substr(0, length);
-        if (seq.substr(0, 5) == "\x1b]4;1") {
-            answers.palette = true;
-        } else if (seq.substr(0, 8) == "\x1b[?2026;" && seq.size() >= 11 &&
+        const bool csi = seq[1] == '[';
+        if (!csi && seq[1] == ']' && seq.substr(0, 4) == "\x1b]4;") {
+            ReadPaletteReply(StringBody(seq), answers);
+        } else if (!csi && seq.substr(0, 4) == "\x1bP>|") {
+            answers.version = std::string(StringBody(seq).substr(2));
+        } else if (csi && seq.substr(0, 8) == "\x1b[?2026;" && seq.size() >= 11 &&
                    seq.substr(seq.size() - 2) == "$y") {
             const char state = seq[8];
             answers.synchronized = state == '1' || state == '2';
-        } else if (seq.substr(0, 3) == "\x1b[?" && seq.back() == 'c') {
+        } else if (csi && seq.substr(0, 3) == "\x1b[>" && seq.back() == 'c') {
+            answers.deviceKind = LeadingNumber(seq.substr(3));
+        } else if (csi && seq.back() == 'R' && answers.cursorColumn == 0 && seq.find(';') != seq.npos &&
+                   LeadingNumber(seq.substr(2)) > 0) {
+            answers.cursorColumn = std::max(LeadingNumber(seq.substr(seq.find(';') + 1)), 0);
+        } else if (csi && seq.substr(0, 3) == "\x1b[?" && seq.back() == 'c') {
             answers.answered = true;
             leftover.append(received.substr(i + length));
             return true;
+        } else if (!csi) {
+            // Another string reply (an unasked OSC): nothing a key would send.
         } else {
             leftover.append(seq);  // a key's sequence: the decoder gets it
         }
@@ -68,7 +139,7 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
 
 TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string& leftover) {
     TerminalAnswers answers;
-    tty.Write(ProbeQuery);
+    tty.Write(ProbeQuery());
     std::string received;
     const int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
@@ -90,16 +161,23 @@ TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string&
     return answers;
 }
 
-ColourMode ChooseColourMode(const char* override, const char* colorTerm, const char* term,
-                            const TerminalAnswers& answers) {
-    if (override && *override) {
-        if (const auto mode = ParseColourMode(override)) return *mode;
+bool PaletteChangesLookWrong(const TerminalAnswers& answers) {
+    if (!answers.version.empty()) return answers.version.rfind("XTerm(", 0) == 0;
+    return answers.deviceKind == 41 || answers.deviceKind == 64;  // xterm, zutty
+}
+
+ColourMode ChooseColourMode(const ColourEnvironment& environment, const TerminalAnswers& answers) {
+    if (environment.override && *environment.override) {
+        if (const auto mode = ParseColourMode(environment.override)) return *mode;
     }
+    if (PaletteChangesLookWrong(answers)) return ColourMode::TrueColour;
     if (answers.palette) return ColourMode::Palette;
-    const std::string_view ct = colorTerm ? colorTerm : "";
+    const std::string_view ct = environment.colorTerm ? environment.colorTerm : "";
     if (ct == "truecolor" || ct == "24bit") return ColourMode::TrueColour;
-    const std::string_view t = term ? term : "";
+    const std::string_view t = environment.term ? environment.term : "";
     if (t.size() >= 7 && t.substr(t.size() - 7) == "-direct") return ColourMode::TrueColour;
+    if (t.find("256col") != std::string_view::npos) return ColourMode::Indexed256;
+    if (environment.tmux && *environment.tmux) return ColourMode::Indexed256;
     return ColourMode::Sixteen;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// What the terminal can do, asked once at start: whether it answers a palette query (OSC 4), whether
-// it knows synchronized output (mode ?2026), both bounded by its answer to DA1 and by a time limit.
+// What the terminal is and can do, asked once at start: where its cursor stands, its name and kind
+// (XTVERSION, DA2), its 16 palette entries (OSC 4), synchronized output (mode ?2026), all bounded by
+// its answer to DA1 and by a time limit.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -15,20 +17,43 @@ struct TerminalAnswers {
     bool palette = false;       // answered OSC 4;n;?
     bool synchronized = false;  // reports mode ?2026 as set or reset
     bool answered = false;      // the DA1 reply came
+    int cursorColumn = 0;       // 1-based column of the cursor on the main screen; 0 unknown
+    int deviceKind = -1;        // DA2's first number (41 xterm, 1 VTE/kitty/foot, 85 urxvt, ...); -1 none
+    std::string version;        // XTVERSION's text, e.g. "XTerm(379)"
+    // The colour each answered palette entry had, as the terminal wrote it (e.g. "rgb:cdcd/0000/0000"), by
+    // the terminal's colour number, to be put back as it was.
+    std::array<std::string, 16> paletteEntries;
 };
 
-inline constexpr std::string_view ProbeQuery = "\x1b]4;1;?\x1b\\\x1b[?2026$p\x1b[c";
+// The cursor is asked on the main screen; everything else is asked on the alternate screen, where a
+// query a terminal does not know (a stray "p" or "q") is wiped by the first frame. Every reply ends
+// before the DA1 reply.
+std::string ProbeQuery();
 
-// Reads the terminal's answers from text received after ProbeQuery. Returns true once the DA1 reply
-// is complete; bytes that belong to no answer (keys typed meanwhile) go to leftover.
+// Reads the terminal's answers from text received after ProbeQuery. OSC and DCS replies may end in
+// BEL, ST or a lone ESC. Returns true once the DA1 reply is complete; bytes that belong to no answer
+// (keys typed meanwhile) go to leftover.
 bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std::string& leftover);
 
-// Sends the query and waits for the DA1 reply, at most timeoutMs.
+// Sends the query and waits for the DA1 reply, at most timeoutMs. The terminal is then on the
+// alternate screen.
 TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string& leftover);
 
-// VASK_COLOURS wins; then a terminal that answers the palette query gets palette, COLORTERM truecolor
-// or 24bit (or a TERM ending in -direct) truecolor, anything else 16.
-ColourMode ChooseColourMode(const char* override, const char* colorTerm, const char* term,
-                            const TerminalAnswers& answers);
+// Whether the answers come from a terminal whose palette changes do not look right: xterm repaints
+// its whole window through its background on each one (the fades flash), zutty keeps the colours of
+// cells already drawn (the fades do not show).
+bool PaletteChangesLookWrong(const TerminalAnswers& answers);
+
+struct ColourEnvironment {
+    const char* override = nullptr;   // VASK_COLOURS
+    const char* colorTerm = nullptr;  // COLORTERM
+    const char* term = nullptr;       // TERM
+    const char* tmux = nullptr;       // TMUX
+};
+
+// VASK_COLOURS wins. xterm and zutty get truecolor (see PaletteChangesLookWrong); any other terminal
+// that answers the palette query gets palette; COLORTERM truecolor or 24bit (or a TERM ending in
+// -direct) truecolor; a TERM with 256 colours, or tmux, 256; anything else 16.
+ColourMode ChooseColourMode(const ColourEnvironment& environment, const TerminalAnswers& answers);
 
 }  // namespace platform::terminal

@@ -18,7 +18,7 @@ constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int OtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-char RestoreBytes[256];
+char RestoreBytes[1024];  // room for every palette entry put back
 size_t RestoreLength = 0;
 int RestoreFd = -1;
 termios RestoreSettings{};

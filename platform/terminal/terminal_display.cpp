@@ -32,8 +32,8 @@ const char* Env(const char* name) {
 bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
     const char* colours = Env("VASK_COLOURS");
     if (colours && !ParseColourMode(colours)) {
-        error =
-            std::string("unknown colour mode '") + colours + "' in VASK_COLOURS (palette, truecolor or 16)";
+        error = std::string("unknown colour mode '") + colours +
+                "' in VASK_COLOURS (palette, truecolor, 256 or 16)";
         return false;
     }
 
@@ -57,8 +57,11 @@ bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
 }
 
 void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& settings) {
-    settings.writer.colours = ChooseColourMode(Env("VASK_COLOURS"), Env("COLORTERM"), Env("TERM"), answers);
+    settings.writer.colours =
+        ChooseColourMode({Env("VASK_COLOURS"), Env("COLORTERM"), Env("TERM"), Env("TMUX")}, answers);
     settings.writer.synchronizedOutput = answers.synchronized;
+    settings.writer.startColumn = answers.cursorColumn;
+    settings.writer.savedPalette = answers.paletteEntries;
 }
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
@@ -97,10 +100,11 @@ void TerminalDisplay::EnterTerminal() {
     if (inTerminal_) return;
     if (tty_) {
         tty_->EnterRaw();
-        InstallSignalHandlers(tty_->fd(), tty_->saved(), RestoreSequence(settings_.writer));
+        InstallSignalHandlers(tty_->fd(), tty_->saved(), RestoreSequence(settings_.writer, true));
         SetRestoreArmed(true);
     }
-    link_->Write(TakeOverSequence());
+    if (!settings_.onAlternateScreen) link_->Write(TakeOverSequence());
+    settings_.onAlternateScreen = false;
     inTerminal_ = true;
     noticeShown_ = false;
     ReadSize();
@@ -298,6 +302,7 @@ std::unique_ptr<Display> MakeTerminalDisplay(std::string& error) {
     }
     std::string early;
     ApplyTerminalAnswers(ProbeTerminal(*tty, ProbeTimeoutMs, early), settings);
+    settings.onAlternateScreen = true;
     return std::make_unique<TerminalDisplay>(std::move(tty), settings, std::move(early));
 }
 

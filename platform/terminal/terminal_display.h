@@ -21,6 +21,7 @@ class Tty;
 struct TerminalSettings {
     WriterOptions writer;
     int escDelayMs = 40;
+    bool onAlternateScreen = false;  // the probe already took the terminal over
 };
 
 // Exit statuses of the ways the terminal ends the program itself.

@@ -70,6 +70,12 @@ void TerminalWriter::ComputeColourKeys(const Pc& pc) {
             case ColourMode::TrueColour:
                 colourKey_[c] = PackRgb(colour);
                 break;
+            case ColourMode::Indexed256:
+                // The search over 240 colours only when the colour changed.
+                if (!nearestKnown_[c] || nearestOf_[c] != colour) colourKey_[c] = Nearest256Colour(colour);
+                nearestOf_[c] = colour;
+                nearestKnown_.set(c);
+                break;
         }
     }
 }
@@ -137,6 +143,15 @@ void TerminalWriter::MoveTo(int column, int row, const Pc& pc, std::string& out)
 }
 
 void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& out) const {
+    if (key == DefaultColour) {
+        out += foreground ? "39" : "49";
+        return;
+    }
+    if (options_.colours == ColourMode::Indexed256) {
+        out += foreground ? "38;5;" : "48;5;";
+        AppendNumber(out, key);
+        return;
+    }
     if (options_.colours == ColourMode::TrueColour) {
         out += foreground ? "38;2;" : "48;2;";
         AppendNumber(out, (key >> 16) & 0xFF);
@@ -277,8 +292,10 @@ void TerminalWriter::ScrollShown(std::string& out) {
     const int bottom = bestShift > 0 ? bestBottom + 1 : bestBottom;
     const unsigned termTop = static_cast<unsigned>(originRow_ + top + 1);
     const unsigned termBottom = static_cast<unsigned>(originRow_ + bottom + 1);
-    // With the pen reset the new line comes in blank in the terminal's own colours, like the margins.
-    out += "\x1b[0m\x1b[";
+    // The new line comes in blank in the page's black, like the margins.
+    out += "\x1b[0;";
+    AppendColour(colourKey_[0], false, out);
+    out += "m\x1b[";
     AppendNumber(out, termTop);
     out += ';';
     AppendNumber(out, termBottom);
@@ -286,7 +303,8 @@ void TerminalWriter::ScrollShown(std::string& out) {
     AppendNumber(out, bestShift > 0 ? termBottom : termTop);
     out += bestShift > 0 ? "H\n" : "H\x1bM";
     out += "\x1b[r";
-    penFg_ = penBg_ = UnknownColour;
+    penFg_ = UnknownColour;
+    penBg_ = colourKey_[0];
     cursorColumn_ = cursorRow_ = -1;
 
     if (bestShift > 0) {
@@ -300,10 +318,14 @@ void TerminalWriter::ScrollShown(std::string& out) {
     for (int c = 0; c < Columns; ++c) shown_[fresh * Columns + c] = {NoGlyph, UnknownColour, UnknownColour};
 }
 
+// Clears in the page's black, so that the margins of a larger terminal are black as a monitor's.
 void TerminalWriter::ResetShown(std::string& out) {
-    out += "\x1b[0m\x1b[?25l\x1b[2J";
+    out += "\x1b[0;";
+    AppendColour(colourKey_[0], false, out);
+    out += "m\x1b[?25l\x1b[2J";
     for (TermCell& cell : shown_) cell = {NoGlyph, UnknownColour, UnknownColour};
-    penFg_ = penBg_ = UnknownColour;
+    penFg_ = UnknownColour;
+    penBg_ = colourKey_[0];
     cursorColumn_ = cursorRow_ = -1;
     cursorVisibleShown_ = 0;
     cursorStyleShown_ = -1;
@@ -331,9 +353,9 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
     const size_t start = out.size();
     if (options_.synchronizedOutput) out += "\x1b[?2026h";
     const size_t body = out.size();
+    ComputeColourKeys(pc);
     if (redrawAll_) ResetShown(out);
 
-    ComputeColourKeys(pc);
     blinking_ = false;
     for (int i = 0; i < Columns * Rows; ++i) desired_[i] = Desired(pc, i, blinkVisible);
     UpdatePalette(out);
@@ -385,11 +407,24 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
     }
     // The shell's prompt follows where the program left the cursor, as the DOS prompt would.
     lastRow = std::max(lastRow, std::min<int>(pc.cursor.row, Rows) - 1);
+    // Black stays the terminal's own background, and grey or white text on it its own foreground: the
+    // page reads as text on a light terminal as on a dark one.
     const TextPage& page = VisiblePage(pc);
+    for (int i = 0; i < Columns * Rows; ++i) {
+        TermCell& cell = cells[i];
+        if (cell.bg != black) continue;
+        const uint8_t foreground = page[i * 2 + 1] & 15;
+        if (cell.fg == black) cell.glyph = 0x20;
+        if (foreground == 7 || foreground == 15) cell.fg = DefaultColour;
+        cell.bg = DefaultColour;
+    }
     out += "\x1b[0m";
+    if (options_.startColumn > 1) out += "\r\n";
     for (int row = 0; row <= lastRow; ++row) {
         int end = Columns;
-        while (end > 0 && isEmpty(cells[row * Columns + end - 1])) --end;
+        while (end > 0 && cells[row * Columns + end - 1].glyph == 0x20 &&
+               cells[row * Columns + end - 1].bg == DefaultColour)
+            --end;
         penFg_ = penBg_ = UnknownColour;
         bool blink = false;
         for (int c = 0; c < end; ++c) {
@@ -405,12 +440,30 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
     redrawAll_ = true;
 }
 
-std::string RestoreSequence(const WriterOptions& options) {
+// The main screen comes back first: a terminal that does not end a palette sequence swallows what
+// follows it, which must not be the way back. The entries the terminal reported go back as they were
+// (OSC 104 alone is not kept by every terminal), OSC 104 for the rest, each ended by ST.
+std::string RestoreSequence(const WriterOptions& options, bool insideFrame) {
     std::string out;
-    if (options.synchronizedOutput) out += "\x1b[?2026l";
-    out += "\x1b[0m\x1b[0 q\x1b[?25h";
-    if (options.colours == ColourMode::Palette) out += "\x1b]104\a";
-    out += "\x1b[?1049l";
+    if (insideFrame && options.synchronizedOutput) out += "\x1b[?2026l";
+    out += "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+    if (options.colours == ColourMode::Palette) {
+        std::string unknown;
+        for (uint8_t n = 0; n < 16; ++n) {
+            const std::string& spec = options.savedPalette[n];
+            if (spec.empty()) {
+                unknown += ';';
+                AppendNumber(unknown, n);
+                continue;
+            }
+            out += "\x1b]4;";
+            AppendNumber(out, n);
+            out += ';';
+            out += spec;
+            out += "\x1b\\";
+        }
+        if (!unknown.empty()) out += "\x1b]104" + unknown + "\x1b\\";
+    }
     return out;
 }
 

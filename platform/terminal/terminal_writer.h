@@ -16,6 +16,11 @@ struct WriterOptions {
     ColourMode colours = ColourMode::TrueColour;
     Charset charset = Charset::Utf8;
     bool synchronizedOutput = false;  // wrap each frame in mode ?2026
+    // Where the cursor stood on the main screen at start (1-based column, 0 unknown): the last page
+    // is printed on a line of its own.
+    int startColumn = 0;
+    // The terminal's own palette entries as it reported them (empty: not answered), put back at the end.
+    std::array<std::string, 16> savedPalette{};
 };
 
 // What the terminal shows in one cell. A blank (glyph 0x20) shows no foreground, so its fg is ignored.
@@ -27,6 +32,7 @@ struct TermCell {
 inline constexpr uint16_t StandInGlyph = 0x100;
 inline constexpr uint16_t NoGlyph = 0xFFFF;
 inline constexpr uint32_t UnknownColour = 0xFFFFFFFF;
+inline constexpr uint32_t DefaultColour = 0xFFFFFFFE;  // the terminal's own foreground or background
 
 class TerminalWriter {
   public:
@@ -82,6 +88,8 @@ class TerminalWriter {
     std::array<uint32_t, 16> colourKey_{};
     std::array<Rgb, 16> paletteTarget_{}, paletteShown_{};
     std::bitset<16> paletteKnown_;
+    std::array<Rgb, 16> nearestOf_{};  // the colours colourKey_ holds the nearest 256-colour of
+    std::bitset<16> nearestKnown_;
 
     uint32_t penFg_ = UnknownColour, penBg_ = UnknownColour;
     int cursorColumn_ = -1, cursorRow_ = -1;  // where the terminal's cursor is, in page cells; -1 unknown
@@ -96,9 +104,10 @@ class TerminalWriter {
     TextPage lastPage_{};
 };
 
-// Bytes that give the terminal back its own state (colours, cursor, palette, main screen); fixed for
-// a set of options, so that a signal handler can write them as they are.
-std::string RestoreSequence(const WriterOptions& options);
+// Bytes that give the terminal back its own state (colours, cursor, main screen, then the palette, in
+// a form every terminal ends); fixed for a set of options, so that a signal handler can write them as
+// they are. insideFrame: a frame may have been cut short, so synchronized output is ended too.
+std::string RestoreSequence(const WriterOptions& options, bool insideFrame = false);
 // Bytes that take over the terminal (alternate screen); the first frame then draws everything.
 std::string TakeOverSequence();
 

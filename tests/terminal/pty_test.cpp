@@ -68,6 +68,7 @@ TEST_P(PtyScriptTest, KeyScriptRunsTheWholeInterviewAndTheTerminalIsGivenBack) {
 INSTANTIATE_TEST_SUITE_P(Modes, PtyScriptTest,
                          ::testing::Values(ModeCase{"palette_probed", "", true, "\x1b]4;"},
                                            ModeCase{"truecolor", "truecolor", false, "38;2;"},
+                                           ModeCase{"indexed256", "256", false, "38;5;"},
                                            ModeCase{"sixteen", "16", false, "\x1b[9"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -144,7 +145,7 @@ TEST(PtyLifecycle, CrashStillGivesTheTerminalBack) {
 
 TEST(PtyLifecycle, UnusableSettingsStopBeforeTheTerminalIsTouched) {
     const std::pair<const char*, const char*> cases[] = {
-        {"VASK_COLOURS", "256"}, {"VASK_CHARSET", "latin1"}, {"VASK_KEYS", "/nonexistent/keys"}};
+        {"VASK_COLOURS", "88"}, {"VASK_CHARSET", "latin1"}, {"VASK_KEYS", "/nonexistent/keys"}};
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
         const std::string dir = vasktest::MakeTempDir(name);

@@ -42,6 +42,28 @@ class VtermScreen {
         vterm_screen_flush_damage(screen_);
     }
 
+    // The terminal's own foreground and background (a light terminal: dark on white).
+    void SetDefaultColours(std::array<uint8_t, 3> fg, std::array<uint8_t, 3> bg) {
+        VTermColor f, b;
+        vterm_color_rgb(&f, fg[0], fg[1], fg[2]);
+        vterm_color_rgb(&b, bg[0], bg[1], bg[2]);
+        vterm_state_set_default_colors(state_, &f, &b);
+    }
+    // The colour this terminal shows for a colour number of the 256.
+    std::array<uint8_t, 3> IndexedColour(uint8_t index) const {
+        VTermColor c;
+        vterm_color_indexed(&c, index);
+        return Rgb(c);
+    }
+    std::array<std::array<uint8_t, 3>, 16> Palette() const {
+        std::array<std::array<uint8_t, 3>, 16> colours{};
+        for (int i = 0; i < 16; ++i) {
+            VTermColor c;
+            vterm_state_get_palette_color(state_, i, &c);
+            colours[i] = {c.rgb.red, c.rgb.green, c.rgb.blue};
+        }
+        return colours;
+    }
     void SetPalette(int index, uint8_t r, uint8_t g, uint8_t b) {
         VTermColor c;
         vterm_color_rgb(&c, r, g, b);
@@ -83,13 +105,20 @@ class VtermScreen {
         return 1;
     }
 
-    // OSC 4;n;rgb:rr/gg/bb sets palette entries, OSC 104 puts them all back.
+    // OSC 4;n;rgb:rr/gg/bb sets palette entries, OSC 104 puts them all back, OSC 104;n;m... those named.
     static int OnOsc(const char* command, size_t length, void* user) {
         auto* self = static_cast<VtermScreen*>(user);
         const std::string text(command, length);
-        if (text == "104") {
-            for (int i = 0; i < 16; ++i)
-                vterm_state_set_palette_color(self->state_, i, &self->initialPalette_[i]);
+        if (text.rfind("104", 0) == 0) {
+            for (int i = 0; i < 16; ++i) {
+                const std::string item = ";" + std::to_string(i);
+                const size_t at = text.find(item + ";");
+                const bool named =
+                    at != std::string::npos ||
+                    (text.size() >= item.size() && text.substr(text.size() - item.size()) == item);
+                if (text == "104" || named)
+                    vterm_state_set_palette_color(self->state_, i, &self->initialPalette_[i]);
+            }
             return 1;
         }
         unsigned index, r, g, b;

@@ -35,9 +35,11 @@ Rgb StandardColour(uint8_t colour) {
     return {dac[i], dac[i + 1], dac[i + 2]};
 }
 
-// The colour a mode makes the terminal show for an attribute colour.
-std::array<uint8_t, 3> ShownColour(const Pc& pc, ColourMode mode, uint8_t colour) {
+// The colour a mode makes the terminal show for an attribute colour. libvterm has its own cube for the
+// 256 colours: the colour number is what counts.
+std::array<uint8_t, 3> ShownColour(const VtermScreen& term, const Pc& pc, ColourMode mode, uint8_t colour) {
     const Rgb rgb = AttributeColour(pc, colour);
+    if (mode == ColourMode::Indexed256) return term.IndexedColour(Nearest256Colour(rgb));
     return Expand(mode == ColourMode::Sixteen ? StandardColour(SixteenColour(pc, colour)) : rgb);
 }
 
@@ -57,8 +59,8 @@ void UseVgaPalette(VtermScreen& term) {
         for (int column = 0; column < platform::Columns; ++column) {
             const uint8_t code = page[(row * platform::Columns + column) * 2];
             const uint8_t attribute = page[(row * platform::Columns + column) * 2 + 1];
-            const auto fg = ShownColour(pc, mode, attribute & 15);
-            const auto bg = ShownColour(pc, mode, (attribute >> 4) & 7);
+            const auto fg = ShownColour(term, pc, mode, attribute & 15);
+            const auto bg = ShownColour(term, pc, mode, (attribute >> 4) & 7);
             char32_t ch = platform::Cp437ToUnicode[code];
             if (pc.loadedGlyphs[code] && pc.glyphStandIn[code])
                 ch = platform::DecodeUtf8(pc.glyphStandIn[code]);
@@ -129,6 +131,7 @@ const RunCase RunCases[] = {
     {"palette", ColourMode::Palette, 80, 25, false},
     {"truecolor", ColourMode::TrueColour, 80, 25, true},
     {"sixteen", ColourMode::Sixteen, 80, 25, false},
+    {"indexed256_centred", ColourMode::Indexed256, 90, 27, false},
     {"palette_centred", ColourMode::Palette, 97, 31, true},
 };
 
@@ -242,7 +245,8 @@ class WriterTest : public vasktest::MachineTest {
 
 TEST_F(WriterTest, EveryCodeShowsItsGlyphAndNoControlByteIsPrinted) {
     FillAllCodes();
-    for (const ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Sixteen}) {
+    for (const ColourMode mode :
+         {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Indexed256, ColourMode::Sixteen}) {
         SCOPED_TRACE(std::string(ColourModeName(mode)));
         TerminalWriter writer({mode, Charset::Utf8, false});
         VtermScreen term(80, 25);
@@ -424,12 +428,40 @@ TEST_F(WriterTest, ResizeRedrawsCentredAndRestoreGivesTheTerminalBack) {
     EXPECT_NE(notice.find("too small"), std::string::npos);
 
     const std::string restore = RestoreSequence({ColourMode::Palette, Charset::Utf8, true});
-    EXPECT_NE(restore.find("\x1b]104\a"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\"), std::string::npos);
     EXPECT_NE(restore.find("\x1b[?25h"), std::string::npos);
     EXPECT_NE(restore.find("\x1b[?1049l"), std::string::npos);
-    EXPECT_NE(restore.find("\x1b[?2026l"), std::string::npos);
     EXPECT_EQ(RestoreSequence({ColourMode::TrueColour, Charset::Utf8, false}).find("\x1b]104"),
               std::string::npos);
+}
+
+// Leaving: the main screen first (a terminal that does not end an OSC swallows what follows), then the
+// palette entries the terminal reported, as it reported them, every OSC ended by ST; synchronized
+// output is ended only when a frame may have been cut short.
+TEST(RestoreSequenceTest, MainScreenFirstThenThePaletteAsReported) {
+    WriterOptions options{ColourMode::Palette, Charset::Utf8, true};
+    for (int n = 0; n < 16; ++n) options.savedPalette[n] = "rgb:" + std::to_string(n) + "/0/0";
+    options.savedPalette[3].clear();
+    const std::string restore = RestoreSequence(options);
+    const size_t mainScreen = restore.find("\x1b[?1049l");
+    ASSERT_NE(mainScreen, std::string::npos);
+    EXPECT_LT(mainScreen, restore.find("\x1b]"));
+    EXPECT_LT(restore.find("\x1b[?25h"), mainScreen);
+    EXPECT_EQ(restore.find("\x1b[?2026l"), std::string::npos);
+    EXPECT_EQ(restore.find('\a'), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]4;0;rgb:0/0/0\x1b\\\x1b]4;1;rgb:1/0/0\x1b\\"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]4;15;rgb:15/0/0\x1b\\"), std::string::npos);
+    EXPECT_EQ(restore.find("\x1b]4;3;"), std::string::npos);
+    EXPECT_NE(restore.find("\x1b]104;3\x1b\\"), std::string::npos);
+    EXPECT_EQ(RestoreSequence(options, true).substr(0, 8), "\x1b[?2026l");
+
+    // Fed to a terminal whose palette was changed, every entry comes back.
+    VtermScreen term(80, 25);
+    const auto before = term.Palette();
+    term.Feed("\x1b[?1049h\x1b]4;3;rgb:12/34/56\a\x1b]4;9;rgb:65/43/21\a");
+    options.savedPalette.fill("");
+    term.Feed(RestoreSequence(options));
+    EXPECT_EQ(term.Palette(), before);
 }
 
 TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
@@ -439,17 +471,91 @@ TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
         pc().colourText[i * 2] = static_cast<uint8_t>(message[i]);
         pc().colourText[i * 2 + 1] = 0x8D;
     }
+    for (int i = 0; i < 4; ++i) {  // white on black: the terminal's own colours
+        pc().colourText[(80 + i) * 2] = static_cast<uint8_t>("VASK"[i]);
+        pc().colourText[(80 + i) * 2 + 1] = 0x0F;
+    }
     platform::BiosSetCursorPosition(0, 2);
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
     std::string out;
     writer.RenderFinalPage(pc(), out);
     VtermScreen term(80, 25);
+    term.SetDefaultColours({0, 0, 0}, {255, 255, 255});
     term.Feed(out);
     std::string row;
     for (int c = 0; c < 26; ++c) row += static_cast<char>(term.Cell(c, 0).ch);
     EXPECT_EQ(row, message);
     EXPECT_EQ(term.cursorRow(), 2);  // the shell's prompt comes where the program left the cursor
     EXPECT_EQ(term.cursorColumn(), 0);
+    const std::array<uint8_t, 3> white = {255, 255, 255};
+    EXPECT_EQ(term.Cell(0, 0).bg, white);  // black is the terminal's own background
+    const std::array<uint8_t, 3> ink = {0, 0, 0};
+    EXPECT_EQ(term.Cell(0, 1).ch, U'V');
+    EXPECT_EQ(term.Cell(0, 1).fg, ink);
+    EXPECT_EQ(term.Cell(0, 1).bg, white);
+}
+
+// After "Please wait. . ." the page starts on a line of its own; at the start of a line it does not.
+TEST_F(WriterTest, FinalPageStartsOnALineOfItsOwn) {
+    platform::BiosSetVideoMode(3);
+    pc().colourText[0] = 'V';
+    pc().colourText[1] = 0x07;
+    for (const int column : {0, 1, 17}) {
+        WriterOptions options{ColourMode::TrueColour, Charset::Utf8, false};
+        options.startColumn = column;
+        TerminalWriter writer(options);
+        VtermScreen term(80, 25);
+        term.Feed("\r\nPlease wait. . .");
+        if (column <= 1) term.Feed("\r\n");
+        std::string out;
+        writer.RenderFinalPage(pc(), out);
+        term.Feed(out);
+        EXPECT_EQ(term.Cell(0, 2).ch, U'V') << column;
+        EXPECT_EQ(term.Cell(15, 1).ch, U'.') << column;
+    }
+}
+
+// The VGA's colours and a fade's steps to the nearest of the cube and grey ramp as xterm defines them.
+TEST(Colour256Test, NearestCubeOrGrey) {
+    struct Case {
+        Rgb vga;
+        uint8_t index;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 16},  {{63, 63, 63}, 231}, {{42, 42, 42}, 248}, {{21, 21, 21}, 240},
+        {{0, 0, 42}, 19}, {{42, 21, 0}, 130},  {{21, 63, 63}, 87},  {{63, 21, 21}, 203},
+        {{2, 2, 2}, 232}, {{0, 42, 42}, 37},   {{21, 21, 63}, 63},  {{63, 63, 21}, 227},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Nearest256Colour(c.vga), c.index)
+            << int(c.vga.red) << "," << int(c.vga.green) << "," << int(c.vga.blue);
+    }
+    const std::array<uint8_t, 3> grey = {238, 238, 238}, cube = {95, 135, 175};
+    EXPECT_EQ(Colour256(255), grey);
+    EXPECT_EQ(Colour256(16 + 36 + 12 + 3), cube);
+    // A fade from white to black never turns back brighter.
+    int last = 1000;
+    for (int level = 63; level >= 0; --level) {
+        const auto c = Colour256(Nearest256Colour({uint8_t(level), uint8_t(level), uint8_t(level)}));
+        EXPECT_LE(c[0], last) << level;
+        last = c[0];
+    }
+}
+
+TEST_F(WriterTest, MarginsOfALargerTerminalAreBlack) {
+    FillAllCodes();
+    for (const ColourMode mode : {ColourMode::Palette, ColourMode::TrueColour, ColourMode::Indexed256}) {
+        SCOPED_TRACE(std::string(ColourModeName(mode)));
+        TerminalWriter writer({mode, Charset::Utf8, false});
+        writer.SetTerminalSize(100, 30);
+        VtermScreen term(100, 30);
+        term.SetPalette(0, 255, 255, 255);  // a light terminal
+        term.SetDefaultColours({0, 0, 0}, {255, 255, 255});
+        term.Feed(Render(writer));
+        const auto black = ShownColour(term, pc(), mode, 0);
+        for (const auto& [column, row] : {std::pair{0, 0}, {99, 29}, {5, 15}, {95, 2}})
+            EXPECT_EQ(term.Cell(column, row).bg, black) << column << "," << row;
+    }
 }
 
 }  // namespace
