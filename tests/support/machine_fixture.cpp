@@ -59,7 +59,7 @@ std::string ReadFile(const std::string& path) {
 std::string MakeTempDir(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "vasktest" /
+        std::filesystem::path(VASK_BUILD_DIR) / "testtmp" /
         (std::string(info ? info->test_suite_name() : "x") + "." + (info ? info->name() : "x") + "." + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
