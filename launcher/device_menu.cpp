@@ -30,13 +30,12 @@ int16_t DeviceCodeForKey(int key) {
 }
 
 int16_t DeviceMenu(uint16_t deviceMask, ScreenPage& page) {
-    KeyboardMode keyboard;
-    StartKeyboard(keyboard);
+    StartKeyboard();
     ClearScreen(page);
     for (int bit = 0; bit < DeviceEntries; ++bit)
         if (deviceMask & (1u << bit)) Print(page, EntryTexts[bit]);
-    const int key = ReadKey(keyboard);
-    StopKeyboard(keyboard);
+    const int key = ReadKey();
+    QuietKeyboard();
     return DeviceCodeForKey(key);
 }
 

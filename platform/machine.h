@@ -5,7 +5,8 @@
 namespace platform {
 
 // Name of the environment variable through which the launcher hands over the 80x25 page it printed
-// (4000 bytes of cells), so that the program starts on the screen the user was looking at.
+// (4000 bytes of cells, then the cursor's column and row, 1-based), so that the program starts on the
+// screen the user was looking at, its cursor where the launcher left it.
 inline constexpr const char* StartPageVariable = "VASK_START_PAGE";
 
 // Resets the machine, attaches the display, loads the start page if one is named, starts the display.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/key_script.h"
 #include "platform/snapshot.h"
 
@@ -20,6 +21,7 @@ class HeadlessDisplay final : public Display {
         : keys_(std::move(keys)), snapshots_(std::move(snapshotDir)), framesDir_(std::move(framesDir)) {}
 
     void WaitRetrace(Pc& pc) override {
+        EndOnSignal();
         WriteFrame(pc);
         ++pc.frame;
         pc.elapsedUs = (pc.elapsedUs / FrameMicroseconds + 1) * FrameMicroseconds;
@@ -27,12 +29,14 @@ class HeadlessDisplay final : public Display {
     }
 
     void Delay(Pc& pc, uint32_t us) override {
+        EndOnSignal();
         WriteFrame(pc);
         pc.elapsedUs += us;
         pictureFrame_ = (pc.elapsedUs + FrameMicroseconds - 1) / FrameMicroseconds;
     }
 
     void PumpKeys(Pc& pc, KeyWait how) override {
+        EndOnSignal();
         if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
         if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
         snapshots_.Take(pc);
@@ -55,6 +59,11 @@ class HeadlessDisplay final : public Display {
     }
 
   private:
+    // A terminating signal ends the program at its next wait, as in the other displays.
+    static void EndOnSignal() {
+        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
+    }
+
     // The picture as the program leaves it when it waits, named by the frame from which the screen
     // shows it: what is drawn right after a retrace shows in that frame, what is drawn after a delay
     // from the next one. A picture held by a delay (the title) thus shows as a gap in the numbers;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/exit.h"
 #include "platform/key_script.h"
 #include "platform/render/vga_renderer.h"
 #include "platform/terminal/signals.h"
@@ -326,8 +327,9 @@ void TerminalDisplay::Finish(Pc& pc, int) {
     if (finished_) return;
     finished_ = true;
     if (inTerminal_ && writer_.PageFits()) Present(pc);
-    // The last page stays readable on the main screen, where the user's shell continues.
-    LeaveTerminal(&pc);
+    // The last page stays readable on the main screen, where the user's shell continues; after a
+    // failure the report follows there instead (the page is whatever the run had on screen).
+    LeaveTerminal(ExitReport() ? nullptr : &pc);
     RemoveSignalHandlers();
 }
 

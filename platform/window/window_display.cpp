@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/exit.h"
 #include "platform/key_script.h"
 #include "platform/window/sdl_presenter.h"
 
@@ -76,14 +77,16 @@ class WindowDisplay final : public Display {
 
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
+    // A failure's report shows in the title, so that it is seen without a terminal.
     void Finish(Pc& pc, int) override {
         presenter_.Publish(pc);
-        if (!presenter_.closed()) {
-            presenter_.SetTitle(EndedWindowTitle);
+        if (!presenter_.closed() && !TakeEndingSignal()) {
+            const char* report = ExitReport();
+            presenter_.SetTitle(report ? std::string(report) + " (ended: press a key)" : EndedWindowTitle);
             std::deque<uint16_t> earlier;
             presenter_.TakeKeys(earlier);
             std::deque<uint16_t> typed;
-            while (typed.empty() && !presenter_.closed()) {
+            while (typed.empty() && !presenter_.closed() && !TakeEndingSignal()) {
                 presenter_.WaitForInput(Clock::now() + std::chrono::seconds(1));
                 presenter_.TakeKeys(typed);
             }
@@ -101,6 +104,7 @@ class WindowDisplay final : public Display {
             while (!typed_.empty() && PushKey(typed_.front())) typed_.pop_front();
         }
         if (presenter_.closed()) ExitProgram(ClosedStatus);
+        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
     }
 
     // Sleeps to the start of the next frame, or until a key is typed or the window closed.
