@@ -20,7 +20,7 @@ deps:
 # quietly, any other is passed on.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vaskapp
-	@cd "$(CURDIR)" && ./$(BUILD)/vaskapp; status=$$?; [ $$status -eq 1 ] || exit $$status
+	@cd "$(CURDIR)" && "$(abspath $(BUILD))/vaskapp"; status=$$?; [ $$status -eq 1 ] || exit $$status
 
 test: deps
 	@test -f $(TESTBUILD)/build.ninja || cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVASK_SANITIZE=ON

@@ -91,9 +91,12 @@ TEST_F(MachineStateTest, StartPageCursorStaysWhereTheLauncherLeftIt) {
         int column, row;     // the BIOS cursor afterwards, 0-based
     };
     const Case cases[] = {
-        {"\x11\x02", 16, 1}, {"\x50\x19", 79, 24}, {"", 5, 5},  // none given: unchanged
-        {"\x00\x02", 5, 5},                                     // off the page: ignored
-        {"\x51\x02", 5, 5},  {"\x11\x1a", 5, 5},
+        {"\x11\x02", 16, 1},
+        {"\x50\x19", 79, 24},
+        {"", 5, 5},                          // none given: unchanged
+        {std::string("\x00\x02", 2), 5, 5},  // off the page: ignored
+        {"\x51\x02", 5, 5},
+        {"\x11\x1a", 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.cursor));

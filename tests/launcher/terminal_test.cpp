@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The release launcher image on a terminal: the device key is read raw, without echo and without
 // Enter, echo stays off until the child takes the terminal, and the terminal is as it was at the end.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,19 +31,21 @@ struct TerminalRun {
 // the output until the launcher has ended.
 TerminalRun RunOnTerminal(const std::string& program, const std::string& directory, const std::string& keys,
                           const std::function<void(pid_t, int terminal)>& atMenu = {}) {
-    int terminal;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    int terminal, line;
+    TerminalRun run{{}, -1, {}, {}};
+    if (openpty(&terminal, &line, nullptr, nullptr, nullptr) != 0) return run;
+    // Our own hold on the terminal, to read its settings; the run's end shows as the launcher's exit.
+    tcgetattr(line, &run.before);
+    const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(127);
+        close(terminal);
+        if (login_tty(dup(line)) != 0 || chdir(directory.c_str()) != 0) _exit(127);
+        close(line);
         setenv("SHELL", "/bin/sh", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Our own hold on the terminal, to read its settings; the run's end shows as the launcher's exit.
-    const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    TerminalRun run{{}, -1, {}, {}};
-    tcgetattr(line, &run.before);
     bool typed = false;
     int status = 0;
     bool ended = false;
