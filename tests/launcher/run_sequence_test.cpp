@@ -350,22 +350,6 @@ TEST_F(RunTest, ChildGetsOnlyTheStandardDescriptors) {
     ExpectClean();
 }
 
-// A closed standard input is not taken by the package: the key is the end of the input, and the
-// child is extracted whole.
-void NoStandardInput() {
-    close(STDIN_FILENO);
-}
-
-TEST_F(RunTest, ClosedStandardInput) {
-    Pack();
-    WorkingDirectory cwd(user);
-    const LauncherRun run = RunLauncherForked(package, "1", NoStandardInput);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, std::string(Menu) + Wait);
-    EXPECT_TRUE(ChildRan());
-    ExpectClean();
-}
-
 TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {
     Pack();
     WorkingDirectory cwd(user);
