@@ -5,17 +5,22 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps run test bench fuzz screenshots terminals clean format web
+.PHONY: all configure deps run test bench fuzz screenshots terminals clean format web
 
-all: deps
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+all: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 deps:
 	@./scripts/install-deps.sh
 
-run: all
-	@cd "$(CURDIR)" && ./$(BUILD)/vaskapp
+# Only the program is built. Its status is 1 after every run, as the original's was: that one ends
+# quietly, any other is passed on.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vaskapp
+	@cd "$(CURDIR)" && "$(abspath $(BUILD))/vaskapp"; status=$$?; [ $$status -eq 1 ] || exit $$status
 
 test: deps
 	@test -f $(TESTBUILD)/build.ninja || cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVASK_SANITIZE=ON

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The ApplicationGenerator: the interactive program that the launcher runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,10 +12,30 @@
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "platform/display_factory.h"
+#include "platform/exit.h"
 #include "platform/machine.h"
 #include "vask_version.h"
 
+namespace {
+
+// A closed standard descriptor would be taken by the first file opened (the application file would
+// receive what is meant for standard error); a failed write to a pipe or past a file-size limit is
+// reported instead of ending the program unseen.
+void PrepareProcess() {
+    int fd;
+    while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= STDERR_FILENO) {
+    }
+    if (fd > STDERR_FILENO) close(fd);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    // Noted, and acted on by the display at its next wait; the terminal display has its own.
+    platform::CatchEndingSignals();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    PrepareProcess();
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("appgen " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT, stdout);
         return 0;

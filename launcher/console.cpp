@@ -2,6 +2,7 @@
 #include "launcher/console.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,11 @@ namespace launcher {
 namespace {
 
 constexpr int Escape = 27;
+
+termios Found;  // the line settings found at the start
+termios Raw;
+bool Terminal = false;
+volatile sig_atomic_t RawWanted = 0;
 
 void ScrollUp(ScreenPage& page) {
     constexpr int rowBytes = ScreenColumns * 2;
@@ -50,6 +56,21 @@ int ReadByte(int fd) {
     return n < 0 && errno == EINTR ? -1 : 0;
 }
 
+// Sequences only for a terminal, never into a file.
+void WriteToTerminal(const char* sequences) {
+    termios output;
+    if (tcgetattr(STDOUT_FILENO, &output) == 0) {
+        fputs(sequences, stdout);
+        fflush(stdout);
+    }
+}
+
+// The next byte if it comes within the drain's tenth of a second, else -1.
+int ReadSoon() {
+    unsigned char c;
+    return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+}
+
 }  // namespace
 
 void ClearScreen(ScreenPage& page) {
@@ -59,11 +80,7 @@ void ClearScreen(ScreenPage& page) {
     }
     page.column = 1;
     page.row = 1;
-    termios terminal;
-    if (tcgetattr(STDOUT_FILENO, &terminal) == 0) {
-        fputs("\033[H\033[2J", stdout);
-        fflush(stdout);
-    }
+    WriteToTerminal("\033[H\033[2J");
 }
 
 void Print(ScreenPage& page, const char* text) {
@@ -72,41 +89,59 @@ void Print(ScreenPage& page, const char* text) {
     for (const char* c = text; *c; ++c) PutChar(page, *c);
 }
 
-void StartKeyboard(KeyboardMode& mode) {
-    mode.terminal = tcgetattr(STDIN_FILENO, &mode.saved) == 0;
-    if (!mode.terminal) return;
-    termios raw = mode.saved;
-    raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~(IXON | ICRNL | INLCR);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+void StartKeyboard() {
+    Terminal = tcgetattr(STDIN_FILENO, &Found) == 0;
+    if (!Terminal) return;
+    Raw = Found;
+    Raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    Raw.c_iflag &= ~(IXON | ICRNL | INLCR);
+    Raw.c_cc[VMIN] = 1;
+    Raw.c_cc[VTIME] = 0;
+    RawWanted = 1;
+    ResumeKeyboard();
 }
 
-int ReadKey(const KeyboardMode& mode) {
+void ResumeKeyboard() {
+    if (RawWanted) tcsetattr(STDIN_FILENO, TCSANOW, &Raw);
+}
+
+int ReadKey() {
     const int key = ReadByte(STDIN_FILENO);
-    if (mode.terminal && key == Escape) {
-        // The rest of a key's escape sequence belongs to this key, not to the child.
-        termios drain;
-        tcgetattr(STDIN_FILENO, &drain);
+    if (Terminal && key == Escape) {
+        // The rest of the key's escape sequence belongs to this key, and only that: what is typed
+        // after it is the child's.
+        termios drain = Raw;
         drain.c_cc[VMIN] = 0;
         drain.c_cc[VTIME] = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &drain);
-        unsigned char rest[16];
-        for (int i = 0; i < 4 && read(STDIN_FILENO, rest, sizeof rest) > 0; ++i) {
+        int c = ReadSoon();
+        if (c == '[' || c == 'O') {
+            c = ReadSoon();
+            if (c == '[') c = ReadSoon();                   // the Linux console's F1-F5
+            while (c >= 0x20 && c < 0x40) c = ReadSoon();  // parameters up to the final byte
         }
     }
     return key;
 }
 
-void StopKeyboard(const KeyboardMode& mode) {
-    if (mode.terminal) tcsetattr(STDIN_FILENO, TCSANOW, &mode.saved);
+void QuietKeyboard() {
+    RawWanted = 0;
+    if (!Terminal) return;
+    termios quiet = Found;
+    quiet.c_lflag &= ~(ECHO | ECHONL);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+}
+
+void RestoreKeyboard(bool screen) {
+    RawWanted = 0;
+    if (Terminal) tcsetattr(STDIN_FILENO, TCSANOW, &Found);
+    if (screen) WriteToTerminal("\033[0m\033[0 q\033[?25h\033]104\007\033[?1049l");
 }
 
 bool WriteScreenPage(const ScreenPage& page, const char* path) {
     FILE* file = fopen(path, "wbxe");
     if (!file) return false;
-    const bool whole = fwrite(page.cells, 1, ScreenPageBytes, file) == ScreenPageBytes;
+    const bool whole = fwrite(&page, 1, sizeof page, file) == sizeof page;
     return fclose(file) == 0 && whole;
 }
 

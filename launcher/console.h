@@ -15,10 +15,11 @@ inline constexpr int ScreenRows = platform::StartPageRows;
 inline constexpr int ScreenPageBytes = platform::StartPageBytes;
 inline constexpr uint8_t ConsoleAttribute = 0x07;
 
+// Handed to the child as it lies in memory: the cells, then the cursor.
 struct ScreenPage {
     uint8_t cells[ScreenPageBytes];  // character, attribute; row-major from the top-left
-    int column;                      // cursor, 1-based
-    int row;
+    uint8_t column;                  // cursor, 1-based
+    uint8_t row;
 };
 
 // Blanks the page (light grey on black), homes the cursor; clears the terminal when there is one.
@@ -29,16 +30,20 @@ void ClearScreen(ScreenPage& page);
 void Print(ScreenPage& page, const char* text);
 
 // The keyboard as the DOS direct console input reads it: raw, without echo, no Enter needed. Started
-// before the menu is drawn, so that a key typed meanwhile does not echo either.
-struct KeyboardMode {
-    termios saved;
-    bool terminal;  // standard input is a terminal
-};
-void StartKeyboard(KeyboardMode& mode);
+// before the menu is drawn, so that a key typed meanwhile does not echo either; raw again when the
+// Launcher is continued after a stop.
+void StartKeyboard();
 // The byte of one key pressed, or the next byte of standard input when it is no terminal. 0 at the
 // end of the input; -1 when a signal came before or during the wait.
-int ReadKey(const KeyboardMode& mode);
-void StopKeyboard(const KeyboardMode& mode);
+int ReadKey();
+// After the key: the terminal's own line settings, but still without echo until the child has taken
+// the terminal, so that keys typed meanwhile do not land on the screen.
+void QuietKeyboard();
+// The line settings found at the start; with `screen`, also the main screen, the palette and a
+// visible cursor, for a child that could not give the terminal back itself.
+void RestoreKeyboard(bool screen);
+// Called from the SIGCONT handler.
+void ResumeKeyboard();
 
 bool WriteScreenPage(const ScreenPage& page, const char* path);
 

@@ -36,11 +36,10 @@ void PrintDeviceMenu(uint16_t deviceMask, ScreenPage& page) {
 }
 
 int16_t DeviceMenu(uint16_t deviceMask, ScreenPage& page) {
-    KeyboardMode keyboard;
-    StartKeyboard(keyboard);
+    StartKeyboard();
     PrintDeviceMenu(deviceMask, page);
-    const int key = ReadKey(keyboard);
-    StopKeyboard(keyboard);
+    const int key = ReadKey();
+    QuietKeyboard();
     return DeviceCodeForKey(key);
 }
 

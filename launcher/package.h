@@ -3,6 +3,7 @@
 // program, one separator byte and the music part. Extraction writes the child and the music into a
 // private directory made fresh for the run.
 #pragma once
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -21,12 +22,13 @@ struct PayloadHeader {
     uint16_t deviceMask;
 };
 
-// A directory of mode 0700 with an unpredictable name inside the working directory.
+// A directory of mode 0700 with an unpredictable name inside the working directory. The paths are
+// absolute, so that a shell start-up file that changes directory still finds the child.
 struct RunDirectory {
-    char path[64];
-    char childPath[96];
-    char musicPath[96];
-    char pagePath[96];
+    char path[PATH_MAX];
+    char childPath[PATH_MAX + 16];
+    char musicPath[PATH_MAX + 16];
+    char pagePath[PATH_MAX + 16];
 };
 
 struct PackageFiles {

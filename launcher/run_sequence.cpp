@@ -2,10 +2,13 @@
 #include "launcher/run_sequence.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "launcher/device_menu.h"
 #include "launcher/package.h"
@@ -33,10 +36,13 @@ pid_t StartInterpreter(const char* shell, const char* fileName) {
     if (!Interrupted()) {
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        const sigset_t defaults = CaughtSet();
+        const sigset_t defaults = ChildDefaults();
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &childMask);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // Nothing the Launcher or its libraries opened (an audio recording, a sound server's
+        // socket) reaches the child.
+        close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
         if (posix_spawn(&child, shell, nullptr, &attributes, argv, environ) != 0) child = -1;
         posix_spawnattr_destroy(&attributes);
     }
@@ -44,13 +50,44 @@ pid_t StartInterpreter(const char* shell, const char* fileName) {
     return child;
 }
 
+// Whether the interpreter got as far as replacing itself with the child program: the name of a
+// process not yet reaped still shows what it ran last. Without /proc, assume so.
+bool ChildProgramStarted(pid_t child) {
+    char path[32] = "/proc/";
+    char* end = path + 6;
+    char digits[12];
+    int count = 0;
+    for (unsigned n = static_cast<unsigned>(child); n; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
+    while (count) *end++ = digits[--count];
+    const char comm[] = "/comm";
+    for (const char* c = comm; (*end++ = *c); ++c) {
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char name[16];
+    const ssize_t n = read(fd, name, sizeof name);
+    close(fd);
+    const char* expected = ChildFileName;
+    for (const char* c = name; *expected && c < name + n; ++c, ++expected)
+        if (*c != *expected) return false;
+    return n <= 0 || !*expected;
+}
+
 void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
                   ScreenPage& page) {
     const bool pageWritten = WriteScreenPage(page, directory.pagePath);
     if (Interrupted()) return;
     if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return;
-    if (RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr) < 0 && !Interrupted())
+    const int result = RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr);
+    if (result == ChildKilled) {
+        RestoreKeyboard(true);
+        Print(page, "\nThe child program ended abnormally.");
+    } else if (result == ChildNotStarted) {
+        Print(page, "\nError starting child program.");
+    } else if (result < 0 && !Interrupted()) {
         Print(page, "\nError swapping child program.");
+    }
     if (deviceCode != NoMusic) player.stopPlayer();
 }
 
@@ -85,14 +122,21 @@ int RunChild(const char* fileName, const char* pagePath) {
     while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
     ChildEnded();
+    const bool started = ChildProgramStarted(child);
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     ChildStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return 0;
+    if (WIFSIGNALED(status)) return ChildKilled;
+    return started ? 0 : ChildNotStarted;
 }
 
 int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
+    // A closed standard descriptor would be taken by the package, and the key read from it.
+    int fd;
+    while ((fd = open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {
+    }
+    if (fd > 2) close(fd);
     CatchSignals();
     ScreenPage page = {};
     RunDirectory directory;
@@ -117,6 +161,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     } else if (!Interrupted()) {
         RunExtracted(player, deviceCode, directory, page);
     }
+    RestoreKeyboard(false);
     RemoveRunDirectory(directory);
     ReleaseSignals();
     return door ? ChildStatus : LauncherExitStatus;

@@ -15,8 +15,12 @@ inline constexpr char PleaseWaitText[] = "\nPlease wait. . .";
 // Starts playback on deviceCode; false after printing the report when the module could not be played.
 bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileName, ScreenPage& page);
 
+inline constexpr int ChildNotStarted = 1;  // the interpreter ran but could not start the child
+inline constexpr int ChildKilled = 2;      // ended by a signal, with no chance to restore the terminal
+
 // Runs fileName through the command interpreter named by SHELL, with the start page named in the
-// environment, and waits for it. 0 when the interpreter ran, -1 when it could not be started.
+// environment, and waits for it. 0 when the child ran, -1 when the interpreter could not be started,
+// else ChildNotStarted or ChildKilled.
 int RunChild(const char* fileName, const char* pagePath);
 
 // The whole run; returns the exit status, which is LauncherExitStatus on every path. A door shows no

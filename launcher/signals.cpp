@@ -3,50 +3,82 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <stdint.h>
+
+#include "launcher/console.h"
 
 namespace launcher {
 
 namespace {
 
-// SIGQUIT too: Ctrl-\ in the terminal reaches the launcher as well as the child.
-constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int CaughtCount = sizeof CaughtSignals / sizeof CaughtSignals[0];
+// Left alone: stopping and continuing, the signals that are ignored by default, a crash of the
+// Launcher itself, and the two the C library keeps for its threads. SIGPIPE and SIGXFSZ are ignored,
+// SIGCONT puts the keyboard back into raw mode.
+constexpr uint64_t Bit(int signal) {
+    return uint64_t{1} << (signal - 1);
+}
+constexpr uint64_t Uncaught = Bit(SIGKILL) | Bit(SIGSTOP) | Bit(SIGTSTP) | Bit(SIGTTIN) | Bit(SIGTTOU) |
+                              Bit(SIGCONT) | Bit(SIGCHLD) | Bit(SIGWINCH) | Bit(SIGURG) | Bit(SIGSEGV) |
+                              Bit(SIGBUS) | Bit(SIGFPE) | Bit(SIGILL) | Bit(SIGABRT) | Bit(SIGTRAP) |
+                              Bit(SIGSYS) | Bit(SIGPIPE) | Bit(SIGXFSZ) | Bit(32) | Bit(33);
+constexpr uint64_t Changed = ~Uncaught | Bit(SIGPIPE) | Bit(SIGXFSZ) | Bit(SIGCONT);
+constexpr int LastSignal = 64;
 
-volatile sig_atomic_t Caught = 0;
+bool Caught(int signal) {
+    return !(Uncaught & Bit(signal));
+}
+
+__attribute__((noinline)) sigset_t SetOf(uint64_t signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal = 1; signal <= LastSignal; ++signal)
+        if (signals & Bit(signal)) sigaddset(&set, signal);
+    return set;
+}
+
+volatile sig_atomic_t Noted = 0;
 volatile pid_t RunningChild = 0;
-struct sigaction Saved[CaughtCount];
+struct sigaction Saved[NSIG];
 
 void NoteSignal(int signal) {
-    Caught = signal;
+    Noted = signal;
     if (RunningChild > 0) kill(RunningChild, signal);
+}
+
+void Continued(int) {
+    ResumeKeyboard();
 }
 
 }  // namespace
 
 sigset_t CaughtSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : CaughtSignals) sigaddset(&set, signal);
-    return set;
+    return SetOf(~Uncaught);
+}
+
+sigset_t ChildDefaults() {
+    return SetOf(Changed);
 }
 
 void CatchSignals() {
-    Caught = 0;
+    Noted = 0;
     RunningChild = 0;
-    struct sigaction action = {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a wait for a key ends when a signal comes.
-    for (int i = 0; i < CaughtCount; ++i) sigaction(CaughtSignals[i], &action, &Saved[i]);
+    struct sigaction action = {};  // an empty mask, no flags
+    for (int signal = 1; signal <= LastSignal; ++signal) {
+        if (!(Changed & Bit(signal))) continue;
+        // No SA_RESTART: a wait for a key ends when a signal comes.
+        action.sa_handler = Caught(signal) ? NoteSignal : signal == SIGCONT ? Continued : SIG_IGN;
+        sigaction(signal, &action, &Saved[signal]);
+    }
 }
 
 void ReleaseSignals() {
     RunningChild = 0;
-    for (int i = 0; i < CaughtCount; ++i) sigaction(CaughtSignals[i], &Saved[i], nullptr);
+    for (int signal = 1; signal <= LastSignal; ++signal)
+        if (Changed & Bit(signal)) sigaction(signal, &Saved[signal], nullptr);
 }
 
 bool Interrupted() {
-    return Caught != 0;
+    return Noted != 0;
 }
 
 bool WaitForInput(int fd) {
@@ -57,16 +89,17 @@ bool WaitForInput(int fd) {
     sigprocmask(SIG_BLOCK, &set, &previous);
     pollfd input = {fd, POLLIN, 0};
     int ready = 0;
-    while (!Caught && (ready = ppoll(&input, 1, nullptr, &previous)) < 0 && errno == EINTR) {
+    while (!Noted && (ready = ppoll(&input, 1, nullptr, &previous)) < 0 && errno == EINTR) {
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return !Caught && ready > 0;
+    return !Noted && ready > 0;
 }
 
 void HoldSignals(sigset_t* childMask) {
     const sigset_t set = CaughtSet();
     sigprocmask(SIG_BLOCK, &set, childMask);
-    for (int signal : CaughtSignals) sigdelset(childMask, signal);
+    for (int signal = 1; signal <= LastSignal; ++signal)
+        if (Caught(signal)) sigdelset(childMask, signal);
 }
 
 void ChildStarted(pid_t child) {

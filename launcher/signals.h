@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT during a run: they are noted (and passed on to a running child)
-// so that the Launcher still waits for the child and removes its run directory before it ends.
+// Every signal that would end the Launcher (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, ...;
+// not a crash) is noted during a run, and passed on to a running child, so that the Launcher still
+// waits for the child and removes its run directory before it ends. SIGPIPE and SIGXFSZ are ignored:
+// the write fails and is reported instead.
 #pragma once
 #include <signal.h>
 #include <sys/types.h>
@@ -10,8 +12,10 @@ namespace launcher {
 void CatchSignals();
 void ReleaseSignals();
 bool Interrupted();
-// The signals caught; a child starts with their default actions.
+// The signals noted.
 sigset_t CaughtSet();
+// The signals a child starts with at their default actions: the noted ones, SIGPIPE, SIGXFSZ, SIGCONT.
+sigset_t ChildDefaults();
 
 // Waits until fd has input (or its end); false when a caught signal came before or during the wait.
 bool WaitForInput(int fd);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <signal.h>
 // Tests run program code that ends the program; they install a handler that throws instead.
 namespace platform {
 
@@ -11,5 +12,19 @@ using ExitHandler = void (*)(int status);
 void SetExitHandler(ExitHandler handler);
 void RunExitHandler(int status);  // returns when no handler is set
 [[noreturn]] void ThrowProgramExit(int status);
+
+// A failure the user must see (one line, without its line break). ExitProgram prints it to standard
+// error once the display has given the screen back, and a window shows it until it is closed.
+void SetExitReport(const char* text);  // null: none
+const char* ExitReport();              // null when there is none
+
+// Signals whose default action ends the process, crashes aside (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGALRM, the real-time signals, ...): every display ends the program on them as on SIGTERM.
+// SIGPIPE and SIGXFSZ are not among them: the program ignores them and reports the failed write.
+void ForEachEndingSignal(void (*action)(int signal));
+// For the displays without a terminal: the handlers only note the signal; the display ends the
+// program with 128 + TakeEndingSignal() at its next wait (0: none came).
+void CatchEndingSignals();
+int TakeEndingSignal();
 
 }  // namespace platform

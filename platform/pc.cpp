@@ -266,6 +266,9 @@ void ExitProgram(int status) {
     Pc& pc = ThePc();
     std::fflush(stdout);
     if (pc.display) pc.display->Finish(pc, status);
+    // Only now, with the screen given back, does the report stay readable.
+    if (const char* report = ExitReport()) std::fprintf(stderr, "%s\n", report);
+    SetExitReport(nullptr);
     RunExitHandler(status);
     std::exit(status);
 }

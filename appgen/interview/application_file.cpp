@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
 #include "appgen/shell/menu.h"
+#include "platform/exit.h"
 #include "platform/pc.h"
 
 namespace appgen {
@@ -79,7 +81,10 @@ void DropOutput() {
 [[noreturn]] void FailOutput(std::FILE* file, const char* operation, int error) {
     if (error == 0) error = EIO;
     if (file == OutputStream) DropOutput();
-    std::fprintf(stderr, "appgen: %s of the application file failed: %s\n", operation, std::strerror(error));
+    char report[128];
+    std::snprintf(report, sizeof report, "appgen: %s of the application file failed: %s", operation,
+                  std::strerror(error));
+    platform::SetExitReport(report);
     platform::ExitProgram(error);
 }
 
@@ -131,10 +136,26 @@ int CreateOutput(const Text& fileName) {
     path[fileName.Length()] = '\0';
     DropOutput();
     errno = 0;
-    const int fd = KeepsExistingApplicationFiles()
-                       ? CreateNewApplicationFile(path)
-                       : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return KeepsExistingApplicationFiles() ? -fd : errno != 0 ? errno : EIO;
+    int fd = -1;
+    struct stat file {};
+    if (KeepsExistingApplicationFiles()) {
+        fd = CreateNewApplicationFile(path);
+        if (fd < 0) return -fd;
+    } else {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 && ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > 1) {
+            // A file with other names is replaced, never written through: they keep what they hold.
+            ::close(fd);
+            fd = ::unlink(path) == 0 ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                                     : -1;
+        }
+        if (fd >= 0 && S_ISREG(file.st_mode) && ::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        if (fd < 0) return errno != 0 ? errno : EIO;
+    }
     OutputFd = fd;
     return 0;
 }

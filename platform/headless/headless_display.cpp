@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/exit.h"
+
 namespace platform {
 
 namespace {
@@ -21,6 +23,7 @@ class HeadlessDisplay final : public Display {
     bool HasInput() const override { return false; }
 
     void Present(const Pc& pc, PresentMoment moment) override {
+        EndOnSignal();
         if (moment.reason == PresentReason::KeyWait) snapshots_.Take(pc);
         WriteFrame(pc);
     }
@@ -33,6 +36,11 @@ class HeadlessDisplay final : public Display {
     }
 
   private:
+    // A terminating signal ends the program at its next wait, as in the other displays.
+    static void EndOnSignal() {
+        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
+    }
+
     // The picture as the program leaves it when it waits, named by the frame from which the screen
     // shows it: what is drawn right after a retrace shows in that frame, what is drawn after a delay
     // from the next one. A picture held by a delay (the title) thus shows as a gap in the numbers;

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit.h"
+
 namespace platform::terminal {
 
 namespace {
 
-constexpr int TerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int OtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 char RestoreBytes[1024];  // room for every palette entry put back
@@ -90,7 +91,7 @@ void InstallSignalHandlers(int ttyFd, const termios& saved, std::string_view res
         AtExitRegistered = true;
     }
     if (Installed) return;
-    for (int sig : TerminatingSignals) Install(sig, OnNotedSignal);
+    ForEachEndingSignal([](int sig) { Install(sig, OnNotedSignal); });
     for (int sig : OtherSignals) Install(sig, OnNotedSignal);
     for (int sig : CrashSignals) Install(sig, OnCrash);
     Installed = true;
@@ -98,7 +99,7 @@ void InstallSignalHandlers(int ttyFd, const termios& saved, std::string_view res
 
 void RemoveSignalHandlers() {
     if (!Installed) return;
-    for (int sig : TerminatingSignals) sigaction(sig, &PreviousActions[sig], nullptr);
+    ForEachEndingSignal([](int sig) { sigaction(sig, &PreviousActions[sig], nullptr); });
     for (int sig : OtherSignals) sigaction(sig, &PreviousActions[sig], nullptr);
     for (int sig : CrashSignals) sigaction(sig, &PreviousActions[sig], nullptr);
     Installed = false;

@@ -2,8 +2,8 @@
 #pragma once
 // Signals while the terminal display owns the terminal. Handlers only note what arrived and wake the
 // display through a pipe; the display acts on it at its next wait. A crash (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) restores the terminal right in the handler, using only write and tcsetattr on
-// bytes prepared beforehand, then lets the signal take its course.
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS) restores the terminal right in the handler, using only write and
+// tcsetattr on bytes prepared beforehand, then lets the signal take its course.
 #include <termios.h>
 
 #include <string_view>

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/display_factory.h"
+#include "platform/exit.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/tty.h"
 #include "platform/vga.h"
@@ -272,8 +273,9 @@ void TerminalDisplay::Finish(Pc& pc, int) {
     if (finished_) return;
     finished_ = true;
     if (inTerminal_ && writer_.PageFits()) Draw(pc);
-    // The last page stays readable on the main screen, where the user's shell continues.
-    LeaveTerminal(&pc);
+    // The last page stays readable on the main screen, where the user's shell continues; after a
+    // failure the report follows there instead (the page is whatever the run had on screen).
+    LeaveTerminal(ExitReport() ? nullptr : &pc);
     if (tty_) RemoveSignalHandlers();
 }
 

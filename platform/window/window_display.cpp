@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display_factory.h"
+#include "platform/exit.h"
 #include "platform/window/sdl_presenter.h"
 
 namespace platform {
@@ -46,14 +47,16 @@ class WindowDisplay final : public Display {
 
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
+    // A failure's report shows in the title, so that it is seen without a terminal.
     void Finish(Pc& pc, int) override {
         presenter_.Publish(pc);
-        if (!presenter_.closed()) {
-            presenter_.SetTitle(EndedWindowTitle);
+        if (!presenter_.closed() && !TakeEndingSignal()) {
+            const char* report = ExitReport();
+            presenter_.SetTitle(report ? std::string(report) + " (ended: press a key)" : EndedWindowTitle);
             std::deque<uint16_t> earlier;
             presenter_.TakeKeys(earlier);
             std::deque<uint16_t> typed;
-            while (typed.empty() && !presenter_.closed()) {
+            while (typed.empty() && !presenter_.closed() && !TakeEndingSignal()) {
                 presenter_.WaitForInput(Clock::now() + std::chrono::seconds(1));
                 presenter_.TakeKeys(typed);
             }
@@ -64,6 +67,7 @@ class WindowDisplay final : public Display {
   private:
     void EndIfClosed() {
         if (presenter_.closed()) ExitProgram(ClosedStatus);
+        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
     }
 
     WindowSettings settings_;

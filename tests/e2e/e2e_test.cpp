@@ -55,8 +55,10 @@ struct RunResult {
     std::string errors;  // standard error
 };
 
-// Runs the program in dir with the key script; a file-size limit of fileSizeLimit bytes when not 0.
-RunResult RunAppgen(const std::string& dir, const std::string& keysPath, rlim_t fileSizeLimit = 0) {
+// Runs the program in dir with the key script; a file-size limit of fileSizeLimit bytes when not 0;
+// standard descriptor closedFd closed when it is not -1.
+RunResult RunAppgen(const std::string& dir, const std::string& keysPath, rlim_t fileSizeLimit = 0,
+                    int closedFd = -1) {
     const std::string program = std::string(VASK_BUILD_DIR) + "/appgen";
     const std::string errorsPath = dir + ".stderr";
     const pid_t child = fork();
@@ -69,11 +71,11 @@ RunResult RunAppgen(const std::string& dir, const std::string& keysPath, rlim_t 
         dup2(nothing, STDOUT_FILENO);
         dup2(errors, STDERR_FILENO);
         if (fileSizeLimit != 0) {
-            // Past the limit write() fails with EFBIG instead of the process being killed.
-            signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ keeps its default action: the program itself must ignore it to report EFBIG.
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
         }
+        if (closedFd >= 0) close(closedFd);
         setenv("VASK_DISPLAY", "headless", 1);
         setenv("VASK_KEYS", keysPath.c_str(), 1);
         unsetenv("VASK_SNAPSHOTS");
@@ -156,6 +158,36 @@ TEST(EndToEnd, FullDiskEndsWithTheErrorNumberAndKeepsWhatWasWritten) {
         EXPECT_EQ(run.status, EFBIG);
         EXPECT_EQ(run.errors, "appgen: flush of the application file failed: File too large\n");
         EXPECT_TRUE(vasktest::ReadFile(dir + "/NyxRay.APP") == golden.substr(0, limit.bytes));
+    }
+}
+
+// An application file that has another name too is replaced: the other name keeps its text.
+TEST(EndToEnd, HardLinkedApplicationFileIsReplaced) {
+    const std::string dir = vasktest::MakeTempDir("hard_link");
+    std::ofstream(dir + "/keep.txt") << "keep";
+    fs::create_hard_link(dir + "/keep.txt", dir + "/Quinn.APP");
+
+    const RunResult run = RunAppgen(dir, DataPath("quit_only.keys"));
+
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(vasktest::ReadFile(dir + "/keep.txt"), "keep");
+    EXPECT_TRUE(vasktest::ReadFile(dir + "/Quinn.APP") == vasktest::ReadFile(DataPath("quit_only.app")));
+    EXPECT_EQ(fs::hard_link_count(dir + "/Quinn.APP"), 1u);
+}
+
+// A closed standard descriptor is not taken by a file of the program: the run is as usual, and a
+// failure report never lands in the application file.
+TEST(EndToEnd, ClosedStandardDescriptors) {
+    const std::string golden = vasktest::ReadFile(DataPath("full.app"));
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(fd);
+        const std::string dir = vasktest::MakeTempDir("closed_" + std::to_string(fd));
+        const RunResult run = RunAppgen(dir, DataPath("full.keys"), 0, fd);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(vasktest::ReadFile(dir + "/NyxRay.APP") == golden);
+        const std::string limited = vasktest::MakeTempDir("closed_limited_" + std::to_string(fd));
+        EXPECT_EQ(RunAppgen(limited, DataPath("full.keys"), 1000, fd).status, EFBIG);
+        EXPECT_TRUE(vasktest::ReadFile(limited + "/NyxRay.APP") == golden.substr(0, 1000));
     }
 }
 

@@ -83,6 +83,36 @@ TEST_F(MachineStateTest, StartPageComesFromTheLauncher) {
     EXPECT_EQ(CharAt(1, 1), '.');
 }
 
+TEST_F(MachineStateTest, StartPageCursorStaysWhereTheLauncherLeftIt) {
+    const std::string dir = vasktest::MakeTempDir("page_cursor");
+    const std::string path = dir + "/page.bin";
+    struct Case {
+        std::string cursor;  // behind the cells: column, row, 1-based
+        int column, row;     // the BIOS cursor afterwards, 0-based
+    };
+    const Case cases[] = {
+        {"\x11\x02", 16, 1},
+        {"\x50\x19", 79, 24},
+        {"", 5, 5},                          // none given: unchanged
+        {std::string("\x00\x02", 2), 5, 5},  // off the page: ignored
+        {"\x51\x02", 5, 5},
+        {"\x11\x1a", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.cursor));
+        std::string bytes(platform::PageBytes, ' ');
+        bytes += c.cursor;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        pc().cursor.column = 5;
+        pc().cursor.row = 5;
+        EXPECT_TRUE(platform::LoadStartPage(pc(), path.c_str()));
+        EXPECT_EQ(pc().cursor.column, c.column);
+        EXPECT_EQ(pc().cursor.row, c.row);
+    }
+}
+
 TEST_F(MachineStateTest, BiosWaitAndDelaysAdvanceVirtualTime) {
     const uint64_t us = pc().elapsedUs;
     platform::BiosWaitMicroseconds(655360);

@@ -79,9 +79,11 @@ TEST_F(RunTest, MenuOfEachMask) {
         const LauncherRun run = Run("4");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, c.row + Wait);
-        // The page the child starts from: row 1 the menu, row 2 the wait line, the rest blank.
+        // The page the child starts from: row 1 the menu, row 2 the wait line, the rest blank; then
+        // the cursor, 1-based, behind the wait line.
         const std::string page = Evidence("page");
-        ASSERT_EQ(page.size(), 4000u);
+        ASSERT_EQ(page.size(), 4002u);
+        EXPECT_EQ(page.substr(4000), std::string("\x11\x02"));
         std::string row1, row2;
         for (int column = 0; column < 80; ++column) {
             row1 += page[column * 2];
@@ -90,7 +92,7 @@ TEST_F(RunTest, MenuOfEachMask) {
         }
         EXPECT_EQ(row1, c.row + std::string(80 - c.row.size(), ' '));
         EXPECT_EQ(row2, "Please wait. . ." + std::string(64, ' '));
-        for (size_t i = 320; i < page.size(); i += 2) {
+        for (size_t i = 320; i < 4000; i += 2) {
             EXPECT_EQ(page[i], ' ');
             EXPECT_EQ(page[i + 1], 0x07);
         }
@@ -242,8 +244,8 @@ void FewFiles() {
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// SIGXFSZ keeps its default action: the launcher itself must ignore it to see the failed write.
 void SmallFiles() {
-    signal(SIGXFSZ, SIG_IGN);
     const rlimit limit = {1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
 }
@@ -279,7 +281,7 @@ TEST_F(RunTest, ExtractionFailuresLeaveNothing) {
 TEST_F(RunTest, SignalWhileTheChildRuns) {
     // The child passes the signal to the launcher; the launcher hands it back to the child and waits
     // for it before it cleans up.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF}) {
         SCOPED_TRACE(signal);
         const std::string number = std::to_string(signal);
         Pack(0x000F, "trap 'echo " + number + " > \"" + evidence + "/trapped\"; exit 3' " + number +
@@ -293,9 +295,61 @@ TEST_F(RunTest, SignalWhileTheChildRuns) {
         std::filesystem::remove(evidence + "/trapped");
     }
     // The launcher's own handling is gone afterwards.
-    struct sigaction now;
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    for (int signal : {SIGTERM, SIGUSR1, SIGPIPE, SIGXFSZ, SIGCONT}) {
+        struct sigaction now;
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+TEST_F(RunTest, HowTheChildStartsAndEnds) {
+    const std::string startup = scratch.path + "/startup";
+    WriteFile(startup, ToBytes("cd /\n"));
+    struct Case {
+        const char* name;
+        const char* shell;
+        std::string extra;  // for the child script
+        std::string message;
+        bool childRuns;
+    };
+    const Case cases[] = {
+        // The path reaches the shell absolute: a start-up file that changes directory cannot lose it.
+        {"start-up file changes directory", "/bin/bash", "", "", true},
+        {"restricted shell", "/bin/rbash", "", "\nError starting child program.", false},
+        {"interpreter runs nothing", "/bin/true", "", "\nError starting child program.", false},
+        {"child killed outright", "/bin/sh", "kill -KILL $$\n", "\nThe child program ended abnormally.",
+         true},
+    };
+    setenv("BASH_ENV", startup.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("SHELL", c.shell, 1);
+        Pack(0x000F, c.extra);
+        const LauncherRun run = Run("4");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, std::string(Menu) + Wait + c.message);
+        EXPECT_EQ(ChildRan(), c.childRuns);
+        if (c.childRuns) {
+            EXPECT_EQ(Evidence("argv0").substr(0, 1), "/");
+        }
+        ExpectClean();
+        std::filesystem::remove(evidence + "/cwd");
+    }
+    unsetenv("BASH_ENV");
+}
+
+TEST_F(RunTest, ChildGetsOnlyTheStandardDescriptors) {
+    // A descriptor left open across exec, as a library's audio recording would be.
+    const int open = ::open((scratch.path + "/recording").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GT(open, 2);
+    Pack(0x000F, "ls -l /proc/$$/fd > '" + evidence + "/fds'\n");
+    const LauncherRun run = Run("4");
+    ::close(open);
+    EXPECT_EQ(run.output, std::string(Menu) + Wait);
+    ASSERT_TRUE(ChildRan());
+    EXPECT_EQ(Evidence("fds").find("/recording"), std::string::npos) << Evidence("fds");
+    EXPECT_EQ(Evidence("fds").find("vaskapp"), std::string::npos) << Evidence("fds");
+    ExpectClean();
 }
 
 TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {

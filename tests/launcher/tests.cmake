@@ -37,3 +37,6 @@ vask_fuzz(launcher_package_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/package_fuzz.c
   ${PROJECT_SOURCE_DIR}/launcher/package.cpp ${PROJECT_SOURCE_DIR}/launcher/mod_header.cpp
   ${PROJECT_SOURCE_DIR}/launcher/console.cpp ${PROJECT_SOURCE_DIR}/launcher/signals.cpp
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
+
+add_test(NAME launcher_make_run
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_run_test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})

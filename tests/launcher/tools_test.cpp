@@ -218,7 +218,9 @@ TEST(VaskappTest, ReleaseLauncherWithTheRealPlayer) {
         ScratchDirectory scratch;
         const std::string user = scratch.path + "/user";
         std::filesystem::create_directory(user);
-        const Bytes child = ToBytes("#!/bin/sh\ntouch '" + scratch.path + "/ran'\n");
+        // The child lists its descriptors: SDL's recording must not be among them.
+        const Bytes child = ToBytes("#!/bin/sh\nls -l /proc/$$/fd > '" + scratch.path + "/fds'\ntouch '" +
+                                    scratch.path + "/ran'\n");
         WriteReleasePackage(
             BuildDir + "/vaskapp",
             {static_cast<uint32_t>(child.size()), 0x000F, child, true, c.music ? SmallModule() : Bytes{}},
@@ -234,7 +236,26 @@ TEST(VaskappTest, ReleaseLauncherWithTheRealPlayer) {
         EXPECT_EQ(ReadFile(scratch.path + "/status"), ToBytes("1\n"));
         EXPECT_EQ(std::filesystem::exists(scratch.path + "/audio"), c.audioOpened);
         EXPECT_EQ(std::filesystem::exists(scratch.path + "/ran"), c.childRuns);
+        const Bytes fds = ReadFile(scratch.path + "/fds");
+        EXPECT_EQ(std::string(fds.begin(), fds.end()).find(scratch.path + "/audio"), std::string::npos);
         EXPECT_TRUE(DirectoryEntries(user).empty());
+    }
+}
+
+// Standard descriptors closed at the start are not taken by the package or a file of the run: the
+// whole interview runs and writes its application file.
+TEST(VaskappTest, ClosedStandardDescriptors) {
+    const Bytes golden = ReadFile(SourceDir + "/tests/data/e2e/full.app");
+    for (const char* closing : {"<&-", "</dev/null >&-", "</dev/null 2>&-"}) {
+        SCOPED_TRACE(closing);
+        ScratchDirectory scratch;
+        const std::string command =
+            "cd " + scratch.path +
+            " && SHELL=/bin/sh SDL_AUDIODRIVER=dummy VASK_DISPLAY=headless VASK_KEYS=" + SourceDir +
+            "/tests/data/e2e/full.keys " + BuildDir + "/vaskapp " + closing + "; echo $? >status";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(ReadFile(scratch.path + "/status"), ToBytes("1\n"));
+        EXPECT_TRUE(ReadFile(scratch.path + "/NyxRay.APP") == golden);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ class PtyProgram {
         int columns = 80, rows = 25;
         bool answerProbe = false;  // reply to the start-up queries as a palette-capable xterm would
         std::string stdoutFile{};  // standard output goes here instead of the terminal when set
+        rlim_t fileSizeLimit = 0;  // bytes, when not 0: the program's writes fail past it
     };
 
     explicit PtyProgram(Options options) : options_(std::move(options)) {
@@ -66,6 +68,8 @@ class PtyProgram {
                     setenv(name.c_str(), value.c_str(), 1);
                 }
             }
+            const rlimit limit{options_.fileSizeLimit, options_.fileSizeLimit};
+            if (options_.fileSizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(123);
         }

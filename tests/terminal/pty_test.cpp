@@ -91,18 +91,44 @@ TEST(PtyLifecycle, ErrorScreenStaysReadableAfterTheEnd) {
     EXPECT_TRUE(program.SettingsRestored());
 }
 
+// A write failure (here past a file-size limit; SIGXFSZ is left as it is) is reported on the main
+// screen, after the terminal has been given back, where it stays readable.
+TEST(PtyLifecycle, WriteFailureIsReportedAfterTheTerminalIsGivenBack) {
+    const std::string dir = vasktest::MakeTempDir("write_failure");
+    PtyProgram::Options options{dir, {{"VASK_KEYS", KeysPath("full")}, {"VASK_COLOURS", "16"}}};
+    options.fileSizeLimit = 1000;
+    PtyProgram program(options);
+    ASSERT_EQ(program.WaitExit(), EFBIG);
+    const char* report = "appgen: flush of the application file failed: File too large";
+    EXPECT_TRUE(LastAfter(program.output(), report, "\x1b[?1049l"));
+    EXPECT_NE(program.ScreenText().find(report), std::string::npos) << program.ScreenText();
+    EXPECT_TRUE(program.SettingsRestored());
+    EXPECT_EQ(fs::file_size(dir + "/NyxRay.APP"), 1000u);
+}
+
 struct SignalCase {
     const char* name;
     int signal;         // sent to the program, or 0
-    const char* typed;  // typed instead
+    const char* typed;  // typed (after the signal)
     int status;
 };
 
+// Every signal that would end the program ends it as SIGTERM does; SIGPIPE and SIGXFSZ are ignored.
 TEST(PtyLifecycle, InterruptingSignalsAndKeysRestoreTheTerminal) {
     const SignalCase cases[] = {
-        {"ctrl_c", 0, "\x03", 128 + SIGINT},     {"ctrl_backslash", 0, "\x1c", 128 + SIGQUIT},
-        {"sigterm", SIGTERM, "", 128 + SIGTERM}, {"sighup", SIGHUP, "", 128 + SIGHUP},
-        {"sigint", SIGINT, "", 128 + SIGINT},    {"sigquit", SIGQUIT, "", 128 + SIGQUIT},
+        {"ctrl_c", 0, "\x03", 128 + SIGINT},
+        {"ctrl_backslash", 0, "\x1c", 128 + SIGQUIT},
+        {"sigterm", SIGTERM, "", 128 + SIGTERM},
+        {"sighup", SIGHUP, "", 128 + SIGHUP},
+        {"sigint", SIGINT, "", 128 + SIGINT},
+        {"sigquit", SIGQUIT, "", 128 + SIGQUIT},
+        {"sigusr1", SIGUSR1, "", 128 + SIGUSR1},
+        {"sigusr2", SIGUSR2, "", 128 + SIGUSR2},
+        {"sigalrm", SIGALRM, "", 128 + SIGALRM},
+        {"sigxcpu", SIGXCPU, "", 128 + SIGXCPU},
+        {"realtime", SIGRTMIN + 2, "", 128 + SIGRTMIN + 2},
+        {"sigpipe_ignored", SIGPIPE, "\x03", 128 + SIGINT},
+        {"sigxfsz_ignored", SIGXFSZ, "\x03", 128 + SIGINT},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,11 +137,8 @@ TEST(PtyLifecycle, InterruptingSignalsAndKeysRestoreTheTerminal) {
         ASSERT_TRUE(program.WaitForText("general information"));
         program.Type("Someone");
         ASSERT_TRUE(program.WaitForText("Someone"));
-        if (c.signal) {
-            kill(program.pid(), c.signal);
-        } else {
-            program.Type(c.typed);
-        }
+        if (c.signal) kill(program.pid(), c.signal);
+        program.Type(c.typed);
         EXPECT_EQ(program.WaitExit(), c.status);
         EXPECT_TRUE(program.SettingsRestored());
         const std::string& out = program.output();

@@ -17,7 +17,7 @@ if(X11_FOUND)
   target_link_libraries(window_close PRIVATE X11::X11)
   set_target_properties(window_shot_compare window_close PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(window_shot_compare appgen)
-  foreach(case interview close settings)
+  foreach(case interview close report settings)
     add_test(NAME window_xvfb_${case}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_xvfb_test.sh ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
     set_tests_properties(window_xvfb_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

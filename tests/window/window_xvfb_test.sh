@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The window display on its own X server, checked against the headless display.
-#   window_xvfb_test.sh interview|close|settings <build dir> <source dir>
+#   window_xvfb_test.sh interview|close|report|settings <build dir> <source dir>
 # interview: the key script brings the program to a page of the programmer questions and runs out;
 #   the window must then show exactly the headless snapshot of that moment (4:3, scale 2). The rest
 #   is typed through the X server: editing keys, the menu, the closing picture, which must also match
@@ -10,6 +10,7 @@
 #   key.
 # close: square pixels at scale 1, the general-information page; closing the window ends the program
 #   at once with status 1 and no application file.
+# report: a failed write of the application file shows its report in the window's title.
 # settings: bad VASK_ASPECT, VASK_SCALE, VASK_KEYS and a video system SDL cannot open end with a
 #   message and status 2.
 # Exit 77 (skipped) when the X tools are missing.
@@ -65,24 +66,30 @@ headless_until() {
   snapshot=$(ls "$work/$1/shots"/*.png | sort | tail -n1)
 }
 
-# start_window <aspect> <scale> <key script file>: the program in a window, in $work/run.
+# start_window <aspect> <scale> <key script file> [file-size limit in KiB]: the program in a window,
+# in $work/run.
 start_window() {
   mkdir -p "$work/run"
   # The system's SDL, D-Bus and GL libraries keep allocations to the end (some from unloaded
   # modules that no suppression can name): leak checks stay with the unit tests.
-  (cd "$work/run" && exec env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  (cd "$work/run" && if [ -n "${4:-}" ]; then ulimit -S -f "$4"; fi && exec env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     SDL_AUDIODRIVER=dummy VASK_DISPLAY=window VASK_ASPECT="$1" VASK_SCALE="$2" \
     VASK_KEYS="$3" "$appgen" >/dev/null 2>"$work/window.stderr") &
   app_pid=$!
+  # The visible window of that name that takes the focus; an id met while SDL is still setting its
+  # windows up may be gone a moment later, so both steps are tried again until they hold together.
   window=""
   for _ in $(seq 300); do
-    window=$(xdotool search --name "VASK Application Generator" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name "VASK Application Generator" 2>/dev/null | tail -n1 || true)
+    if [ -n "$window" ] && { timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null ||
+                             xdotool windowfocus "$window" 2>/dev/null; }; then
+      break
+    fi
+    window=""
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window opened"
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window within 30 s"
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 
 # await_picture <snapshot> <aspect> <scale> [--recolour]: screenshots until the window shows it.
@@ -190,6 +197,26 @@ close)
   await_exit 5
   [ "$exit_status" -eq 1 ] || fail "exit status $exit_status instead of 1 after the window was closed"
   [ -z "$(ls "$work/run")" ] || fail "files left after closing: $(ls "$work/run")"
+  ;;
+report)
+  # A write that fails (past a file-size limit, SIGXFSZ at its default) is reported in the title,
+  # where it is seen without a terminal, until a key.
+  start_x
+  start_window 4:3 1 "$source/tests/data/e2e/full.keys" 1
+  expected="appgen: flush of the application file failed: File too large (ended: press a key)"
+  name=""
+  for _ in $(seq 600); do
+    name=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    [ "$name" = "$expected" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended without showing the report"
+    sleep 0.1
+  done
+  [ "$name" = "$expected" ] || fail "the title is '$name'"
+  xdotool key space
+  await_exit 10
+  [ "$exit_status" -eq 27 ] || fail "exit status $exit_status instead of 27 (EFBIG)"
+  grep -q "File too large" "$work/window.stderr" || fail "no report on standard error"
+  [ "$(wc -c <"$work/run/NyxRay.APP")" -eq 1024 ] || fail "not what reached the disk before the limit"
   ;;
 settings)
   # Settings the window cannot use, and no X server at all: a message and status 2, no window.
