@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/pc.h"
 #include "platform/terminal/colours.h"
@@ -36,7 +37,7 @@ inline constexpr uint32_t DefaultColour = 0xFFFFFFFE;  // the terminal's own for
 
 class TerminalWriter {
   public:
-    explicit TerminalWriter(WriterOptions options) : options_(options) {}
+    explicit TerminalWriter(WriterOptions options) : options_(std::move(options)) {}
 
     const WriterOptions& options() const { return options_; }
     // The terminal's size; the page is centred in it. The next frame redraws everything.
