@@ -117,7 +117,7 @@ int ReadKey() {
         int c = ReadSoon();
         if (c == '[' || c == 'O') {
             c = ReadSoon();
-            if (c == '[') c = ReadSoon();                   // the Linux console's F1-F5
+            if (c == '[') c = ReadSoon();                  // the Linux console's F1-F5
             while (c >= 0x20 && c < 0x40) c = ReadSoon();  // parameters up to the final byte
         }
     }

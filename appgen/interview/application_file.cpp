@@ -146,8 +146,9 @@ int CreateOutput(const Text& fileName) {
         if (fd >= 0 && ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > 1) {
             // A file with other names is replaced, never written through: they keep what they hold.
             ::close(fd);
-            fd = ::unlink(path) == 0 ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
-                                     : -1;
+            fd = ::unlink(path) == 0
+                     ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
+                     : -1;
         }
         if (fd >= 0 && S_ISREG(file.st_mode) && ::ftruncate(fd, 0) != 0) {
             const int error = errno;

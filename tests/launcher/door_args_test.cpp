@@ -77,7 +77,7 @@ TEST(DoorArguments, ADoorRunHasNoMenuNoMusicAndEndsWithTheChildsStatus) {
     const Bytes args = ReadFile(evidence + "/args");
     EXPECT_EQ(std::string(args.begin(), args.end()), "--stdio\n--telnet");
     const Bytes page = ReadFile(evidence + "/page");
-    ASSERT_EQ(page.size(), 4000u);
+    ASSERT_EQ(page.size(), 4002u) << "the cells, then the cursor";
     std::string row2;
     for (int column = 0; column < 16; ++column) row2.push_back(static_cast<char>(page[(80 + column) * 2]));
     EXPECT_EQ(row2, "Please wait. . .");
