@@ -97,7 +97,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     ScreenPage page = {};
     RunDirectory directory;
     PackageFiles files;
-    PayloadHeader header = {};
+    formats::PayloadHeader header = {};
     int16_t deviceCode = NoMusic;
     PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
     if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);
