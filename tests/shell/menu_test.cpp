@@ -147,6 +147,40 @@ TEST_F(MenuTest, NavigationPagesAndQuit) {
     }
 }
 
+// The menu alone returns the entry chosen with Enter and runs no page; the entries stay as given.
+TEST_F(MenuTest, ChoosePositionReturnsTheChosenEntry) {
+    struct Case {
+        const char* keys;
+        int chosen;
+        bool done;
+    };
+    const Case cases[] = {
+        {"{Enter}", 1, false},
+        {"{Down}{Down}{Enter}", 3, false},
+        {"{Up}{Enter}", 8, true},
+        {"{Esc}a{Up}{Up}{Enter}", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Boot(c.keys);
+        appgen::ResetInterview();
+        ShowMenu();
+        appgen::PositionTable entries = appgen::InitialPositionEntries;
+        entries[2].applied = true;
+        const appgen::PositionTable given = entries;
+        EXPECT_EQ(appgen::ChoosePosition(entries), c.chosen);
+        EXPECT_EQ(appgen::CurrentPosition, c.chosen);
+        EXPECT_EQ(appgen::MenuDone, c.done);
+        for (int i = 0; i < appgen::PositionCount; ++i) {
+            EXPECT_EQ(entries[i].label.Str(), given[i].label.Str()) << i + 1;
+            EXPECT_EQ(entries[i].applied, given[i].applied) << i + 1;
+        }
+        EXPECT_EQ(Applied(), ".......");  // no page ran
+        for (int row = 14; row <= 23; ++row)
+            EXPECT_EQ(RowText(row).substr(31, 20), std::string(20, '\0')) << row;
+    }
+}
+
 TEST_F(MenuTest, QuitTakesOneFramePerPollThenSlideAndFade) {
     Boot("{Up}{Enter}");
     ShowMenu();
