@@ -12,7 +12,6 @@ inline constexpr int PayloadHeaderBytes = 6;  // child length (4 bytes), device 
 inline constexpr uint8_t PayloadSeparator = 0xFF;
 inline constexpr const char* ChildFileName = "SWAP.EXE";
 inline constexpr const char* MusicFileName = "MUSIC.SWP";
-inline constexpr const char* PageFileName = "SCREEN.PAG";
 
 struct PayloadHeader {
     uint32_t childLength;

@@ -10,6 +10,9 @@
 
 namespace launcher {
 
+// The page handed over to the child lies beside the extracted parts.
+inline constexpr const char* PageFileName = "SCREEN.PAG";
+
 // A directory of mode 0700 with an unpredictable name inside the working directory.
 struct RunDirectory {
     char path[64];
