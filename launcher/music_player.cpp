@@ -11,8 +11,8 @@
 
 #include <atomic>
 
+#include "formats/mod_header.h"
 #include "launcher/device_sound.h"
-#include "launcher/mod_header.h"
 #include "launcher/private/player_hooks.h"
 
 namespace launcher {
@@ -112,11 +112,11 @@ void ApplyVolumes() {
 int LoadModule(const char* fileName, int playMode, int effectFlag) {
     FILE* file = fopen(fileName, "rbe");
     if (!file) return MusicUnreadable;
-    uint8_t header[ModHeaderBytes];
+    uint8_t header[formats::ModHeaderBytes];
     const long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
     fseek(file, 0, SEEK_SET);
     const bool headerRead = size > 0 && fread(header, 1, sizeof header, file) == sizeof header;
-    const size_t length = headerRead ? ExpectedModuleLength(header, sizeof header) : 0;
+    const size_t length = headerRead ? formats::ExpectedModuleLength(header, sizeof header) : 0;
     if (length == 0 || static_cast<size_t>(size) < length) {
         fclose(file);
         return MusicUnreadable;
@@ -132,7 +132,7 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     fclose(file);
     int error = OPENMPT_ERROR_OK;
     if (whole) {
-        if (effectFlag == 1) DropVolumeSlides(data);
+        if (effectFlag == 1) formats::DropVolumeSlides(data);
         Module = openmpt_module_ext_create_from_memory(data, length, openmpt_log_func_silent, nullptr,
                                                        nullptr, nullptr, &error, nullptr, nullptr);
     }

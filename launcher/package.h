@@ -1,26 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The packaged file: the Launcher's own part, then the payload header at PayloadOffset, the child
-// program, one separator byte and the music part. Extraction writes the child and the music into a
-// private directory made fresh for the run.
+// Reading the packaged file (its layout: formats/package_layout.h). Extraction writes the child and
+// the music into a private directory made fresh for the run.
 #pragma once
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 
+#include "formats/package_layout.h"
 #include "launcher/console.h"
 
 namespace launcher {
 
-inline constexpr long PayloadOffset = 16884;
-inline constexpr int PayloadHeaderBytes = 6;
-inline constexpr const char* ChildFileName = "SWAP.EXE";
-inline constexpr const char* MusicFileName = "MUSIC.SWP";
+// The page handed over to the child lies beside the extracted parts.
 inline constexpr const char* PageFileName = "SCREEN.PAG";
-
-struct PayloadHeader {
-    uint32_t childLength;
-    uint16_t deviceMask;
-};
 
 // A directory of mode 0700 with an unpredictable name inside the working directory. The paths are
 // absolute, so that a shell start-up file that changes directory still finds the child.
@@ -45,7 +37,7 @@ PackageFailure OpenPackageFiles(const char* ownPath, RunDirectory& directory, Pa
 
 // Reads the header at PayloadOffset. CutShort when the header, the child or the separator lie beyond the
 // end of the package.
-PackageFailure ReadPayloadHeader(PackageFiles& files, PayloadHeader& header);
+PackageFailure ReadPayloadHeader(PackageFiles& files, formats::PayloadHeader& header);
 
 // Copies the child, drops the separator, copies the music part to the end, closes all three files.
 PackageFailure ExtractPayload(PackageFiles& files, uint32_t childLength);

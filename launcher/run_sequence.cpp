@@ -68,7 +68,7 @@ bool ChildProgramStarted(pid_t child) {
     char name[16];
     const ssize_t n = read(fd, name, sizeof name);
     close(fd);
-    const char* expected = ChildFileName;
+    const char* expected = formats::ChildFileName;
     for (const char* c = name; *expected && c < name + n; ++c, ++expected)
         if (*c != *expected) return false;
     return n <= 0 || !*expected;
@@ -141,7 +141,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     ScreenPage page = {};
     RunDirectory directory;
     PackageFiles files;
-    PayloadHeader header = {};
+    formats::PayloadHeader header = {};
     int16_t deviceCode = NoMusic;
     PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
     if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);

@@ -16,7 +16,6 @@
 #include "appgen/interview/output_file.h"
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
-#include "appgen/shell/menu.h"
 #include "platform/exit.h"
 #include "platform/pc.h"
 
@@ -212,7 +211,7 @@ void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, 
     Flush(file);
 }
 
-void WriteApplicationFile(const Text& fileName) {
+void WriteApplicationFile(const Text& fileName, const PositionTable& positions) {
     if (const int error = CreateOutput(fileName); error != 0) ShowCreateError(error);
     std::FILE* file = OutputStream;
 
@@ -222,7 +221,7 @@ void WriteApplicationFile(const Text& fileName) {
     const PageInfo& essay = EssayPage();
     WriteQuestionSection(file, essay.firstQuestion, essay.lastQuestion, "Essay");
     for (int p = 1; p < QuitPosition; ++p) {
-        const PositionEntry& entry = PositionEntries[p - 1];
+        const PositionEntry& entry = positions[p - 1];
         const PageInfo& page = PositionPage(p);
         if (entry.applied)
             WriteQuestionSection(file, page.firstQuestion, page.lastQuestion, entry.label);

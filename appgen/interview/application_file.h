@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "appgen/screen/text.h"
+#include "appgen/shell/menu.h"
 
 namespace appgen {
 
-// Creates the file and writes it completely, or ends the program.
-void WriteApplicationFile(const Text& fileName);
+// Creates the file and writes it completely, or ends the program: the answers of the question
+// catalogue, and a section or a notice for each of the positions 1-7 as `positions` records them.
+void WriteApplicationFile(const Text& fileName, const PositionTable& positions);
 void WriteBoxHeader(std::FILE* file, const Text& text);
 void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, const Text& title);
 

@@ -7,7 +7,6 @@
 #include "appgen/interview/catalogue.h"
 #include "appgen/interview/pages.h"
 #include "appgen/shell/effects.h"
-#include "appgen/shell/menu.h"
 
 namespace appgen {
 
@@ -15,17 +14,24 @@ namespace {
 
 constexpr int FileStemLength = 8;
 
-// The menu's marks must not reach the labels written into the file.
-void BlankPositionMarks() {
-    for (int p = 1; p < QuitPosition; ++p) {
-        Text& label = PositionEntries[p - 1].label;
-        if (label.Length() < 2) continue;
-        label[1] = ' ';
-        label[label.Length() - 2] = ' ';
-    }
+}  // namespace
+
+PositionTable PositionEntries = InitialPositionEntries;
+
+void RunPositionPage() {
+    const PageInfo& page = PositionPage(CurrentPosition);
+    const PageOutcome outcome = RunQuestionPage(*page.image, page.firstQuestion, page.lastQuestion);
+    PositionEntries[CurrentPosition - 1].applied = outcome == PageOutcome::Completed;
 }
 
-}  // namespace
+void RunPositionMenu() {
+    while (ChoosePosition(PositionEntries) != QuitPosition) {
+        RunPositionPage();
+        SlideOutBelow(PageTopRow);
+        ShowMenuImage();
+        DrawMenuEntries(PositionEntries);
+    }
+}
 
 Text TrimSpaces(const Text& text) {
     int first = 0;
@@ -68,12 +74,17 @@ void ConductInterview() {
         DrainKeys();
         SlideOutBelow(PageTopRow);
         ShowMenuImage();
-        DrawMenuEntries();
+        DrawMenuEntries(PositionEntries);
         RunPositionMenu();
-        BlankPositionMarks();
     }
 
-    WriteApplicationFile(ApplicationFileName(Question(HandleRecord).answer));
+    WriteApplicationFile(ApplicationFileName(Question(HandleRecord).answer), PositionEntries);
+}
+
+void ResetInterview() {
+    ResetCatalogue();
+    PositionEntries = InitialPositionEntries;
+    ResetMenu();
 }
 
 }  // namespace appgen

@@ -1,13 +1,28 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+// The interview: its order, and what the applicant answered (the question catalogue) and applied for
+// (the position entries), which the menu shows and the application file is written from.
 #include "appgen/screen/text.h"
+#include "appgen/shell/menu.h"
 
 namespace appgen {
 
+// The positions and whether each was applied for; the menu shows them, the file writer reads them.
+extern PositionTable PositionEntries;
+
 void ConductInterview();
+// The position menu until QUIT; each position chosen runs its page and the menu comes back.
+void RunPositionMenu();
+// Runs the page of CurrentPosition (1-7) and records in its entry whether the applicant applied.
+void RunPositionPage();
+
 Text TrimSpaces(const Text& text);
 Text RemoveSpaces(const Text& text);
 // RemoveSpaces of the handle, cut to 8 characters, then ".APP".
 Text ApplicationFileName(const Text& handle);
+
+// Everything the interview and its menu hold back to the state at program start: the answers, the
+// positions applied for, the bar and the highlight (tests run the program more than once).
+void ResetInterview();
 
 }  // namespace appgen

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/menu.h"
 
-#include "appgen/interview/catalogue.h"
-#include "appgen/interview/pages.h"
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
 #include "appgen/screen/palette.h"
@@ -13,10 +11,8 @@
 
 namespace appgen {
 
-namespace {
-
 // clang-format off
-constexpr std::array<PositionEntry, PositionCount> InitialEntries = {{
+constexpr PositionTable InitialPositionEntries = {{
     {33, 15, "      ARTIST      ", false},
     {32, 16, "      MUSICIAN      ", false},
     {32, 17, "     PROGRAMMER     ", false},
@@ -27,6 +23,8 @@ constexpr std::array<PositionEntry, PositionCount> InitialEntries = {{
     {33, 22, "       QUIT       ", false},
 }};
 // clang-format on
+
+namespace {
 
 constexpr HighlightRgb StartColour{48, 32, 16};
 constexpr HighlightSteps InitialSteps{-1, 1, -1};
@@ -44,17 +42,16 @@ void Step(uint8_t& component, int8_t& step) {
     if (component < 1 || component > 62) step = static_cast<int8_t>(-step);
 }
 
-void MoveBar(int delta) {
+void MoveBar(const PositionTable& entries, int delta) {
     int next = CurrentPosition + delta;
     if (next < 1) next = PositionCount;
     if (next > PositionCount) next = 1;
     CurrentPosition = static_cast<uint8_t>(next);
-    DrawMenuEntries();
+    DrawMenuEntries(entries);
 }
 
 }  // namespace
 
-std::array<PositionEntry, PositionCount> PositionEntries = InitialEntries;
 uint8_t CurrentPosition = 1;
 bool MenuDone = false;
 HighlightRgb HighlightColour{};
@@ -77,15 +74,17 @@ void ShowMenuImage() {
     SlideInImage(MenuImage, PageTopRow);
 }
 
-void DrawMenuEntries() {
+void DrawMenuEntries(const PositionTable& entries) {
     for (int i = 1; i <= PositionCount; ++i) {
-        PositionEntry& entry = PositionEntries[i - 1];
-        const int length = entry.label.Length();
+        const PositionEntry& entry = entries[i - 1];
+        // The mark is drawn, never stored: the labels go into the application file as they are.
+        Text shown = entry.label;
+        const int length = shown.Length();
         const uint8_t mark = entry.applied ? AppliedMark : ' ';
-        entry.label[1] = mark;
-        entry.label[length - 2] = mark;
+        shown[1] = mark;
+        shown[length - 2] = mark;
         const uint8_t background = i == CurrentPosition ? BarBackground : LabelBackground;
-        WriteText(entry.column, entry.row, LabelForeground, background, entry.label);
+        WriteText(entry.column, entry.row, LabelForeground, background, shown);
     }
 }
 
@@ -96,15 +95,9 @@ void CycleHighlight() {
     SetDacColour(BarColourIndex, HighlightColour.red, HighlightColour.green, HighlightColour.blue);
 }
 
-void RunPositionPage() {
-    const PageInfo& page = PositionPage(CurrentPosition);
-    const PageOutcome outcome = RunQuestionPage(*page.image, page.firstQuestion, page.lastQuestion);
-    PositionEntries[CurrentPosition - 1].applied = outcome == PageOutcome::Completed;
-}
-
-void RunPositionMenu() {
+uint8_t ChoosePosition(const PositionTable& entries) {
     LastKey = NoKey;
-    do {
+    for (;;) {
         WaitForRetrace();
         CycleHighlight();
         // Only a code read in this frame can start an extended key; a 0 left over from an
@@ -114,9 +107,9 @@ void RunPositionMenu() {
         if (keyRead && LastKey == 0) {
             LastKey = ReadKeyCode();
             if (LastKey == ScanUp)
-                MoveBar(-1);
+                MoveBar(entries, -1);
             else if (LastKey == ScanDown)
-                MoveBar(+1);
+                MoveBar(entries, +1);
         } else if (LastKey == KeyEnter) {
             if (CurrentPosition == QuitPosition) {
                 MenuDone = true;
@@ -126,17 +119,13 @@ void RunPositionMenu() {
                 DrainKeys();
                 LastKey = NoKey;
                 SlideOutBelow(PageTopRow);
-                RunPositionPage();
-                SlideOutBelow(PageTopRow);
-                ShowMenuImage();
-                DrawMenuEntries();
             }
+            return CurrentPosition;
         }
-    } while (!MenuDone);
+    }
 }
 
 void ResetMenu() {
-    PositionEntries = InitialEntries;
     CurrentPosition = 1;
     MenuDone = false;
     HighlightColour = {};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The position menu: eight entries in a cyan panel, a colour-cycling highlight bar, marks on the
-// positions applied for.
+// positions applied for. It shows the entries it is given and returns the one chosen; the interview
+// owns them.
 #include <array>
 #include <cstdint>
 
@@ -12,7 +13,7 @@ namespace appgen {
 struct PositionEntry {
     uint8_t column;
     uint8_t row;
-    Text label;  // at most 30 characters; characters 2 and length-1 hold blanks or AppliedMark
+    Text label;  // at most 30 characters, centred with blanks; characters 2 and length-1 are blanks
     bool applied;
 };
 
@@ -26,7 +27,9 @@ struct HighlightSteps {
 inline constexpr int PositionCount = 8;  // seven positions and QUIT
 inline constexpr int QuitPosition = 8;
 
-extern std::array<PositionEntry, PositionCount> PositionEntries;  // numbered 1-8 at [0]-[7]
+using PositionTable = std::array<PositionEntry, PositionCount>;  // numbered 1-8 at [0]-[7]
+extern const PositionTable InitialPositionEntries;
+
 extern uint8_t CurrentPosition;
 extern bool MenuDone;
 extern HighlightRgb HighlightColour;
@@ -35,10 +38,12 @@ extern HighlightSteps HighlightStep;
 void PrepareHighlight();
 void ShowHeader();
 void ShowMenuImage();
-void DrawMenuEntries();
-void RunPositionMenu();
+// Writes the eight labels, an applied one with AppliedMark at both sides, the bar on CurrentPosition.
+void DrawMenuEntries(const PositionTable& entries);
+// The menu loop until Enter: returns the chosen entry (CurrentPosition), the menu slid out. On QUIT
+// the screen has faded out and MenuDone is set; on a position the keys typed ahead are dropped.
+uint8_t ChoosePosition(const PositionTable& entries);
 void CycleHighlight();
-void RunPositionPage();
 
 // Back to the state at program start (tests run the program more than once).
 void ResetMenu();

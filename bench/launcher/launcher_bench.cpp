@@ -80,7 +80,7 @@ void BM_ExtractPayload(benchmark::State& state) {
     for (auto _ : state) {
         launcher::RunDirectory run;
         launcher::PackageFiles files;
-        launcher::PayloadHeader header;
+        formats::PayloadHeader header;
         if (launcher::OpenPackageFiles(package.c_str(), run, files) != launcher::PackageFailure::None ||
             launcher::ReadPayloadHeader(files, header) != launcher::PackageFailure::None ||
             launcher::ExtractPayload(files, header.childLength) != launcher::PackageFailure::None) {
@@ -90,7 +90,7 @@ void BM_ExtractPayload(benchmark::State& state) {
         launcher::RemoveRunDirectory(run);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(package) -
-                                                                      launcher::PayloadOffset));
+                                                                      formats::PayloadOffset));
     std::filesystem::current_path(saved);
     rmdir(directory);
 }

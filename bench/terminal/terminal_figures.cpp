@@ -23,9 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "appgen/interview/catalogue.h"
+#include "appgen/interview/interview.h"
 #include "appgen/shell/effects.h"
-#include "appgen/shell/menu.h"
 #include "appgen/shell/program.h"
 #include "bench/terminal/counting_pty.h"
 #include "bench/terminal/ncurses_replay.h"
@@ -347,8 +346,7 @@ void PrintInterviewFigures() {
     std::unique_ptr<Display> headless = MakeHeadlessDisplay({});
     StartMachine(*headless, ParseKeyScript(keys).keys);
     FillLauncherScreen(ThePc());
-    appgen::ResetCatalogue();
-    appgen::ResetMenu();
+    appgen::ResetInterview();
     FigureDisplay figures(*headless, true);
     ThePc().display = &figures;
     const auto home = std::filesystem::current_path();

@@ -167,10 +167,10 @@ TEST(AnsiArt, SauceFieldsRoundTrip) {
     s.fileType = 1;
     s.tInfo1 = 80;
     s.tInfo2 = 25;
-    s.tFlags = artc::SauceLetterSpacing9;
+    s.tFlags = formats::SauceLetterSpacing9;
     s.tInfoS = "IBM VGA";
     const std::vector<uint8_t> record = artc::WriteSauce(s);
-    ASSERT_EQ(record.size(), artc::SauceSize);
+    ASSERT_EQ(record.size(), formats::SauceBytes);
     artc::Sauce back;
     ASSERT_TRUE(artc::ReadSauce(record, back));
     EXPECT_EQ(back.title, "title");
@@ -180,6 +180,41 @@ TEST(AnsiArt, SauceFieldsRoundTrip) {
     EXPECT_EQ(back.tInfo2, 25);
     EXPECT_EQ(back.tFlags, 0x04);
     EXPECT_EQ(back.tInfoS, "IBM VGA");
+}
+
+// Where the trailer starts: the comment block only when the record announces it and it is there.
+TEST(AnsiArt, SauceTrailerStart) {
+    const auto withRecord = [](const std::string& before, int comments) {
+        artc::Sauce s;
+        s.comments = static_cast<uint8_t>(comments);
+        std::vector<uint8_t> bytes(before.begin(), before.end());
+        const std::vector<uint8_t> record = artc::WriteSauce(s);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        return bytes;
+    };
+    const std::string line(64, 'z');
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool found;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {"record alone", withRecord("art", 0), true, 3},
+        {"one comment line", withRecord("art" + std::string("COMNT") + line, 1), true, 3},
+        {"two lines announced, one there", withRecord("art" + std::string("COMNT") + line, 2), true, 72},
+        {"block announced, longer than the file", withRecord("COMNT", 3), true, 5},
+        {"block there, none announced", withRecord("COMNT" + line, 0), true, 69},
+        {"no record", std::vector<uint8_t>(200, ' '), false, 0},
+        {"shorter than a record", std::vector<uint8_t>{'S', 'A', 'U', 'C', 'E', '0', '0'}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(formats::HasSauce(c.bytes.data(), c.bytes.size()), c.found);
+        if (c.found) {
+            EXPECT_EQ(formats::SauceStart(c.bytes.data(), c.bytes.size()), c.start);
+        }
+    }
 }
 
 struct ErrorCase {

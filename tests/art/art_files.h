@@ -17,11 +17,11 @@ inline std::vector<uint8_t> Art(const std::string& body, int height) {
     s.group = "vask";
     s.date = "19970314";
     s.fileSize = static_cast<uint32_t>(body.size());
-    s.dataType = artc::SauceDataTypeCharacter;
-    s.fileType = artc::SauceFileTypeAnsi;
+    s.dataType = formats::SauceDataTypeCharacter;
+    s.fileType = formats::SauceFileTypeAnsi;
     s.tInfo1 = 80;
     s.tInfo2 = static_cast<uint16_t>(height);
-    s.tFlags = artc::SauceLetterSpacing9;
+    s.tFlags = formats::SauceLetterSpacing9;
     s.tInfoS = "IBM VGA";
     bytes.push_back(0x1A);
     const std::vector<uint8_t> record = artc::WriteSauce(s);

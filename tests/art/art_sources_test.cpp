@@ -25,7 +25,7 @@ TEST(ArtSources, SauceRecordsDescribeEditableAnsiPictures) {
         EXPECT_EQ(s.fileType, 1);
         EXPECT_EQ(s.tInfo1, 80);
         EXPECT_EQ(s.tInfo2, src.height);
-        EXPECT_EQ(s.tFlags & artc::SauceLetterSpacingMask, artc::SauceLetterSpacing9);
+        EXPECT_EQ(s.tFlags & formats::SauceLetterSpacingMask, formats::SauceLetterSpacing9);
         EXPECT_EQ(s.tInfoS, "IBM VGA");
         // FileSize counts the picture's bytes, without the end-of-file mark and the record.
         EXPECT_EQ(s.fileSize + 1, s.recordOffset);

@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "appgen/interview/catalogue.h"
-#include "appgen/shell/menu.h"
+#include "appgen/interview/interview.h"
 #include "appgen/shell/program.h"
 #include "tests/support/machine_fixture.h"
 
@@ -80,8 +79,7 @@ TEST_F(AllocationTest, WholeRunAllocatesNothingAfterStartUp) {
         SCOPED_TRACE(c.keys);
         const std::string dir = vasktest::MakeTempDir(c.keys);
         Boot(vasktest::ReadFile(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + c.keys + ".keys"));
-        appgen::ResetCatalogue();
-        appgen::ResetMenu();
+        appgen::ResetInterview();
         fs::current_path(dir);
 
         Allocations = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "appgen/interview/catalogue.h"
-#include "appgen/shell/menu.h"
+#include "appgen/interview/interview.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -56,21 +56,14 @@ class ApplicationFileTest : public vasktest::MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        appgen::ResetCatalogue();
-        const char* labels[] = {"      ARTIST      ",   "      MUSICIAN      ", "     PROGRAMMER     ",
-                                "    WRITER (LIT)    ", "     BBS MODDER     ", "     COURIERING     ",
-                                "    DISTRIBUTION    ", "       QUIT       "};
-        for (int i = 0; i < appgen::PositionCount; ++i) {
-            appgen::PositionEntries[i].label = labels[i];
-            appgen::PositionEntries[i].applied = false;
-        }
+        appgen::ResetInterview();
         home_ = fs::current_path();
         dir_ = vasktest::MakeTempDir("cwd");
         fs::current_path(dir_);
     }
     void TearDown() override {
         fs::current_path(home_);
-        appgen::ResetCatalogue();
+        appgen::ResetInterview();
         MachineTest::TearDown();
     }
 
@@ -168,7 +161,7 @@ TEST_F(ApplicationFileTest, WholeFileMatchesItsGolden) {
     appgen::PositionEntries[1].applied = true;
     std::ofstream(dir_ + "/Wanda.APP") << std::string(10000, 'o');  // replaced, not appended to
 
-    appgen::WriteApplicationFile("Wanda.APP");
+    appgen::WriteApplicationFile("Wanda.APP", appgen::PositionEntries);
 
     const std::string golden = vasktest::ReadFile(VASK_SOURCE_DIR "/tests/data/e2e/withdrawn.app");
     ASSERT_FALSE(golden.empty());
@@ -194,7 +187,7 @@ TEST_F(ApplicationFileTest, FileThatCannotBeCreatedShowsTheErrorAndEndsWithItsNu
         FillPage('#', 0x1E);
         int status = -1;
         try {
-            appgen::WriteApplicationFile(c.name);
+            appgen::WriteApplicationFile(c.name, appgen::PositionEntries);
         } catch (const platform::ProgramExit& exit) {
             status = exit.status;
         }

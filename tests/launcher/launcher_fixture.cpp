@@ -64,21 +64,20 @@ WorkingDirectory::~WorkingDirectory() {
 }
 
 Bytes BuildPackage(const PackageLayout& layout) {
-    Bytes package(launcher::PayloadOffset, 0x90);
-    for (int i = 0; i < 4; ++i) package.push_back(static_cast<uint8_t>(layout.childLength >> (8 * i)));
-    package.push_back(static_cast<uint8_t>(layout.deviceMask & 0xFF));
-    package.push_back(static_cast<uint8_t>(layout.deviceMask >> 8));
+    Bytes package(formats::PayloadOffset + formats::PayloadHeaderBytes, 0x90);
+    formats::EncodePayloadHeader({layout.childLength, layout.deviceMask},
+                                 package.data() + formats::PayloadOffset);
     package.insert(package.end(), layout.child.begin(), layout.child.end());
-    if (layout.separator) package.push_back(0xFF);
+    if (layout.separator) package.push_back(formats::PayloadSeparator);
     package.insert(package.end(), layout.music.begin(), layout.music.end());
     return package;
 }
 
 void WriteReleasePackage(const std::string& vaskapp, const PackageLayout& layout, const std::string& path) {
     Bytes package = ReadFile(vaskapp);
-    package.resize(launcher::PayloadOffset);
+    package.resize(formats::PayloadOffset);
     const Bytes payload = BuildPackage(layout);
-    package.insert(package.end(), payload.begin() + launcher::PayloadOffset, payload.end());
+    package.insert(package.end(), payload.begin() + formats::PayloadOffset, payload.end());
     WriteFile(path, package);
     fs::permissions(path, fs::perms::owner_all);
 }

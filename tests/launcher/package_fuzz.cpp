@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "launcher/mod_header.h"
+#include "formats/mod_header.h"
 #include "launcher/package.h"
 
 namespace {
@@ -48,16 +48,16 @@ void LeaveScratch(int caller) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    launcher::ExpectedModuleLength(data, size);
+    formats::ExpectedModuleLength(data, size);
     const int caller = EnterScratch();
     if (std::FILE* package = std::fopen("package", "wb")) {
-        static const uint8_t filler[launcher::PayloadOffset] = {};
+        static const uint8_t filler[formats::PayloadOffset] = {};
         std::fwrite(filler, 1, sizeof filler, package);
         std::fwrite(data, 1, size, package);
         std::fclose(package);
         launcher::RunDirectory directory;
         launcher::PackageFiles files;
-        launcher::PayloadHeader header;
+        formats::PayloadHeader header;
         if (launcher::OpenPackageFiles("package", directory, files) == launcher::PackageFailure::None &&
             launcher::ReadPayloadHeader(files, header) == launcher::PackageFailure::None)
             launcher::ExtractPayload(files, header.childLength);

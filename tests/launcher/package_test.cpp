@@ -14,7 +14,7 @@ using launcher::PackageFailure;
 
 struct Extraction {
     PackageFailure failure;
-    launcher::PayloadHeader header;
+    formats::PayloadHeader header;
     Bytes child;
     Bytes music;
 };
@@ -41,7 +41,7 @@ Extraction Extract(const Bytes& package) {
 }
 
 TEST(PackageTest, HeaderExampleOfTheLayout) {
-    Bytes package(launcher::PayloadOffset, 0);
+    Bytes package(formats::PayloadOffset, 0);
     const Bytes header = {0x90, 0xE6, 0x00, 0x00, 0x0F, 0x00};
     package.insert(package.end(), header.begin(), header.end());
     Bytes child(59024);
@@ -103,7 +103,7 @@ TEST(PackageTest, LayoutCases) {
 
 TEST(PackageTest, ShorterThanTheHeader) {
     for (size_t size :
-         {size_t{0}, size_t{100}, size_t{launcher::PayloadOffset}, size_t{launcher::PayloadOffset + 5}}) {
+         {size_t{0}, size_t{100}, size_t{formats::PayloadOffset}, size_t{formats::PayloadOffset + 5}}) {
         SCOPED_TRACE(size);
         EXPECT_EQ(Extract(Bytes(size, 1)).failure, PackageFailure::CutShort);
     }

@@ -205,7 +205,7 @@ TEST_F(RunTest, PackageFailuresRunNothing) {
     const Bytes child = ToBytes("#!/bin/sh\ntouch ran\n");
     const Case cases[] = {
         {"package missing", false, {}, "\nError opening '%s'."},
-        {"header cut short", true, Bytes(launcher::PayloadOffset + 3, 0), "\nError reading '%s'."},
+        {"header cut short", true, Bytes(formats::PayloadOffset + 3, 0), "\nError reading '%s'."},
         {"child cut short", true, BuildPackage({100, 0x000F, child, false, {}}), "\nError reading '%s'."},
         {"no separator", true, BuildPackage({static_cast<uint32_t>(child.size()), 0x000F, child, false, {}}),
          "\nError reading '%s'."},

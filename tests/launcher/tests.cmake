@@ -5,7 +5,7 @@ pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
 
 add_library(vask_launcher_core STATIC ${VASK_LAUNCHER_CORE_SOURCES})
 target_include_directories(vask_launcher_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vask_launcher_core PUBLIC PkgConfig::OPENMPT PkgConfig::SDL2)
+target_link_libraries(vask_launcher_core PUBLIC vask_formats PkgConfig::OPENMPT PkgConfig::SDL2)
 
 # Envelopes of rendered music and libxmp's render, shared with the music figures of make bench.
 add_library(vask_music_signal STATIC ${CMAKE_CURRENT_LIST_DIR}/music_signal.cpp)
@@ -30,12 +30,13 @@ vask_test(launcher_oracle_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/oracle_test.cp
 vask_test(launcher_tool_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tools_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_test.cpp
-  LIBS vask_launcher_test_support vask_packer util)
+  LIBS vask_launcher_test_support vask_packer vask_artc util)
 add_dependencies(launcher_tool_tests packer modgen vaskapp)
 
 vask_fuzz(launcher_package_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/package_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/launcher/package.cpp ${PROJECT_SOURCE_DIR}/launcher/mod_header.cpp
-  ${PROJECT_SOURCE_DIR}/launcher/console.cpp ${PROJECT_SOURCE_DIR}/launcher/signals.cpp
+  ${PROJECT_SOURCE_DIR}/launcher/package.cpp ${PROJECT_SOURCE_DIR}/launcher/console.cpp
+  ${PROJECT_SOURCE_DIR}/launcher/signals.cpp
+  LIBS vask_formats
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
 
 add_test(NAME launcher_make_run

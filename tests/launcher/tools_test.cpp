@@ -7,6 +7,7 @@
 
 #include "launcher/package.h"
 #include "tests/launcher/launcher_fixture.h"
+#include "tools/artc/sauce.h"
 #include "tools/packer/pack.h"
 
 namespace {
@@ -19,12 +20,13 @@ const std::string SourceDir = VASK_SOURCE_DIR;
 Bytes WithSauce(Bytes module, const Bytes& between, int comments = 0) {
     module.insert(module.end(), between.begin(), between.end());
     if (comments) {
-        const std::string block = "COMNT" + std::string(64 * comments, 'c');
+        const std::string block =
+            formats::SauceCommentId + std::string(formats::SauceCommentLineBytes * comments, 'c');
         module.insert(module.end(), block.begin(), block.end());
     }
-    Bytes record = ToBytes("SAUCE00");
-    record.resize(128, ' ');
-    record[104] = static_cast<uint8_t>(comments);
+    artc::Sauce sauce;
+    sauce.comments = static_cast<uint8_t>(comments);
+    const Bytes record = artc::WriteSauce(sauce);
     module.insert(module.end(), record.begin(), record.end());
     return module;
 }
@@ -79,7 +81,7 @@ TEST(PackerTest, Layout) {
     Bytes expected = BuildPackage(layout);
     std::copy(launcher.begin(), launcher.end(), expected.begin());
     std::fill(expected.begin() + static_cast<long>(launcher.size()),
-              expected.begin() + launcher::PayloadOffset, 0);
+              expected.begin() + formats::PayloadOffset, 0);
     EXPECT_EQ(package, expected);
 }
 
@@ -99,7 +101,7 @@ TEST(PackerTest, RoundTripThroughTheLaunchersReader) {
     launcher::RunDirectory run{};
     launcher::PackageFiles files{};
     ASSERT_EQ(launcher::OpenPackageFiles(path.c_str(), run, files), launcher::PackageFailure::None);
-    launcher::PayloadHeader header{};
+    formats::PayloadHeader header{};
     EXPECT_EQ(launcher::ReadPayloadHeader(files, header), launcher::PackageFailure::None);
     EXPECT_EQ(header.childLength, child.size());
     EXPECT_EQ(header.deviceMask, 0x000B);
@@ -111,10 +113,10 @@ TEST(PackerTest, RoundTripThroughTheLaunchersReader) {
 
 TEST(PackerTest, Refusals) {
     Bytes package;
-    EXPECT_EQ(packer::BuildPackage(Bytes(launcher::PayloadOffset + 1, 0), {}, SmallModule(), 15, package),
+    EXPECT_EQ(packer::BuildPackage(Bytes(formats::PayloadOffset + 1, 0), {}, SmallModule(), 15, package),
               "the launcher image is 16885 bytes, more than the 16884 bytes in front of the payload");
     EXPECT_EQ(
-        packer::BuildPackage(Bytes(launcher::PayloadOffset, 0), {}, Bytes(100, 0), 15, package).substr(0, 7),
+        packer::BuildPackage(Bytes(formats::PayloadOffset, 0), {}, Bytes(100, 0), 15, package).substr(0, 7),
         "music: ");
 }
 
@@ -146,8 +148,8 @@ TEST(PackerTest, CommandLine) {
                               .c_str()),
               0);
     const Bytes out = ReadFile(scratch.path + "/out");
-    ASSERT_GT(out.size(), static_cast<size_t>(launcher::PayloadOffset + 6));
-    EXPECT_EQ(out[launcher::PayloadOffset + 4], 0x09);
+    ASSERT_GT(out.size(), static_cast<size_t>(formats::PayloadOffset + 6));
+    EXPECT_EQ(out[formats::PayloadOffset + 4], 0x09);
 }
 
 TEST(ModgenTest, CommittedMusicIsWhatTheGeneratorWrites) {
@@ -169,16 +171,17 @@ TEST(ModgenTest, CommittedMusicIsWhatTheGeneratorWrites) {
 TEST(VaskappTest, LauncherFitsAndThePackageHoldsTheParts) {
     const Bytes launcherImage = ReadFile(BuildDir + "/launcher");
     ASSERT_FALSE(launcherImage.empty());
-    EXPECT_LE(launcherImage.size(), static_cast<size_t>(launcher::PayloadOffset));
+    EXPECT_LE(launcherImage.size(), static_cast<size_t>(formats::PayloadOffset));
     const Bytes package = ReadFile(BuildDir + "/vaskapp");
     const Bytes child = ReadFile(BuildDir + "/obj/launcher/appgen.child");
     const Bytes music = ReadFile(SourceDir + "/launcher/music/vask.mod");
-    ASSERT_EQ(package.size(), launcher::PayloadOffset + 6 + child.size() + 1 + music.size());
+    ASSERT_EQ(package.size(), formats::PayloadOffset + 6 + child.size() + 1 + music.size());
     EXPECT_TRUE(std::equal(launcherImage.begin(), launcherImage.end(), package.begin()));
-    const uint8_t* header = package.data() + launcher::PayloadOffset;
-    EXPECT_EQ(header[0] | header[1] << 8 | header[2] << 16 | uint32_t{header[3]} << 24, child.size());
-    EXPECT_EQ(header[4] | header[5] << 8, 0x000F);
-    EXPECT_EQ(package[launcher::PayloadOffset + 6 + child.size()], 0xFF);
+    const formats::PayloadHeader header =
+        formats::DecodePayloadHeader(package.data() + formats::PayloadOffset);
+    EXPECT_EQ(header.childLength, child.size());
+    EXPECT_EQ(header.deviceMask, 0x000F);
+    EXPECT_EQ(package[formats::PayloadOffset + 6 + child.size()], formats::PayloadSeparator);
 }
 
 TEST(VaskappTest, RunsTheInterviewAndLeavesNothingBehind) {

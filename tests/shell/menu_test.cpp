@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appgen/interview/catalogue.h"
+#include "appgen/interview/interview.h"
 #include "appgen/screen/palette.h"
 #include "appgen/shell/glyphs.h"
 #include "appgen/shell/images.h"
@@ -27,16 +28,16 @@ class MenuTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        appgen::ResetMenu();
-        appgen::ResetCatalogue();
+        appgen::ResetInterview();
     }
     // As the interview brings the menu up.
     void ShowMenu() {
         appgen::SaveBasePalette();
         appgen::PrepareHighlight();
         appgen::ShowMenuImage();
-        appgen::DrawMenuEntries();
+        appgen::DrawMenuEntries(PositionEntries);
     }
+    // Marks in the stored labels: the menu draws them but never keeps them there.
     std::string Marks() {
         std::string marks;
         for (int i = 0; i < 7; ++i) {
@@ -67,13 +68,13 @@ TEST_F(MenuTest, EntriesAreDrawnWithBarAndMarks) {
     FillPage('x', 0x07);
     PositionEntries[1].applied = true;
     appgen::CurrentPosition = 4;
-    appgen::DrawMenuEntries();
+    appgen::DrawMenuEntries(PositionEntries);
     for (int i = 0; i < 8; ++i) {
         const Case& c = cases[i];
         std::string expected = c.label;
         if (i == 1) expected[1] = expected[expected.size() - 2] = static_cast<char>(appgen::AppliedMark);
         EXPECT_EQ(RowText(c.row).substr(c.column - 1, expected.size()), expected) << i + 1;
-        EXPECT_EQ(PositionEntries[i].label.Str(), expected);
+        EXPECT_EQ(PositionEntries[i].label.Str(), c.label);
         EXPECT_EQ(CharAt(c.column - 1, c.row), 'x');
         EXPECT_EQ(CharAt(c.column + expected.size(), c.row), 'x');
         EXPECT_EQ(AttrAt(c.column, c.row), i == 3 ? 0x1B : 0x3B) << i + 1;
@@ -134,19 +135,49 @@ TEST_F(MenuTest, NavigationPagesAndQuit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         Boot(c.keys);
-        appgen::ResetMenu();
-        appgen::ResetCatalogue();
+        appgen::ResetInterview();
         ShowMenu();
         for (int i = 0; i < c.zeroWordsFirst; ++i) platform::PushKey(0x0000);
         appgen::RunPositionMenu();
         EXPECT_EQ(Applied(), c.applied);
-        std::string marks = c.applied;
-        for (char& m : marks)
-            if (m == 'A') m = 'M';
-        EXPECT_EQ(Marks(), marks);
+        EXPECT_EQ(Marks(), ".......");
         EXPECT_EQ(appgen::CurrentPosition, 8);
         EXPECT_TRUE(appgen::MenuDone);
         EXPECT_EQ(pc().dac, (std::array<uint8_t, 768>{}));  // faded out
+    }
+}
+
+// The menu alone returns the entry chosen with Enter and runs no page; the entries stay as given.
+TEST_F(MenuTest, ChoosePositionReturnsTheChosenEntry) {
+    struct Case {
+        const char* keys;
+        int chosen;
+        bool done;
+    };
+    const Case cases[] = {
+        {"{Enter}", 1, false},
+        {"{Down}{Down}{Enter}", 3, false},
+        {"{Up}{Enter}", 8, true},
+        {"{Esc}a{Up}{Up}{Enter}", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Boot(c.keys);
+        appgen::ResetInterview();
+        ShowMenu();
+        appgen::PositionTable entries = appgen::InitialPositionEntries;
+        entries[2].applied = true;
+        const appgen::PositionTable given = entries;
+        EXPECT_EQ(appgen::ChoosePosition(entries), c.chosen);
+        EXPECT_EQ(appgen::CurrentPosition, c.chosen);
+        EXPECT_EQ(appgen::MenuDone, c.done);
+        for (int i = 0; i < appgen::PositionCount; ++i) {
+            EXPECT_EQ(entries[i].label.Str(), given[i].label.Str()) << i + 1;
+            EXPECT_EQ(entries[i].applied, given[i].applied) << i + 1;
+        }
+        EXPECT_EQ(Applied(), ".......");  // no page ran
+        for (int row = 14; row <= 23; ++row)
+            EXPECT_EQ(RowText(row).substr(31, 20), std::string(20, '\0')) << row;
     }
 }
 

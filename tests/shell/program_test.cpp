@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "appgen/interview/catalogue.h"
+#include "appgen/interview/interview.h"
 #include "appgen/shell/effects.h"
 #include "appgen/shell/images.h"
-#include "appgen/shell/menu.h"
 #include "platform/key_script.h"
 #include "tests/shell/frame_recorder.h"
 #include "tests/support/machine_fixture.h"
@@ -21,8 +20,7 @@ class ProgramTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        appgen::ResetMenu();
-        appgen::ResetCatalogue();
+        appgen::ResetInterview();
     }
 };
 
@@ -63,8 +61,7 @@ TEST_F(ProgramTest, RunEndsWithCreditsFoundColoursAndTheClosingKeyWaiting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         Boot(c.keys);
-        appgen::ResetMenu();
-        appgen::ResetCatalogue();
+        appgen::ResetInterview();
         const std::filesystem::path dir = vasktest::MakeTempDir(c.file[0] ? "file" : "none");
         const std::filesystem::path home = std::filesystem::current_path();
         std::filesystem::current_path(dir);

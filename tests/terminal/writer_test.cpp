@@ -10,8 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "appgen/interview/catalogue.h"
-#include "appgen/shell/menu.h"
+#include "appgen/interview/interview.h"
 #include "appgen/shell/program.h"
 #include "platform/cp437.h"
 #include "platform/vga.h"
@@ -190,8 +189,7 @@ class ScriptedRunTest : public vasktest::MachineTest, public ::testing::WithPara
 TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
     const RunCase& c = GetParam();
     Boot(vasktest::ReadFile(std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/full.keys"));
-    appgen::ResetCatalogue();
-    appgen::ResetMenu();
+    appgen::ResetInterview();
 
     WriterOptions options;
     options.colours = c.mode;

@@ -253,7 +253,7 @@ Picture CompileAnsiArt(const std::string& name, const std::vector<uint8_t>& byte
         FailAt(name, bytes, bytes.size(), "no SAUCE record at the end of the file");
     const Sauce& s = picture.sauce;
     const std::size_t at = s.recordOffset;
-    if (s.dataType != SauceDataTypeCharacter || s.fileType != SauceFileTypeAnsi)
+    if (s.dataType != formats::SauceDataTypeCharacter || s.fileType != formats::SauceFileTypeAnsi)
         FailAt(name, bytes, at, "SAUCE DataType/FileType is not 1/1 (ANSi)");
     if (s.tInfo1 != ArtWidth)
         FailAt(name, bytes, at, "SAUCE TInfo1 gives " + std::to_string(s.tInfo1) + " columns, not 80");

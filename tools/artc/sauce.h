@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The SAUCE record that ANSI editors append behind a picture: 128 bytes at the very end of the file,
-// optionally preceded by a "COMNT" block of 64-byte comment lines.
+// The fields of a SAUCE record (its layout: formats/sauce.h) as texts and numbers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace artc {
+#include "formats/sauce.h"
 
-inline constexpr std::size_t SauceSize = 128;
-inline constexpr uint8_t SauceDataTypeCharacter = 1;
-inline constexpr uint8_t SauceFileTypeAnsi = 1;
-inline constexpr uint8_t SauceLetterSpacingMask = 0x06;
-inline constexpr uint8_t SauceLetterSpacing9 = 0x04;
+namespace artc {
 
 struct Sauce {
     std::string title;

@@ -4,6 +4,7 @@ add_library(vask_artc STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ansi_art.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sauce.cpp)
 target_include_directories(vask_artc PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vask_artc PUBLIC vask_formats)
 
 add_executable(artc ${CMAKE_CURRENT_LIST_DIR}/artc.cpp)
 target_link_libraries(artc PRIVATE vask_artc)

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     sauce.group = "vask";
     sauce.date = "20261212";
     sauce.fileSize = static_cast<uint32_t>(bytes.size());
-    sauce.dataType = 4;  // audio
-    sauce.fileType = 0;  // MOD
+    sauce.dataType = formats::SauceDataTypeAudio;
+    sauce.fileType = formats::SauceFileTypeMod;
     bytes.push_back(0xFF);
     bytes.push_back(0x1A);
     const std::vector<uint8_t> record = artc::WriteSauce(sauce);

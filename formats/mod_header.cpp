@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "launcher/mod_header.h"
+#include "formats/mod_header.h"
 
-namespace launcher {
+namespace formats {
 
 namespace {
 
@@ -59,4 +59,4 @@ void DropVolumeSlides(uint8_t* module) {
         }
 }
 
-}  // namespace launcher
+}  // namespace formats

@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace launcher {
+namespace formats {
 
 inline constexpr size_t ModHeaderBytes = 1084;   // title, 31 sample records, order table, tag
 inline constexpr size_t ModPatternBytes = 1024;  // 64 rows of 4 channels of 4 bytes
@@ -21,4 +21,4 @@ void DropVolumeSlides(uint8_t* module);
 // True when the header carries the tag "M.K." exactly.
 bool IsProTrackerTag(const uint8_t* data, size_t size);
 
-}  // namespace launcher
+}  // namespace formats
