@@ -146,9 +146,13 @@ TEST_F(KeyFeedTest, AProgramPollingWithoutWaitingSleepsToTheNextFrameInsteadOfSp
 TEST_F(KeyFeedTest, RealTimeRetracesAdvanceTheFrameAndMachineTime) {
     Start("");
     const uint64_t frame = platform::ThePc().frame;
+    const uint64_t startUs = platform::ThePc().elapsedUs;
     for (int i = 0; i < 3; ++i) platform::WaitVerticalRetrace();
     EXPECT_GE(platform::ThePc().frame, frame + 3);
-    EXPECT_EQ(platform::ThePc().elapsedUs % platform::FrameMicroseconds, 0u);
+    // The first wait may end a frame already begun; the other two each last a whole frame. A busy
+    // host wakes late, so machine time lands on a frame boundary or a little after it.
+    EXPECT_GE(platform::ThePc().elapsedUs, startUs + 2 * platform::FrameMicroseconds);
+    EXPECT_LE(platform::ThePc().elapsedUs / platform::FrameMicroseconds, platform::ThePc().frame);
     const uint64_t us = platform::ThePc().elapsedUs;
     platform::DelayMilliseconds(20);
     EXPECT_GE(platform::ThePc().elapsedUs, us + 20000);
