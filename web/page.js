@@ -68,8 +68,13 @@ function startMusic(deviceCode, character) {
   });
 }
 
-// The PC speaker's beep for a refused edit.
-function tone(hz, ms) {
+// The PC speaker: a square wave from a tone until the next (0 stops it).
+let speaker = null;
+function tone(hz) {
+  if (speaker) {
+    speaker.stop();
+    speaker = null;
+  }
   if (!audio || audio.context.state !== 'running' || hz <= 0) return;
   const osc = audio.context.createOscillator();
   const gain = audio.context.createGain();
@@ -77,9 +82,8 @@ function tone(hz, ms) {
   osc.frequency.value = hz;
   gain.gain.value = 0.15;
   osc.connect(gain).connect(audio.context.destination);
-  const t = audio.context.currentTime;
-  osc.start(t);
-  osc.stop(t + ms / 1000);
+  osc.start();
+  speaker = osc;
 }
 
 // The application file: a download, and sent to the group when config.json names where.

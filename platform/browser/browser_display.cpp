@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The machine runs on the browser's main thread; where it waits (retrace, delay, key, tone) it sleeps
-// through emscripten_sleep, which hands control back to the page until the deadline. The page calls
-// in between: keys go into a queue, and at each animation frame vask_present renders the machine as it
-// stands at its wait (never half-drawn), only when something visible changed.
+// The browser display. The machine runs on the page's main thread; its waits come here and sleep
+// through Asyncify, which hands control back to the page until the deadline or a typed key. The page
+// calls in meanwhile: keys wait in a queue for the machine, and at each animation frame vask_present
+// renders the machine as it stands at its wait (never half-drawn) when something visible changed.
 #include "platform/browser/browser_display.h"
 
 #include <dirent.h>
@@ -10,18 +10,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdio>
-#include <deque>
+#include <span>
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
+#include "platform/key_text.h"
+#include "platform/machine.h"
 #include "platform/render/vga_renderer.h"
+#include "platform/vga.h"
 #include "platform/window/frame_scaler.h"
 
 // The page's side (web/page.js fills Module.vaskHost). No arrow functions here: the formatter
 // splits their "=>".
-EM_JS(void, HostTone, (int hz, int ms), { Module.vaskHost.tone(hz, ms); });
+EM_JS(void, HostTone, (int hz), { Module.vaskHost.tone(hz); });
 EM_JS(void, HostOfferFile, (const char* name, const uint8_t* data, int length),
       { Module.vaskHost.offerFile(UTF8ToString(name), HEAPU8.slice(data, data + length)); });
 EM_JS(void, HostFinished, (int status), { Module.vaskHost.finished(status); });
@@ -48,77 +51,65 @@ namespace {
 class BrowserDisplay;
 BrowserDisplay* Active = nullptr;
 
-double NowMs() {
-    return emscripten_get_now();
-}
+constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
 
 class BrowserDisplay final : public Display {
   public:
     BrowserDisplay() { Active = this; }
     ~BrowserDisplay() override { Active = nullptr; }
 
-    void Start(Pc&) override { epochMs_ = NowMs(); }
+    void Start(Pc&) override { startNs_ = MonotonicNs(); }
 
-    void WaitRetrace(Pc& pc) override {
-        TakeTyped();
-        const uint64_t next = FrameNow() + 1;
-        SleepUntil(FrameStartMs(next));
-        pc.frame = std::max(pc.frame, next);
-        pc.elapsedUs = std::max(pc.elapsedUs, next * FrameMicroseconds);
+    // The page draws at its animation frames; here we only note whether the program waits for a
+    // key: from its wait (a read, or polls in vain between retraces, as a menu does) until it is
+    // handed one or lets time pass otherwise.
+    void Present(const Pc&, PresentMoment moment) override {
+        if (moment.reason == PresentReason::KeyWait) keyWait_ = true;
+        if (moment.reason == PresentReason::Delay || moment.reason == PresentReason::Tone) keyWait_ = false;
     }
 
-    void Delay(Pc& pc, uint32_t us) override {
-        TakeTyped();
-        SleepUntil(NowMs() + us / 1000.0);
-        Tick(pc);
+    void Wait(const Pc&, int64_t deadlineNs) override {
+        if (!typed_.empty()) return;
+        const int64_t left = deadlineNs - MonotonicNs();
+        if (left > 0) HostWaitForInput(static_cast<double>(left) / 1e6);
     }
 
-    void PumpKeys(Pc& pc, KeyWait how) override {
-        TakeTyped();
-        if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
-        if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
-        // A poll repeated in vain sleeps to the next frame; a read sleeps until a key is typed (the
-        // picture blinks on meanwhile, see Present). A typed key wakes either at once.
-        do {
-            waiting_ = true;
-            const double deadline = how == KeyWait::Read ? NowMs() + 1000 : FrameStartMs(FrameNow() + 1);
-            if (typed_.empty()) HostWaitForInput(std::max(0.0, deadline - NowMs()));
-            waiting_ = false;
-            Tick(pc);
-            TakeTyped();
-        } while (how == KeyWait::Read && KeyBufferEmpty());
+    void TakeKeys(std::vector<uint16_t>& out) override {
+        if (!typed_.empty()) keyWait_ = false;
+        out.insert(out.end(), typed_.begin(), typed_.end());
+        typed_.clear();
     }
 
-    void Tone(Pc& pc, uint16_t hz, uint32_t ms) override {
-        HostTone(hz, static_cast<int>(ms));
-        SleepUntil(NowMs() + ms);
-        Tick(pc);
-    }
+    void Tone(uint16_t hz) override { HostTone(hz); }
 
-    // The last screen stays on the canvas; the application file goes to the page, which offers it
-    // as a download (and sends it on when the group asked for that).
+    // The last screen stays on the canvas, blinking on in real time; the files the program wrote go
+    // to the page, which offers them as downloads (and sends them on when the group asked for that).
+    // The program never returns from here: an exit from inside a resumed wait would surface on the
+    // page as an error.
     void Finish(Pc& pc, int status) override {
         if (finished_) return;
         finished_ = true;
-        Tick(pc);
+        keyWait_ = false;
+        HostTone(0);
         OfferWrittenFiles();
         HostFinished(status);
-        // The program never returns to exit: the page goes on presenting the last screen, and an
-        // exit from inside a resumed wait would surface on the page as an error.
-        for (;;) emscripten_sleep(3600 * 1000);
+        for (;;) {
+            const int64_t since = MonotonicNs() - startNs_;
+            HostWaitForInput(static_cast<double>(FrameNs - since % FrameNs) / 1e6);
+            pc.frame = std::max(pc.frame, static_cast<uint64_t>((MonotonicNs() - startNs_) / FrameNs));
+        }
     }
 
     void Type(const std::vector<uint16_t>& words) {
+        if (finished_ || words.empty()) return;
         typed_.insert(typed_.end(), words.begin(), words.end());
-        if (!words.empty()) HostWake();
+        HostWake();
     }
-    size_t pending() const { return typed_.size(); }
-    bool waiting() const { return waiting_ && typed_.empty(); }
+    size_t pending() const { return typed_.size() + machine::HostKeysWaiting(); }
+    bool waitingForKey() const { return keyWait_ && pending() == 0; }
 
     // The picture of pc scaled for a canvas; nullptr when it is what was last returned.
-    const uint8_t* Present(Pc& pc, Aspect aspect, int scale) {
-        // While the program sleeps for a key, and after the end, the VGA blinks on in real time.
-        if (finished_ || waiting_) pc.frame = std::max(pc.frame, FrameNow());
+    const uint8_t* Picture(const Pc& pc, Aspect aspect, int scale) {
         const uint64_t fingerprint = Fingerprint(pc, aspect, scale);
         if (fingerprint == shown_ && !rgba_.empty()) return nullptr;
         shown_ = fingerprint;
@@ -133,28 +124,6 @@ class BrowserDisplay final : public Display {
     PictureSize size() const { return size_; }
 
   private:
-    uint64_t FrameNow() const {
-        return static_cast<uint64_t>((NowMs() - epochMs_) * 1000.0 / FrameMicroseconds);
-    }
-    double FrameStartMs(uint64_t frame) const { return epochMs_ + frame * (FrameMicroseconds / 1000.0); }
-
-    static void SleepUntil(double deadlineMs) {
-        const double left = deadlineMs - NowMs();
-        emscripten_sleep(left > 0 ? static_cast<unsigned>(std::ceil(left)) : 0);
-    }
-
-    // Machine time follows real time; the frame count never goes back.
-    void Tick(Pc& pc) const {
-        const double us = (NowMs() - epochMs_) * 1000.0;
-        if (us > static_cast<double>(pc.elapsedUs)) pc.elapsedUs = static_cast<uint64_t>(us);
-        pc.frame = std::max(pc.frame, pc.elapsedUs / FrameMicroseconds);
-    }
-
-    // Typed keys enter the BIOS buffer as far as it holds them; the rest wait their turn.
-    void TakeTyped() {
-        while (!typed_.empty() && PushKey(typed_.front())) typed_.pop_front();
-    }
-
     static uint64_t Fingerprint(const Pc& pc, Aspect aspect, int scale) {
         uint64_t h = 1469598103934665603ull;
         const auto mix = [&h](const uint8_t* p, size_t n) {
@@ -193,9 +162,9 @@ class BrowserDisplay final : public Display {
         closedir(dir);
     }
 
-    double epochMs_ = NowMs();
-    std::deque<uint16_t> typed_;
-    bool waiting_ = false;
+    int64_t startNs_ = MonotonicNs();
+    std::vector<uint16_t> typed_;
+    bool keyWait_ = false;
     bool finished_ = false;
     uint64_t shown_ = 0;
     std::array<uint8_t, FrameBytes> frame_{};
@@ -225,7 +194,7 @@ EMSCRIPTEN_KEEPALIVE int vask_key_down(const char* key, const char* code, int ct
 
 // Pasted text, or text from the on-screen keyboard.
 EMSCRIPTEN_KEEPALIVE void vask_type_text(const char* utf8) {
-    if (platform::Active) platform::Active->Type(platform::KeyWordsForTypedText(utf8));
+    if (platform::Active) platform::Active->Type(platform::KeyWordsForText(utf8));
 }
 
 // Keys typed and not yet taken by the program; whether it sits waiting for one.
@@ -233,14 +202,14 @@ EMSCRIPTEN_KEEPALIVE int vask_pending_keys() {
     return platform::Active ? static_cast<int>(platform::Active->pending()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int vask_waiting_for_key() {
-    return platform::Active && platform::Active->waiting() ? 1 : 0;
+    return platform::Active && platform::Active->waitingForKey() ? 1 : 0;
 }
 
 // RGBA pixels of the picture at the given scale (aspect 1: 4:3, 0: square pixels), or 0 when the
 // canvas already shows it; vask_picture_width and _height give its size.
 EMSCRIPTEN_KEEPALIVE const uint8_t* vask_present(int fourThree, int scale) {
     if (!platform::Active) return nullptr;
-    return platform::Active->Present(platform::ThePc(),
+    return platform::Active->Picture(platform::ThePc(),
                                      fourThree ? platform::Aspect::FourThree : platform::Aspect::Square,
                                      std::clamp(scale, 1, 8));
 }

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/key_script.h"
+#include "platform/key_text.h"
+#include "platform/keys.h"
 
 namespace platform {
 
@@ -24,19 +25,6 @@ constexpr std::array<std::pair<std::string_view, uint16_t>, 22> NamedKeys = {{
     {"Delete", keys::Delete},
 }};
 
-size_t Utf8Length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-std::optional<uint16_t> WordForCharacter(char32_t c) {
-    if (c >= 0x20 && c < 0x7F) return keys::Char(static_cast<uint8_t>(c));
-    if (c < 0x80) return std::nullopt;
-    for (int code = 0x80; code < 256; ++code) {
-        if (Cp437ToUnicode[code] == c) return keys::Char(static_cast<uint8_t>(code));
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<uint16_t> KeyWordForDomKey(const DomKeyEvent& event) {
@@ -49,25 +37,11 @@ std::optional<uint16_t> KeyWordForDomKey(const DomKeyEvent& event) {
     }
     // One character: the key types it ("Dead", "Shift", "Unidentified" are longer).
     const std::string_view key = event.key;
-    if (key.empty() || Utf8Length(static_cast<unsigned char>(key[0])) != key.size()) return std::nullopt;
-    return WordForCharacter(DecodeUtf8(key));
-}
-
-std::vector<uint16_t> KeyWordsForTypedText(std::string_view utf8) {
-    std::vector<uint16_t> words;
-    while (!utf8.empty()) {
-        const size_t length = Utf8Length(static_cast<unsigned char>(utf8[0]));
-        if (utf8.size() < length) break;
-        const char32_t c = DecodeUtf8(utf8.substr(0, length));
-        utf8.remove_prefix(length);
-        if (c == '\r' && !utf8.empty() && utf8[0] == '\n') continue;  // CR LF is one line break
-        if (c == '\r' || c == '\n') {
-            words.push_back(keys::Enter);
-            continue;
-        }
-        if (const auto word = WordForCharacter(c)) words.push_back(*word);
-    }
-    return words;
+    if (key.empty()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(key[0]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length != key.size()) return std::nullopt;
+    return KeyWordForCharacter(DecodeUtf8(key));
 }
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -19,8 +18,5 @@ struct DomKeyEvent {
 // The word a key press types, or nothing when the page should leave the key to the browser (Ctrl-R,
 // F12, a lone Shift). Ctrl-S is F10; AltGr (Ctrl and Alt together) types its character.
 std::optional<uint16_t> KeyWordForDomKey(const DomKeyEvent& event);
-// Pasted or composed text (UTF-8): one word per character in code page 437; line breaks are Enter,
-// other characters the code page lacks are left out.
-std::vector<uint16_t> KeyWordsForTypedText(std::string_view utf8);
 
 }  // namespace platform

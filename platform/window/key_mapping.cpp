@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/cp437.h"
 #include "platform/key_script.h"
 
 namespace platform {
@@ -46,28 +45,6 @@ std::optional<uint16_t> KeyWordForKeyDown(const SDL_Keysym& key) {
 bool IsFullscreenToggle(const SDL_Keysym& key) {
     return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) &&
            !(key.mod & (KMOD_CTRL | KMOD_GUI));
-}
-
-std::vector<uint16_t> KeyWordsForText(std::string_view utf8) {
-    std::vector<uint16_t> words;
-    while (!utf8.empty()) {
-        const auto lead = static_cast<unsigned char>(utf8[0]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (utf8.size() < length) break;
-        const char32_t typed = DecodeUtf8(utf8.substr(0, length));
-        utf8.remove_prefix(length);
-        if (typed >= 0x20 && typed < 0x7F) {
-            words.push_back(keys::Char(static_cast<uint8_t>(typed)));
-            continue;
-        }
-        for (int code = 0x80; code < 256; ++code) {
-            if (Cp437ToUnicode[code] == typed) {
-                words.push_back(keys::Char(static_cast<uint8_t>(code)));
-                break;
-            }
-        }
-    }
-    return words;
 }
 
 }  // namespace platform

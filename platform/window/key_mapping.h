@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
-#include <vector>
+
+#include "platform/key_text.h"  // KeyWordsForText: the text the window receives
 
 namespace platform {
 
@@ -15,7 +15,5 @@ namespace platform {
 std::optional<uint16_t> KeyWordForKeyDown(const SDL_Keysym& key);
 // Alt+Enter switches between the window and the full screen; it types nothing.
 bool IsFullscreenToggle(const SDL_Keysym& key);
-// Text typed (UTF-8): one word per character, in code page 437; characters it lacks are left out.
-std::vector<uint16_t> KeyWordsForText(std::string_view utf8);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/key_script.h"
+#include "platform/key_text.h"
 
 namespace platform {
 namespace {
@@ -73,7 +74,7 @@ TEST(BrowserKeys, TypedTextBecomesOneWordPerCharacter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(KeyWordsForTypedText(c.text), c.words);
+        EXPECT_EQ(KeyWordsForText(c.text), c.words);
     }
 }
 

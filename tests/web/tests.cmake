@@ -20,3 +20,8 @@ if(VASK_EMCMAKE AND VASK_NODE)
            COMMAND ${VASK_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# Pasted text and key names come from the browser (and the window's text from SDL).
+vask_fuzz(key_text_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_text_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/platform/key_text.cpp ${PROJECT_SOURCE_DIR}/platform/browser/browser_keys.cpp
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
