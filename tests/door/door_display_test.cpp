@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The door's display over a socket: a slow link gets the latest screen, never a queue of stale frames;
 // the session's end is logged by what happened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -81,6 +82,32 @@ TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
     writer.RenderFrame(pc, true, one);
     EXPECT_LT(received.size(), 12 * one.size()) << "one page: " << one.size() << " bytes";
     close(pair[1]);
+}
+
+// The board may share the descriptors (inetd gives one socket as both streams): they go back blocking.
+TEST(DoorDisplayTest, DescriptorsGoBackAsTheyCame) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int shared = dup(pair[0]);
+    const struct {
+        const char* what;
+        int in, out;
+    } cases[] = {{"one socket", pair[0], pair[0]},
+                 {"one socket as two descriptors", pair[0], shared},
+                 {"a pipe each way", pipeEnds[0], pipeEnds[1]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            DoorLink link(c.in, c.out, true);
+            EXPECT_TRUE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
+            link.Release();
+        }
+        EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
+        EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK);
+    }
+    for (const int fd : {pair[0], pair[1], shared, pipeEnds[0], pipeEnds[1]}) close(fd);
 }
 
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
