@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "appgen/interview/catalogue.h"
 #include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
@@ -49,6 +50,7 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     setup.alias = session.dropFile.alias;
     setup.logFile = session.options.logFile;
     setup.writtenFile = [] { return std::string(appgen::ChosenApplicationFileName()); };
+    setup.typedHandle = [] { return std::string(appgen::Question(appgen::HandleRecord).answer.View()); };
     return setup;
 }
 

@@ -18,6 +18,7 @@ constexpr int Escape = 27;
 termios Found;  // the line settings found at the start
 termios Raw;
 bool Terminal = false;
+bool LineEndsInCr = false;
 volatile sig_atomic_t RawWanted = 0;
 
 void ScrollUp(ScreenPage& page) {
@@ -84,9 +85,16 @@ void ClearScreen(ScreenPage& page) {
 }
 
 void Print(ScreenPage& page, const char* text) {
-    fputs(text, stdout);
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n' && LineEndsInCr) putc('\r', stdout);
+        putc(*c, stdout);
+    }
     fflush(stdout);
     for (const char* c = text; *c; ++c) PutChar(page, *c);
+}
+
+void ForDoor() {
+    LineEndsInCr = !isatty(STDOUT_FILENO);
 }
 
 void StartKeyboard() {

@@ -28,6 +28,9 @@ void ClearScreen(ScreenPage& page);
 // Writes `text` to standard output at once and onto the page as DOS would: "\n" is CR LF, a full row
 // wraps, the last row scrolls.
 void Print(ScreenPage& page, const char* text);
+// A door's standard output may be a caller's connection with no terminal to turn "\n" into CR LF:
+// Print then writes CR LF itself.
+void ForDoor();
 
 // The keyboard as the DOS direct console input reads it: raw, without echo, no Enter needed. Started
 // before the menu is drawn, so that a key typed meanwhile does not echo either; raw again when the

@@ -24,6 +24,8 @@ struct DoorSetup {
     std::string logFile;  // empty: no log
     // The application file's name once the program has written it (empty before).
     std::function<std::string()> writtenFile;
+    // The handle as typed so far: the log's alias when the board gave none.
+    std::function<std::string()> typedHandle;
 };
 
 // Takes over the connection: telnet offers, the CTerm probe (at most ProbeTimeoutMs), then the display.

@@ -43,8 +43,14 @@ std::string DoorSession::GiveBack() {
 // The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
 // whenever the program changes them.
 void DoorSession::BeforeFrame(const Pc& pc, std::string& out) {
-    // Until the program replaces a glyph, the client's own code page font is the same.
-    if (!LoadsFonts() || pc.loadedGlyphs.none()) return;
+    if (!LoadsFonts()) return;
+    // Until the program replaces a glyph the client's own code page font is the same; once it has put
+    // the standard font back (a mode set), so does the client.
+    if (pc.loadedGlyphs.none()) {
+        if (!fontSent_.empty()) out += "\x1b[0;0 D";
+        fontSent_.clear();
+        return;
+    }
     std::vector<uint8_t> font;
     font.reserve(door::FontBytes);
     for (const GlyphBitmap& glyph : pc.font) font.insert(font.end(), glyph.begin(), glyph.end());
@@ -100,7 +106,7 @@ void DoorSession::Ended(terminal::SessionEnd how, int) {
     record.start = started_;
     record.end = std::time(nullptr);
     record.node = setup_.node;
-    record.alias = setup_.alias;
+    record.alias = setup_.alias.empty() && setup_.typedHandle ? setup_.typedHandle() : setup_.alias;
     record.fileName = setup_.writtenFile ? setup_.writtenFile() : std::string();
     if (!record.fileName.empty() && !ExitReport()) {
         record.outcome = door::SessionOutcome::FileWritten;

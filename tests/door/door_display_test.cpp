@@ -208,6 +208,12 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
+    // Without a drop file (a telnet server of its own) the alias is the handle as typed.
+    platform::DoorSetup setup;
+    setup.logFile = dir + "/typed.log";
+    setup.typedHandle = [] { return std::string("Quinn"); };
+    DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
+    EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
 }
 
 TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
