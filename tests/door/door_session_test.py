@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The door's live session end to end, through the tests' own telnet client over real TCP: whole
+interviews (as a telnet server under systemd-socket-activate, on a DOOR32.SYS socket, two nodes at
+once) compared page by page with the headless display and byte for byte with the golden file; a
+lost connection, SIGHUP, the idle limit, a small window and the start-up answers of several clients.
+  VASK_BUILD_DIR=build door_session_test.py [unittest arguments]"""
+import os
+import signal
+import socket
+import struct
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_harness as h  # noqa: E402
+from telnet_client import SILENT, STANDARD_PALETTE, SYNCTERM_ANSWERS, VT_ANSWERS  # noqa: E402
+
+FULL_KEYS = h.data_path("e2e", "full.keys")
+PREFILLED_KEYS = h.data_path("door", "prefilled_full.keys")
+GOLDEN = h.data_path("e2e", "full.app")
+
+_pages = {}
+
+
+def full_pages():
+    if "full" not in _pages:
+        _pages["full"] = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    return _pages["full"]
+
+
+class DoorTestCase(unittest.TestCase):
+    def folder(self, name):
+        folder = h.Folder(name)
+        self.addCleanup(folder.close)
+        return folder
+
+    def door(self, folder, program="appgen", args=(), **options):
+        door = h.Door(folder, program, ["--out", folder.out, "--log", folder.log] + list(args), **options)
+        self.addCleanup(door.close)
+        return door
+
+    def assertOneLogLine(self, folder, outcome, alias=None, node=None):
+        lines = h.wait_log(folder.log, 1)
+        self.assertEqual(len(lines), 1, [m.group(0) for m in lines])
+        self.assertEqual(lines[0].group(4), outcome, lines[0].group(0))
+        if alias is not None:
+            self.assertEqual(lines[0].group(3), alias)
+        if node is not None:
+            self.assertEqual(int(lines[0].group(2)), node)
+
+    def assertGivenBack(self, client, last_page):
+        """After the end: SGR 0, the cursor shown, at the start of a line below the page's text."""
+        screen = client.screen
+        self.assertFalse(screen.cursor.hidden, "cursor left hidden")
+        self.assertEqual((screen.cursor.attrs.fg, screen.cursor.attrs.bg, screen.cursor.attrs.bold),
+                         ("default", "default", False), "colours not reset")
+        last_text_row = max(r for r in range(1, 26) if any(last_page.code(c, r) not in (0, 0x20) for c in range(1, 81)))
+        self.assertEqual(screen.cursor.x, 0)
+        self.assertGreater(screen.cursor.y + 1, last_text_row)
+
+    def assertCtermSession(self, client, pages):
+        """Font and palette went the CTerm way: the program's font uploaded into slot 43 and chosen,
+        palette entries set during fades, and at the end the default font and palette back."""
+        events = client.events
+        kinds = [e[0] for e in events]
+        self.assertIn(("query", "\x1b[<c"), events)
+        self.assertEqual(set(client.fonts), {43})
+        self.assertEqual(len(client.fonts[43]), 4096)
+        self.assertIn(client.fonts[43], {p.font for p in pages})
+        selects = [e for e in events if e[0] == "select"]
+        self.assertEqual(selects[0], ("select", 0, 43))
+        self.assertEqual(selects[-1], ("select", 0, 0), "the client's own font not chosen again at the end")
+        self.assertLess(kinds.index("font"), kinds.index("select"), "font chosen before it was uploaded")
+        entries = {}
+        for e in events:
+            if e[0] == "osc4":
+                entries.setdefault(e[1], set()).add(e[2])
+        self.assertTrue(any(len(v) >= 8 for v in entries.values()), f"no fade through the palette: {entries}")
+        self.assertIn("osc104", kinds)
+        self.assertGreater(len(kinds) - kinds[::-1].index("osc104"), len(kinds) - kinds[::-1].index("osc4"),
+                           "palette entries set after the palette was given back")
+        self.assertEqual(client.palette, STANDARD_PALETTE)
+
+
+class WholeInterview(DoorTestCase):
+    def test_telnet_server(self):
+        """vaskapp as a telnet server of its own, a SyncTERM-class client typing the whole interview."""
+        pages = full_pages()
+        folder = self.folder("telnet")
+        server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
+                                                        "--log", folder.log])
+        self.addCleanup(server.stop)
+        client = server.connect(answers=SYNCTERM_ANSWERS)
+        self.addCleanup(client.sock.close)
+
+        h.type_script(client, pages, h.key_script(FULL_KEYS), font=True)
+        h.wait_closed(client)
+
+        self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
+        self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
+        self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray")
+        self.assertGivenBack(client, pages[-1])
+        self.assertCtermSession(client, pages)
+        self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
+
+    def test_door32_socket(self):
+        """appgen on the socket a DOOR32.SYS names, names typed in advance from the drop file, a
+        client that is an ordinary terminal (16 colours, no font)."""
+        folder = self.folder("door32")
+        drop = dict(real_name="Ada Vance", alias="Nyx Ray", minutes=30, node=3)
+        # The same drop file (on the standard streams) for the expected pages.
+        h.door32_sys(os.path.join(folder.path, "expected.sys"), 0, comm_type=0, **drop)
+        pages = h.headless_pages(PREFILLED_KEYS, ["--door32", os.path.join(folder.path, "expected.sys"), "--out", "."],
+                                 expect_file=GOLDEN)
+        door = self.door(folder, "appgen", door32=drop, answers=VT_ANSWERS)
+
+        h.type_script(door.client, pages, h.key_script(PREFILLED_KEYS), sixteen=True)
+        h.wait_closed(door.client)
+
+        self.assertEqual(door.wait_gone(30), 0)
+        self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
+        self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
+        self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray", node=3)
+        self.assertGivenBack(door.client, pages[-1])
+        kinds = {e[0] for e in door.client.events}
+        self.assertFalse(kinds & {"font", "select", "osc4"}, "CTerm sequences sent to an ordinary terminal")
+
+
+class Concurrent(DoorTestCase):
+    def test_two_nodes_same_handle(self):
+        """Two sessions at once through one telnet server, the same applicant: two files, neither
+        overwritten, two log lines."""
+        pages = full_pages()
+        keys = h.key_script(FULL_KEYS)
+        folder = self.folder("two")
+        server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
+                                                        "--log", folder.log])
+        self.addCleanup(server.stop)
+        clients = [server.connect(answers=SYNCTERM_ANSWERS) for _ in range(2)]
+        for client in clients:
+            self.addCleanup(client.sock.close)
+        failures = []
+
+        def session(client):
+            try:
+                h.type_script(client, pages, keys, font=True)
+                h.wait_closed(client)
+            except Exception as e:  # reported by the main thread
+                failures.append(e)
+
+        threads = [threading.Thread(target=session, args=(c,)) for c in clients]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        if failures:
+            raise failures[0]
+
+        self.assertEqual(sorted(os.listdir(folder.out)), ["NyxRay.A01", "NyxRay.APP"])
+        for name in ("NyxRay.APP", "NyxRay.A01"):
+            self.assertTrue(h.read(os.path.join(folder.out, name)) == h.read(GOLDEN), f"{name} differs from the golden")
+        lines = h.wait_log(folder.log, 2)
+        self.assertEqual(sorted(m.group(4) for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
+        self.assertEqual(os.listdir(folder.work), [])
+
+
+class SessionEnds(DoorTestCase):
+    def start_typing(self, folder, program, args=()):
+        """A door with the handle half typed; returns it."""
+        pages = full_pages()
+        door = self.door(folder, program, ["--stdio", "--telnet"] + list(args), answers=VT_ANSWERS)
+        h.wait_for_page(door.client, pages[0], "the first page", varying=h.unchecked_colours(pages, True)[0])
+        door.client.send_keys("Nyx")
+        door.client.wait_for_text("handle (Nyx", timeout=h.PAGE_WAIT)
+        return door
+
+    def test_connection_lost(self):
+        """The applicant's connection goes (closed, reset) or the board hangs up (SIGHUP): the door
+        and all it started end soon, no file, `connection lost`."""
+        cases = [("appgen", "close", 1), ("vaskapp", "close", 1), ("appgen", "reset", 1),
+                 ("appgen", "sighup", 128 + signal.SIGHUP), ("vaskapp", "sighup", 128 + signal.SIGHUP)]
+        for program, how, status in cases:
+            with self.subTest(program=program, how=how):
+                folder = self.folder(f"lost-{how}")
+                door = self.start_typing(folder, program)
+                if how == "sighup":
+                    door.process.send_signal(signal.SIGHUP)
+                    h.wait_closed(door.client, timeout=10)
+                else:
+                    if how == "reset":
+                        door.client.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    door.client.sock.close()
+                # Contract: within a second; the deadline allows for a busy machine.
+                self.assertEqual(door.wait_gone(10), status)
+                self.assertEqual(os.listdir(folder.out), [])
+                self.assertOneLogLine(folder, "connection lost")
+                self.assertEqual(os.listdir(folder.work), [])
+
+    def test_idle_limit(self):
+        """--idle 0.1 (6 s): the warning banner over the bottom row at once, then the end line; the
+        door ends, no file, `timed out (idle)`."""
+        folder = self.folder("idle")
+        door = self.start_typing(folder, "appgen", ["--idle", "0.1"])
+        typed = time.monotonic()
+        client = door.client
+        client.wait_for(lambda c: "No key for a while: the session ends in 30 seconds." in c.dump()[24],
+                        timeout=h.PAGE_WAIT)
+        self.assertIn("general information", "\n".join(client.dump()), "the page is kept above the banner")
+        client.wait_for_text("the session ends.", timeout=h.PAGE_WAIT)
+        h.wait_closed(client)
+        ended = time.monotonic()
+        self.assertRegex("\n".join(client.dump()), r"No key for [0-9.]+ minutes?; the session ends\.")
+        self.assertGreaterEqual(ended - typed, 6.0, "ended before the idle limit")
+        self.assertEqual(door.wait_gone(10), 1)
+        self.assertEqual(os.listdir(folder.out), [])
+        self.assertOneLogLine(folder, "timed out (idle)")
+
+
+class Terminals(DoorTestCase):
+    def test_small_window(self):
+        """A 60x20 window gets the notice inside it; growing to 80x25 brings the page."""
+        pages = full_pages()
+        folder = self.folder("small")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS, window=(60, 20))
+        client = door.client
+        client.wait_for_text("too small", timeout=h.PAGE_WAIT)
+        rows = client.dump()
+        self.assertTrue(all(line[60:].strip() == "" for line in rows), "drawn outside the 60 columns:\n" + "\n".join(rows))
+        self.assertTrue(all(line.strip() == "" for line in rows[20:]), "drawn below the 20 rows:\n" + "\n".join(rows))
+        client.resize(80, 25)
+        h.wait_for_page(client, pages[0], "after the window grew", varying=h.unchecked_colours(pages, True)[0])
+        client.send_key(h.key_script(FULL_KEYS)[0])
+        h.wait_for_page(client, pages[1], "the first key", varying=h.unchecked_colours(pages, True)[1])
+
+    def test_start_up_answers(self):
+        """Whatever a client answers to the start-up queries (or not at all), the first pages come
+        right, no answer is typed into a field, and only a CTerm client gets fonts and palette."""
+        pages = full_pages()
+        first_key = h.key_script(FULL_KEYS)[0]
+        cases = [
+            ("silent", SILENT, False, False),
+            ("vt", VT_ANSWERS, False, False),
+            ("syncterm", SYNCTERM_ANSWERS, True, True),
+            ("cterm_palette_only", {"\x1b[<c": "\x1b[<0;3c"}, False, True),
+            ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c"}, True, False),
+        ]
+        for name, answers, fonts, palette in cases:
+            with self.subTest(client=name):
+                folder = self.folder(name)
+                door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=answers)
+                client = door.client
+                varying = h.unchecked_colours(pages, not palette)
+                for n in (0, 1):
+                    h.wait_for_page(client, pages[n], f"{name} page {n + 1}", varying=varying[n], font=fonts)
+                    if n == 0:
+                        client.send_key(first_key)
+                kinds = {e[0] for e in client.events}
+                self.assertEqual("font" in kinds, fonts)
+                self.assertEqual("select" in kinds, fonts)
+                self.assertEqual("osc4" in kinds, palette)
+                self.assertIn(("query", "\x1b[<c"), client.events)
+
+
+if __name__ == "__main__":
+    if not h.BUILD:
+        sys.exit("VASK_BUILD_DIR must name the build folder")
+    unittest.main()
