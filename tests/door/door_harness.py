@@ -66,7 +66,7 @@ class Page:
         return self.cells[((row - 1) * 80 + column - 1) * 2 + 1]
 
     def text(self):
-        return "\n".join("".join(shown_char(self.code(c, r)) or "?" for c in range(1, 81)) for r in range(1, 26))
+        return "\n".join("".join((shown_char(self.code(c, r)) or "?")[0] for c in range(1, 81)) for r in range(1, 26))
 
 
 def headless_pages(keys_path, door_args=(), expect_file=None):
@@ -91,10 +91,10 @@ def headless_pages(keys_path, door_args=(), expect_file=None):
 
 
 def shown_char(code):
-    """The character a CP437 client shows for a code on the page; None for a control-range code,
-    which the door has to replace by a look-alike of its choosing."""
-    if code in (0, 0x20):
-        return " "
+    """The characters a CP437 client may show for a code on the page (blanks are interchangeable);
+    None for a control-range code, which the door has to replace by a look-alike of its choosing."""
+    if code in (0, 0x20, 0xFF):
+        return " \xa0"
     if code < 0x20 or code == 0x7F:
         return None
     return bytes([code]).decode("cp437")
@@ -114,6 +114,23 @@ def close_colour(a, b):
     return all(abs(x - y) <= 2 for x, y in zip(a, b))
 
 
+def cell_differences(client, page, column, row, varying):
+    """How one cell's colours differ: what a blank shows in its foreground, or a full block in its
+    background, is not looked at."""
+    code, attribute = page.code(column, row), page.attribute(column, row)
+    fg, bg, blink = client.cell_colours(column, row)
+    want_fg, want_bg = page.colours[attribute & 15], page.colours[(attribute >> 4) & 7]
+    blank = code in (0, 0x20, 0xFF)
+    found = []
+    if not blank and attribute & 15 not in varying and not close_colour(fg, want_fg):
+        found.append(f"foreground {fg} shown, {want_fg} expected")
+    if code != 0xDB and (attribute >> 4) & 7 not in varying and not close_colour(bg, want_bg):
+        found.append(f"background {bg} shown, {want_bg} expected")
+    if not blank and blink != bool(attribute & 0x80):
+        found.append(f"blink {blink} shown, {not blink} expected")
+    return found
+
+
 def page_differences(client, page, varying=frozenset(), colours=True, cursor=True, font=False, limit=8):
     """How the client's screen differs from the page: characters, colours (RGB as the client shows
     them: SGR colour through its palette), blink, cursor, and the font selected in it."""
@@ -121,30 +138,20 @@ def page_differences(client, page, varying=frozenset(), colours=True, cursor=Tru
     buffer = client.screen.buffer
     for row in range(1, 26):
         for column in range(1, 81):
-            code, attribute = page.code(column, row), page.attribute(column, row)
-            want, got = shown_char(code), buffer[row - 1][column - 1].data
-            where = f"row {row} column {column}"
-            if want is not None and got != want:
-                found.append(f"{where}: {got!r} shown, {want!r} expected")
+            want, got = shown_char(page.code(column, row)), buffer[row - 1][column - 1].data
+            if want is not None and (len(got) != 1 or got not in want):
+                found.append(f"row {row} column {column}: {got!r} shown, {want[0]!r} expected")
             elif colours:
-                fg, bg, blink = client.cell_colours(column, row)
-                blank = code in (0, 0x20, 0xFF)
-                if not blank and attribute & 15 not in varying and not close_colour(fg, page.colours[attribute & 15]):
-                    found.append(f"{where} {got!r}: foreground {fg} shown, {page.colours[attribute & 15]} expected")
-                if code != 0xDB and (attribute >> 4) & 7 not in varying and \
-                        not close_colour(bg, page.colours[(attribute >> 4) & 7]):
-                    found.append(f"{where} {got!r}: background {bg} shown, {page.colours[(attribute >> 4) & 7]} expected")
-                if not blank and blink != bool(attribute & 0x80):
-                    found.append(f"{where} {got!r}: blink {blink} shown, {bool(attribute & 0x80)} expected")
+                found += [f"row {row} column {column} {got!r}: {d}"
+                          for d in cell_differences(client, page, column, row, varying)]
             if len(found) >= limit:
                 return found
     if cursor:
         column, row, visible = page.cursor
-        shown = not client.screen.cursor.hidden
-        if shown != visible or (visible and (client.screen.cursor.x, client.screen.cursor.y) != (column, row)):
-            found.append(f"cursor at column {client.screen.cursor.x + 1} row {client.screen.cursor.y + 1} "
-                         f"{'shown' if shown else 'hidden'}, expected column {column + 1} row {row + 1} "
-                         f"{'shown' if visible else 'hidden'}")
+        shown, at = not client.screen.cursor.hidden, (client.screen.cursor.x, client.screen.cursor.y)
+        if shown != visible or (visible and at != (column, row)):
+            found.append(f"cursor at column {at[0] + 1} row {at[1] + 1} {'shown' if shown else 'hidden'}, "
+                         f"expected column {column + 1} row {row + 1} {'shown' if visible else 'hidden'}")
     if font and client.fonts.get(client.font_slot) != page.font:
         found.append(f"font slot {client.font_slot} selected, its glyphs are not the program's "
                      f"(uploaded slots {sorted(client.fonts)})")

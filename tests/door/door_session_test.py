@@ -228,8 +228,9 @@ class Terminals(DoorTestCase):
         client = door.client
         client.wait_for_text("too small", timeout=h.PAGE_WAIT)
         rows = client.dump()
-        self.assertTrue(all(line[60:].strip() == "" for line in rows), "drawn outside the 60 columns:\n" + "\n".join(rows))
-        self.assertTrue(all(line.strip() == "" for line in rows[20:]), "drawn below the 20 rows:\n" + "\n".join(rows))
+        shown = "\n".join(rows)
+        self.assertTrue(all(line[60:].strip() == "" for line in rows), "drawn outside the 60 columns:\n" + shown)
+        self.assertTrue(all(line.strip() == "" for line in rows[20:]), "drawn below the 20 rows:\n" + shown)
         client.resize(80, 25)
         h.wait_for_page(client, pages[0], "after the window grew", varying=h.unchecked_colours(pages, True)[0])
         client.send_key(h.key_script(FULL_KEYS)[0])

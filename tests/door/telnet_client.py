@@ -37,11 +37,41 @@ KEY_BYTES = {"Enter": b"\r", "Esc": b"\x1b", "BS": b"\x08", "Tab": b"\t", "Space
 
 
 class VgaScreen(pyte.Screen):
-    """pyte without blink: SGR 5 and 25 are kept in the unused italics flag."""
+    """pyte with colours as a PC terminal takes them: 30-37 with bold (1) bright, 90-97 bright
+    whatever bold says (pyte would keep such a colour bright after a later 30-37), blink (5) kept
+    in the italics flag, which nothing else uses."""
 
     def select_graphic_rendition(self, *attrs, **kwargs):
-        mapped = [3 if a in (5, 6) else 23 if a == 25 else a for a in attrs]
-        super().select_graphic_rendition(*mapped)
+        a = self.cursor.attrs
+        fg, bg, bold, blink, reverse = a.fg, a.bg, a.bold, a.italics, a.reverse
+        attrs = list(attrs) or [0]
+        i = 0
+        while i < len(attrs):
+            n = attrs[i]
+            i += 1
+            if n == 0:
+                fg, bg, bold, blink, reverse = "default", "default", False, False, False
+            elif n in (1, 22):
+                bold = n == 1
+            elif n in (5, 6, 25):
+                blink = n != 25
+            elif n in (7, 27):
+                reverse = n == 7
+            elif 30 <= n <= 37 or 90 <= n <= 97:
+                fg = ("bright" if n >= 90 else "") + COLOUR_NAMES[n % 10]
+            elif 40 <= n <= 47 or 100 <= n <= 107:
+                bg = ("bright" if n >= 100 else "") + COLOUR_NAMES[n % 10]
+            elif n in (39, 49):
+                fg, bg = ("default", bg) if n == 39 else (fg, "default")
+            elif n in (38, 48) and i < len(attrs):
+                if attrs[i] == 5 and i + 1 < len(attrs):
+                    value, i = pyte.graphics.FG_BG_256[attrs[i + 1]], i + 2
+                elif attrs[i] == 2 and i + 3 < len(attrs):
+                    value, i = "%02x%02x%02x" % tuple(attrs[i + 1:i + 4]), i + 4
+                else:
+                    break
+                fg, bg = (value, bg) if n == 38 else (fg, value)
+        self.cursor.attrs = a._replace(fg=fg, bg=bg, bold=bold, italics=blink, reverse=reverse)
 
 
 class TelnetClient:
@@ -296,11 +326,14 @@ class TelnetClient:
     def cell_colours(self, column, row):
         """1-based cell: the RGB this client shows for its foreground and background, and blink."""
         c = self.screen.buffer[row - 1][column - 1]
-        return self._rgb(c.fg, 7, 8 if c.bold else 0), self._rgb(c.bg, 0, 0), c.italics
+        fg, bg = self._rgb(c.fg, 7, 8 if c.bold else 0), self._rgb(c.bg, 0, 0)
+        return (bg, fg, c.italics) if c.reverse else (fg, bg, c.italics)
 
     def _rgb(self, name, default, bright):
         if name == "default":
             return self.palette[default + bright]
+        if name.startswith("bright") and name[6:] in COLOUR_NAMES:
+            return self.palette[COLOUR_NAMES.index(name[6:]) + 8]
         if name in COLOUR_NAMES:
             return self.palette[COLOUR_NAMES.index(name) + bright]
         return tuple(int(name[i:i + 2], 16) for i in (0, 2, 4))  # 24-bit or 256-colour SGR
