@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 from telnet_client import STANDARD_PALETTE, TelnetClient
@@ -18,8 +19,10 @@ BUILD = os.environ.get("VASK_BUILD_DIR", "")
 SOURCE = os.environ.get("VASK_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
 
-# systemd-socket-activate hands its children no more than this; so does a service manager.
+# systemd-socket-activate hands its children no more than this (the telnet server's doors get it).
 PLAIN_ENVIRONMENT = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": "/nonexistent", "TERM": "xterm"}
+# A board started from a login session passes its doors a shell as well.
+BOARD_ENVIRONMENT = dict(PLAIN_ENVIRONMENT, SHELL="/bin/sh")
 
 LOG_LINE = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) node (\d+) alias "([^"\n]*)" (.+) (\d+)m(\d+)s$')
 
@@ -58,6 +61,7 @@ class Page:
         self.colours = [tuple(data[4000 + 3 * i:4003 + 3 * i]) for i in range(16)]
         self.cursor = (data[4048], data[4049], bool(data[4050]))
         self.font = data[4051:4051 + 4096]
+        self.loaded = {code for code in range(256) if data[8147 + code]}
 
     def code(self, column, row):
         return self.cells[((row - 1) * 80 + column - 1) * 2]
@@ -133,13 +137,20 @@ def cell_differences(client, page, column, row, varying):
 
 def page_differences(client, page, varying=frozenset(), colours=True, cursor=True, font=False, limit=8):
     """How the client's screen differs from the page: characters, colours (RGB as the client shows
-    them: SGR colour through its palette), blink, cursor, and the font selected in it."""
+    them: SGR colour through its palette), blink, cursor, and with font True the glyphs of the font
+    selected in the client. With font False the client has only its own code page: a code whose
+    glyph the program replaced must come as some other printable character (the code's own would
+    show the wrong picture)."""
     found = []
     buffer = client.screen.buffer
     for row in range(1, 26):
         for column in range(1, 81):
-            want, got = shown_char(page.code(column, row)), buffer[row - 1][column - 1].data
-            if want is not None and (len(got) != 1 or got not in want):
+            code = page.code(column, row)
+            want, got = shown_char(code), buffer[row - 1][column - 1].data
+            if code in page.loaded and not font:
+                if len(got) != 1 or got == want or not got.isprintable():
+                    found.append(f"row {row} column {column}: {got!r} shown for the program's glyph {code:#x}")
+            elif want is not None and (len(got) != 1 or got not in want):
                 found.append(f"row {row} column {column}: {got!r} shown, {want[0]!r} expected")
             elif colours:
                 found += [f"row {row} column {column} {got!r}: {d}"
@@ -152,10 +163,24 @@ def page_differences(client, page, varying=frozenset(), colours=True, cursor=Tru
         if shown != visible or (visible and at != (column, row)):
             found.append(f"cursor at column {at[0] + 1} row {at[1] + 1} {'shown' if shown else 'hidden'}, "
                          f"expected column {column + 1} row {row + 1} {'shown' if visible else 'hidden'}")
-    if font and client.fonts.get(client.font_slot) != page.font:
-        found.append(f"font slot {client.font_slot} selected, its glyphs are not the program's "
-                     f"(uploaded slots {sorted(client.fonts)})")
+    if font:
+        found += font_differences(client, page)
     return found
+
+
+def font_differences(client, page):
+    """Codes on the page whose glyph in the client's selected font is not the program's: its own
+    code page font (slot 0) is right for the codes the program left alone."""
+    shown = {page.code(c, r) for c in range(1, 81) for r in range(1, 26)}
+    if client.font_slot == 0:
+        wrong = sorted(shown & page.loaded)
+    else:
+        glyphs = client.fonts.get(client.font_slot, b"")
+        wrong = sorted(c for c in shown if glyphs[c * 16:c * 16 + 16] != page.font[c * 16:c * 16 + 16])
+    if not wrong:
+        return []
+    return [f"font slot {client.font_slot} (uploaded: {sorted(client.fonts)}) shows other glyphs than the "
+            f"program's for {', '.join(hex(c) for c in wrong[:8])}"]
 
 
 def wait_for_page(client, page, what, timeout=PAGE_WAIT, **compare):
@@ -194,6 +219,26 @@ def type_script(client, pages, keys, colours=True, font=False, sixteen=False):
     wait_for_page(client, pages[-1], "the end", varying=varying[-1], colours=colours, cursor=False)
 
 
+def in_parallel(*steps):
+    """Runs each step in a thread of its own (a client answers only while it is read); the first
+    failure is raised once all have ended."""
+    failures = []
+
+    def run(step):
+        try:
+            step()
+        except Exception as e:  # raised in the caller's thread below
+            failures.append(e)
+
+    threads = [threading.Thread(target=run, args=(step,)) for step in steps]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if failures:
+        raise failures[0]
+
+
 def wait_closed(client, timeout=PAGE_WAIT):
     deadline = time.monotonic() + timeout
     while client.pump(0.1):
@@ -207,6 +252,21 @@ def wait_until(condition, timeout, what):
         if time.monotonic() > deadline:
             raise AssertionError(f"no {what} within {timeout} s")
         time.sleep(0.02)
+
+
+# -- what went over the wire
+
+SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
+# What every BBS client reads: reset, bold, blink (iCE: bright background), the 8 colours, defaults.
+BBS_SGR = {0, 1, 5, 22, 25, 39, 49} | set(range(30, 38)) | set(range(40, 48))
+
+
+def foreign_sgr(received):
+    """SGR parameters outside the BBS form (aixterm brights, 256 or 24-bit colours, ...)."""
+    found = set()
+    for match in SGR.finditer(bytes(received)):
+        found |= {int(p or 0) for p in re.split(rb"[;:]", match.group(1))} - BBS_SGR
+    return found
 
 
 # -- drop files and the session log
@@ -251,11 +311,20 @@ class Folder:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def _connected_pair():
+def _connected_pair(buffer=None):
+    """Our end and the door's of a loopback TCP connection; buffer: both ends' socket buffers in
+    bytes (a slow link fills them soon)."""
     listener = socket.socket()
+    if buffer:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, buffer)
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
-    ours = socket.create_connection(listener.getsockname())
+    ours = socket.socket()
+    if buffer:
+        ours.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer)
+        ours.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, buffer)
+    ours.connect(listener.getsockname())
     theirs, _ = listener.accept()
     listener.close()
     return ours, theirs
@@ -265,8 +334,8 @@ class Door:
     """The door run by the test over a TCP connection it accepted: the socket as standard input and
     output (--stdio, as inetd does), or inherited and named in a DOOR32.SYS (line 2)."""
 
-    def __init__(self, folder, program, args, door32=None, **client_options):
-        ours, theirs = _connected_pair()
+    def __init__(self, folder, program, args, door32=None, buffer=None, **client_options):
+        ours, theirs = _connected_pair(buffer)
         if door32 is not None:
             drop = os.path.join(folder.path, "door32.sys")
             door32_sys(drop, theirs.fileno(), **door32)
@@ -276,9 +345,10 @@ class Door:
             argv = [program_path(program)] + list(args)
             options = dict(stdin=theirs, stdout=theirs)
         self.started = time.monotonic()
-        self.process = subprocess.Popen(argv, cwd=folder.work, env=dict(PLAIN_ENVIRONMENT),
-                                        stderr=open(os.path.join(folder.path, "stderr"), "wb"),
-                                        start_new_session=True, **options)
+        self.stderr = os.path.join(folder.path, "stderr")
+        with open(self.stderr, "wb") as errors:
+            self.process = subprocess.Popen(argv, cwd=folder.work, env=dict(BOARD_ENVIRONMENT), stderr=errors,
+                                            start_new_session=True, **options)
         theirs.close()
         self.client = TelnetClient(ours, **client_options)
 
@@ -317,12 +387,12 @@ class SocketActivation:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
             probe.close()
-            self.process = subprocess.Popen(
-                ["systemd-socket-activate", "--accept", "--inetd", "-l", f"127.0.0.1:{self.port}",
-                 program_path(program)] + list(args),
-                cwd=folder.work, env=dict(PLAIN_ENVIRONMENT), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder.path, f"server{attempt}"), "wb"),
-                start_new_session=True)
+            with open(os.path.join(folder.path, f"server{attempt}"), "wb") as errors:
+                self.process = subprocess.Popen(
+                    ["systemd-socket-activate", "--accept", "--inetd", "-l", f"127.0.0.1:{self.port}",
+                     program_path(program)] + list(args),
+                    cwd=folder.work, env=dict(PLAIN_ENVIRONMENT), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True)
             # The first connection that gets through is a session: no probing connection.
             try:
                 self.first = self._connect()

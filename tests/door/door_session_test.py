@@ -2,15 +2,15 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The door's live session end to end, through the tests' own telnet client over real TCP: whole
 interviews (as a telnet server under systemd-socket-activate, on a DOOR32.SYS socket, two nodes at
-once) compared page by page with the headless display and byte for byte with the golden file; a
-lost connection, SIGHUP, the idle limit, a small window and the start-up answers of several clients.
+once) compared page by page with the headless display and byte for byte with the golden file;
+sessions cut short, the time limits, a small window, a slow link and the start-up answers of several
+clients.
   VASK_BUILD_DIR=build door_session_test.py [unittest arguments]"""
 import os
 import signal
 import socket
 import struct
 import sys
-import threading
 import time
 import unittest
 
@@ -61,6 +61,12 @@ class DoorTestCase(unittest.TestCase):
         self.assertEqual(screen.cursor.x, 0)
         self.assertGreater(screen.cursor.y + 1, last_text_row)
 
+    def assertBbsOutput(self, client):
+        """What any BBS client can show: SGR in the BBS form only, no alternate screen."""
+        self.assertEqual(h.foreign_sgr(client.received), set(), "SGR parameters a BBS client may not read")
+        for mode in (b"\x1b[?1049", b"\x1b[?47", b"\x1b[?1047"):
+            self.assertNotIn(mode, bytes(client.received), "the alternate screen")
+
     def assertCtermSession(self, client, pages):
         """Font and palette went the CTerm way: the program's font uploaded into slot 43 and chosen,
         palette entries set during fades, and at the end the default font and palette back."""
@@ -69,7 +75,9 @@ class DoorTestCase(unittest.TestCase):
         self.assertIn(("query", "\x1b[<c"), events)
         self.assertEqual(set(client.fonts), {43})
         self.assertEqual(len(client.fonts[43]), 4096)
-        self.assertIn(client.fonts[43], {p.font for p in pages})
+        # The program's glyphs, not the code page's own.
+        self.assertIn(client.fonts[43], {p.font for p in pages if p.loaded})
+        self.assertNotIn(client.fonts[43], {p.font for p in pages if not p.loaded})
         selects = [e for e in events if e[0] == "select"]
         self.assertEqual(selects[0], ("select", 0, 43))
         self.assertEqual(selects[-1], ("select", 0, 0), "the client's own font not chosen again at the end")
@@ -104,6 +112,7 @@ class WholeInterview(DoorTestCase):
         self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray")
         self.assertGivenBack(client, pages[-1])
         self.assertCtermSession(client, pages)
+        self.assertBbsOutput(client)
         self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
 
     def test_door32_socket(self):
@@ -125,6 +134,7 @@ class WholeInterview(DoorTestCase):
         self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
         self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray", node=3)
         self.assertGivenBack(door.client, pages[-1])
+        self.assertBbsOutput(door.client)
         kinds = {e[0] for e in door.client.events}
         self.assertFalse(kinds & {"font", "select", "osc4"}, "CTerm sequences sent to an ordinary terminal")
 
@@ -142,22 +152,12 @@ class Concurrent(DoorTestCase):
         clients = [server.connect(answers=SYNCTERM_ANSWERS) for _ in range(2)]
         for client in clients:
             self.addCleanup(client.sock.close)
-        failures = []
 
         def session(client):
-            try:
-                h.type_script(client, pages, keys, font=True)
-                h.wait_closed(client)
-            except Exception as e:  # reported by the main thread
-                failures.append(e)
+            h.type_script(client, pages, keys, font=True)
+            h.wait_closed(client)
 
-        threads = [threading.Thread(target=session, args=(c,)) for c in clients]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        if failures:
-            raise failures[0]
+        h.in_parallel(*(lambda c=c: session(c) for c in clients))
 
         self.assertEqual(sorted(os.listdir(folder.out)), ["NyxRay.A01", "NyxRay.APP"])
         for name in ("NyxRay.APP", "NyxRay.A01"):
@@ -177,46 +177,62 @@ class SessionEnds(DoorTestCase):
         door.client.wait_for_text("handle (Nyx", timeout=h.PAGE_WAIT)
         return door
 
-    def test_connection_lost(self):
-        """The applicant's connection goes (closed, reset) or the board hangs up (SIGHUP): the door
-        and all it started end soon, no file, `connection lost`."""
-        cases = [("appgen", "close", 1), ("vaskapp", "close", 1), ("appgen", "reset", 1),
-                 ("appgen", "sighup", 128 + signal.SIGHUP), ("vaskapp", "sighup", 128 + signal.SIGHUP)]
-        for program, how, status in cases:
+    def test_session_cut_short(self):
+        """The applicant's connection goes (closed, reset), the board hangs up (SIGHUP), or the
+        applicant presses Ctrl-C: the door and all it started end soon, nothing is left behind, no
+        file, and the log says why."""
+        lost = "connection lost"
+        cases = [("appgen", "close", 1, lost), ("vaskapp", "close", 1, lost), ("appgen", "reset", 1, lost),
+                 ("appgen", "sighup", 128 + signal.SIGHUP, lost), ("vaskapp", "sighup", 128 + signal.SIGHUP, lost),
+                 ("vaskapp", "ctrl_c", 128 + signal.SIGINT, "abandoned")]
+        for program, how, status, outcome in cases:
             with self.subTest(program=program, how=how):
-                folder = self.folder(f"lost-{how}")
+                folder = self.folder(f"cut-{how}")
                 door = self.start_typing(folder, program)
                 if how == "sighup":
                     door.process.send_signal(signal.SIGHUP)
+                elif how == "ctrl_c":
+                    door.client.send_keys(b"\x03")
+                if how in ("sighup", "ctrl_c"):
                     h.wait_closed(door.client, timeout=10)
                 else:
                     if how == "reset":
                         door.client.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                     door.client.sock.close()
-                # Contract: within a second; the deadline allows for a busy machine.
+                # Within a second by the contract; the deadline allows for a busy machine.
                 self.assertEqual(door.wait_gone(10), status)
                 self.assertEqual(os.listdir(folder.out), [])
-                self.assertOneLogLine(folder, "connection lost")
-                self.assertEqual(os.listdir(folder.work), [])
+                self.assertOneLogLine(folder, outcome)
+                self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
 
     def test_idle_limit(self):
-        """--idle 0.1 (6 s): the warning banner over the bottom row at once, then the end line; the
-        door ends, no file, `timed out (idle)`."""
+        """--idle 0.1 (6 s, less than the intro takes): the warning banner over the bottom row at
+        once, then the line saying why; the door ends, no file, `timed out (idle)`."""
         folder = self.folder("idle")
-        door = self.start_typing(folder, "appgen", ["--idle", "0.1"])
-        typed = time.monotonic()
+        door = self.door(folder, "appgen", ["--stdio", "--telnet", "--idle", "0.1"], answers=VT_ANSWERS)
         client = door.client
         client.wait_for(lambda c: "No key for a while: the session ends in 30 seconds." in c.dump()[24],
                         timeout=h.PAGE_WAIT)
-        self.assertIn("general information", "\n".join(client.dump()), "the page is kept above the banner")
-        client.wait_for_text("the session ends.", timeout=h.PAGE_WAIT)
+        client.wait_for_text("; the session ends.", timeout=h.PAGE_WAIT)
         h.wait_closed(client)
         ended = time.monotonic()
-        self.assertRegex("\n".join(client.dump()), r"No key for [0-9.]+ minutes?; the session ends\.")
-        self.assertGreaterEqual(ended - typed, 6.0, "ended before the idle limit")
+        self.assertRegex("\n".join(client.dump()), r"No key for [0-9.]+ (minutes?|seconds); the session ends\.")
+        self.assertGreaterEqual(ended - door.started, 6.0, "ended before the idle limit")
         self.assertEqual(door.wait_gone(10), 1)
         self.assertEqual(os.listdir(folder.out), [])
         self.assertOneLogLine(folder, "timed out (idle)")
+
+
+    def test_time_left_warning(self):
+        """One minute left by the drop file: the warning over the bottom row at once."""
+        folder = self.folder("time")
+        door = self.door(folder, "appgen", door32=dict(real_name="Ada Vance", alias="Nyx Ray", minutes=1, node=2),
+                         answers=VT_ANSWERS)
+        door.client.wait_for(lambda c: "Your time on the board ends in a minute." in c.dump()[24],
+                             timeout=h.PAGE_WAIT)
+        door.client.sock.close()
+        self.assertEqual(door.wait_gone(10), 1)
+        self.assertOneLogLine(folder, "connection lost", alias="Nyx Ray", node=2)
 
 
 class Terminals(DoorTestCase):
@@ -263,6 +279,23 @@ class Terminals(DoorTestCase):
                 self.assertEqual("select" in kinds, fonts)
                 self.assertEqual("osc4" in kinds, palette)
                 self.assertIn(("query", "\x1b[<c"), client.events)
+                self.assertBbsOutput(client)
+
+    def test_slow_link(self):
+        """A client reading 1500 bytes a second through small socket buffers (the door's writes
+        find no room): the door goes on and sends the screen as it is once there is room, so the
+        pages come right and far fewer bytes than a fast client's; a key is answered at once."""
+        pages = full_pages()
+        varying = h.unchecked_colours(pages, False)
+        fast = self.door(self.folder("fast"), "appgen", ["--stdio", "--telnet"], answers=SYNCTERM_ANSWERS)
+        slow = self.door(self.folder("slow"), "appgen", ["--stdio", "--telnet"], answers=SYNCTERM_ANSWERS,
+                         buffer=4096, rate=1500)
+        h.in_parallel(*(lambda d=d: h.wait_for_page(d.client, pages[0], "the first page", varying=varying[0], font=True)
+                        for d in (fast, slow)))
+        self.assertLess(len(slow.client.received), 0.75 * len(fast.client.received),
+                        "the slow client got every frame of the intro")
+        slow.client.send_key(h.key_script(FULL_KEYS)[0])
+        h.wait_for_page(slow.client, pages[1], "the first key", varying=varying[1], font=True)
 
 
 if __name__ == "__main__":

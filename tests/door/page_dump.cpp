@@ -4,7 +4,8 @@
 //   door_page_dump KEYS DIR [DOOR OPTIONS]   (run in the folder that gets the application file)
 // Door options (a drop file, --out) are taken as the door takes them: the names typed in advance.
 // DIR/NNNN.page: 4000 bytes of cells, 16 x RGB, cursor column and row (0-based), cursor shown (0/1),
-// then the font (256 x 16 bytes). DIR/NNNN.txt is the headless display's text snapshot.
+// the font (256 x 16 bytes), then 256 bytes saying which codes the program replaced in it (0/1).
+// DIR/NNNN.txt is the headless display's text snapshot.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -37,6 +38,7 @@ bool WritePage(const platform::Pc& pc, const std::string& pngPath) {
     out.put(static_cast<char>(lines.visible ? 1 : 0));
     for (const platform::GlyphBitmap& glyph : pc.font)
         out.write(reinterpret_cast<const char*>(glyph.data()), 16);
+    for (size_t code = 0; code < 256; ++code) out.put(static_cast<char>(pc.loadedGlyphs[code] ? 1 : 0));
     return static_cast<bool>(out);
 }
 

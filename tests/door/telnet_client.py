@@ -75,7 +75,8 @@ class VgaScreen(pyte.Screen):
 
 
 class TelnetClient:
-    def __init__(self, sock, columns=80, rows=25, terminal_type="SYNCTERM", window=None, answers=SILENT):
+    def __init__(self, sock, columns=80, rows=25, terminal_type="SYNCTERM", window=None, answers=SILENT,
+                 rate=None):
         self.sock = sock
         self.sock.setblocking(False)
         self.terminal_type = terminal_type
@@ -98,6 +99,10 @@ class TelnetClient:
         self._command = 0
         self._sub = bytearray()
         self._pending = ""
+        # A slow link: at most rate bytes a second are read (None: as fast as they come).
+        self.rate = rate
+        self._rate_start = time.monotonic()
+        self._read = 0
 
     # -- sending
     def send_raw(self, data):
@@ -286,11 +291,17 @@ class TelnetClient:
         """Reads what has arrived within timeout seconds; False once the peer has closed."""
         if self.closed:
             return False
+        size = 65536
+        if self.rate:
+            size = int((time.monotonic() - self._rate_start) * self.rate) - self._read
+            if size < 1:
+                time.sleep(min(timeout, (1 - size) / self.rate))
+                return True
         ready, _, _ = select.select([self.sock], [], [], timeout)
         if not ready:
             return True
         try:
-            chunk = self.sock.recv(65536)
+            chunk = self.sock.recv(min(size, 65536))
         except (BlockingIOError, InterruptedError):
             return True
         except ConnectionResetError:
@@ -298,6 +309,7 @@ class TelnetClient:
         if not chunk:
             self.closed = True
             return False
+        self._read += len(chunk)
         self._feed(chunk)
         return True
 
