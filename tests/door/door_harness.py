@@ -269,6 +269,13 @@ def foreign_sgr(received):
     return found
 
 
+def sanitizer_report(stderr_path):
+    """A sanitizer's report in a door's standard error (the test build), or None. Its exit status
+    alone would not tell: it is 1, as a lost connection's."""
+    text = read(stderr_path).decode("utf-8", "replace") if os.path.exists(stderr_path) else ""
+    return text if "Sanitizer" in text or "runtime error:" in text else None
+
+
 # -- drop files and the session log
 
 def door32_sys(path, socket_fd, real_name, alias, minutes=30, node=1, comm_type=2):
@@ -387,7 +394,8 @@ class SocketActivation:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
             probe.close()
-            with open(os.path.join(folder.path, f"server{attempt}"), "wb") as errors:
+            self.stderr = os.path.join(folder.path, f"server{attempt}")  # its doors' too
+            with open(self.stderr, "wb") as errors:
                 self.process = subprocess.Popen(
                     ["systemd-socket-activate", "--accept", "--inetd", "-l", f"127.0.0.1:{self.port}",
                      program_path(program)] + list(args),

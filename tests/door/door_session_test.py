@@ -39,8 +39,21 @@ class DoorTestCase(unittest.TestCase):
 
     def door(self, folder, program="appgen", args=(), **options):
         door = h.Door(folder, program, ["--out", folder.out, "--log", folder.log] + list(args), **options)
+        self.addCleanup(self.assertNoSanitizerReport, door.stderr)
         self.addCleanup(door.close)
         return door
+
+    def server(self, folder):
+        """vaskapp as a telnet server of its own, as the README has it."""
+        server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
+                                                        "--log", folder.log])
+        self.addCleanup(self.assertNoSanitizerReport, server.stderr)
+        self.addCleanup(server.stop)
+        return server
+
+    def assertNoSanitizerReport(self, stderr_path):
+        report = h.sanitizer_report(stderr_path)
+        self.assertIsNone(report, report)
 
     def assertOneLogLine(self, folder, outcome, alias=None, node=None):
         lines = h.wait_log(folder.log, 1)
@@ -98,9 +111,7 @@ class WholeInterview(DoorTestCase):
         """vaskapp as a telnet server of its own, a SyncTERM-class client typing the whole interview."""
         pages = full_pages()
         folder = self.folder("telnet")
-        server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
-                                                        "--log", folder.log])
-        self.addCleanup(server.stop)
+        server = self.server(folder)
         client = server.connect(answers=SYNCTERM_ANSWERS)
         self.addCleanup(client.sock.close)
 
@@ -146,9 +157,7 @@ class Concurrent(DoorTestCase):
         pages = full_pages()
         keys = h.key_script(FULL_KEYS)
         folder = self.folder("two")
-        server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
-                                                        "--log", folder.log])
-        self.addCleanup(server.stop)
+        server = self.server(folder)
         clients = [server.connect(answers=SYNCTERM_ANSWERS) for _ in range(2)]
         for client in clients:
             self.addCleanup(client.sock.close)
