@@ -32,3 +32,22 @@ target_link_libraries(telnet_peer PRIVATE vask_door)
 set_target_properties(telnet_peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME telnet_client_tests
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/telnet_client_test.py $<TARGET_FILE:telnet_peer>)
+
+# The pages, colours and font a door's client should show at each key wait, from a headless run.
+add_executable(door_page_dump ${CMAKE_CURRENT_LIST_DIR}/page_dump.cpp)
+target_include_directories(door_page_dump PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(door_page_dump PRIVATE vask_appgen)
+set_target_properties(door_page_dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# The live session end to end through the tests' telnet client (python3 with Debian's pyte), in a few
+# entries that run in parallel: name, then the test classes or methods it runs.
+function(door_session_test name)
+  add_test(NAME door_session_${name} COMMAND /usr/bin/python3 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/door_session_test.py ${ARGN})
+  set_tests_properties(door_session_${name} PROPERTIES LABELS "door;e2e" TIMEOUT 300
+    ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+door_session_test(telnet WholeInterview.test_telnet_server)
+door_session_test(door32 WholeInterview.test_door32_socket)
+door_session_test(concurrent Concurrent)
+door_session_test(ends SessionEnds)
+door_session_test(clients Terminals)

@@ -1,0 +1,313 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The door's live session end to end, through the tests' own telnet client over real TCP: whole
+interviews (as a telnet server under systemd-socket-activate, on a DOOR32.SYS socket, two nodes at
+once) compared page by page with the headless display and byte for byte with the golden file;
+sessions cut short, the time limits, a small window, a slow link and the start-up answers of several
+clients.
+  VASK_BUILD_DIR=build door_session_test.py [unittest arguments]"""
+import os
+import signal
+import socket
+import struct
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_harness as h  # noqa: E402
+from telnet_client import SILENT, STANDARD_PALETTE, SYNCTERM_ANSWERS, VT_ANSWERS  # noqa: E402
+
+FULL_KEYS = h.data_path("e2e", "full.keys")
+PREFILLED_KEYS = h.data_path("door", "prefilled_full.keys")
+GOLDEN = h.data_path("e2e", "full.app")
+
+_pages = {}
+
+
+def full_pages():
+    if "full" not in _pages:
+        _pages["full"] = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    return _pages["full"]
+
+
+class DoorTestCase(unittest.TestCase):
+    def folder(self, name):
+        folder = h.Folder(name)
+        self.addCleanup(folder.close)
+        return folder
+
+    def door(self, folder, program="appgen", args=(), **options):
+        door = h.Door(folder, program, ["--out", folder.out, "--log", folder.log] + list(args), **options)
+        self.addCleanup(self.assertNoSanitizerReport, door.stderr)
+        self.addCleanup(door.close)
+        return door
+
+    def server(self, folder):
+        """vaskapp as a telnet server of its own, as the README has it."""
+        server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
+                                                        "--log", folder.log])
+        self.addCleanup(self.assertNoSanitizerReport, server.stderr)
+        self.addCleanup(server.stop)
+        return server
+
+    def assertNoSanitizerReport(self, stderr_path):
+        report = h.sanitizer_report(stderr_path)
+        self.assertIsNone(report, report)
+
+    def assertOneLogLine(self, folder, outcome, alias=None, node=None):
+        lines = h.wait_log(folder.log, 1)
+        self.assertEqual(len(lines), 1, [m.group(0) for m in lines])
+        self.assertEqual(lines[0].group(4), outcome, lines[0].group(0))
+        if alias is not None:
+            self.assertEqual(lines[0].group(3), alias)
+        if node is not None:
+            self.assertEqual(int(lines[0].group(2)), node)
+
+    def assertGivenBack(self, client, last_page):
+        """After the end: SGR 0, the cursor shown, at the start of a line below the page's text."""
+        screen = client.screen
+        self.assertFalse(screen.cursor.hidden, "cursor left hidden")
+        self.assertEqual((screen.cursor.attrs.fg, screen.cursor.attrs.bg, screen.cursor.attrs.bold),
+                         ("default", "default", False), "colours not reset")
+        last_text_row = max(r for r in range(1, 26) if any(last_page.code(c, r) not in (0, 0x20) for c in range(1, 81)))
+        self.assertEqual(screen.cursor.x, 0)
+        self.assertGreater(screen.cursor.y + 1, last_text_row)
+
+    def assertBbsOutput(self, client):
+        """What any BBS client can show: SGR in the BBS form only, no alternate screen."""
+        self.assertEqual(h.foreign_sgr(client.received), set(), "SGR parameters a BBS client may not read")
+        for mode in (b"\x1b[?1049", b"\x1b[?47", b"\x1b[?1047"):
+            self.assertNotIn(mode, bytes(client.received), "the alternate screen")
+
+    def assertCtermSession(self, client, pages):
+        """Font and palette went the CTerm way: the program's font uploaded into slot 43 and chosen,
+        palette entries set during fades, and at the end the default font and palette back."""
+        events = client.events
+        kinds = [e[0] for e in events]
+        self.assertIn(("query", "\x1b[<c"), events)
+        self.assertEqual(set(client.fonts), {43})
+        self.assertEqual(len(client.fonts[43]), 4096)
+        # The program's glyphs, not the code page's own.
+        self.assertIn(client.fonts[43], {p.font for p in pages if p.loaded})
+        self.assertNotIn(client.fonts[43], {p.font for p in pages if not p.loaded})
+        selects = [e for e in events if e[0] == "select"]
+        self.assertEqual(selects[0], ("select", 0, 43))
+        self.assertEqual(selects[-1], ("select", 0, 0), "the client's own font not chosen again at the end")
+        self.assertLess(kinds.index("font"), kinds.index("select"), "font chosen before it was uploaded")
+        entries = {}
+        for e in events:
+            if e[0] == "osc4":
+                entries.setdefault(e[1], set()).add(e[2])
+        self.assertTrue(any(len(v) >= 8 for v in entries.values()), f"no fade through the palette: {entries}")
+        self.assertIn("osc104", kinds)
+        self.assertGreater(len(kinds) - kinds[::-1].index("osc104"), len(kinds) - kinds[::-1].index("osc4"),
+                           "palette entries set after the palette was given back")
+        self.assertEqual(client.palette, STANDARD_PALETTE)
+
+
+class WholeInterview(DoorTestCase):
+    def test_telnet_server(self):
+        """vaskapp as a telnet server of its own, a SyncTERM-class client typing the whole interview."""
+        pages = full_pages()
+        folder = self.folder("telnet")
+        server = self.server(folder)
+        client = server.connect(answers=SYNCTERM_ANSWERS)
+        self.addCleanup(client.sock.close)
+
+        h.type_script(client, pages, h.key_script(FULL_KEYS), font=True)
+        h.wait_closed(client)
+
+        self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
+        self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
+        self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray")
+        self.assertGivenBack(client, pages[-1])
+        self.assertCtermSession(client, pages)
+        self.assertBbsOutput(client)
+        self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
+
+    def test_door32_socket(self):
+        """appgen on the socket a DOOR32.SYS names, names typed in advance from the drop file, a
+        client that is an ordinary terminal (16 colours, no font)."""
+        folder = self.folder("door32")
+        drop = dict(real_name="Ada Vance", alias="Nyx Ray", minutes=30, node=3)
+        # The same drop file (on the standard streams) for the expected pages.
+        h.door32_sys(os.path.join(folder.path, "expected.sys"), 0, comm_type=0, **drop)
+        pages = h.headless_pages(PREFILLED_KEYS, ["--door32", os.path.join(folder.path, "expected.sys"), "--out", "."],
+                                 expect_file=GOLDEN)
+        door = self.door(folder, "appgen", door32=drop, answers=VT_ANSWERS)
+
+        h.type_script(door.client, pages, h.key_script(PREFILLED_KEYS), sixteen=True)
+        h.wait_closed(door.client)
+
+        self.assertEqual(door.wait_gone(30), 0)
+        self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
+        self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
+        self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray", node=3)
+        self.assertGivenBack(door.client, pages[-1])
+        self.assertBbsOutput(door.client)
+        kinds = {e[0] for e in door.client.events}
+        self.assertFalse(kinds & {"font", "select", "osc4"}, "CTerm sequences sent to an ordinary terminal")
+
+
+class Concurrent(DoorTestCase):
+    def test_two_nodes_same_handle(self):
+        """Two sessions at once through one telnet server, the same applicant: two files, neither
+        overwritten, two log lines."""
+        pages = full_pages()
+        keys = h.key_script(FULL_KEYS)
+        folder = self.folder("two")
+        server = self.server(folder)
+        clients = [server.connect(answers=SYNCTERM_ANSWERS) for _ in range(2)]
+        for client in clients:
+            self.addCleanup(client.sock.close)
+
+        def session(client):
+            h.type_script(client, pages, keys, font=True)
+            h.wait_closed(client)
+
+        h.in_parallel(*(lambda c=c: session(c) for c in clients))
+
+        self.assertEqual(sorted(os.listdir(folder.out)), ["NyxRay.A01", "NyxRay.APP"])
+        for name in ("NyxRay.APP", "NyxRay.A01"):
+            self.assertTrue(h.read(os.path.join(folder.out, name)) == h.read(GOLDEN), f"{name} differs from the golden")
+        lines = h.wait_log(folder.log, 2)
+        self.assertEqual(sorted(m.group(4) for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
+        self.assertEqual(os.listdir(folder.work), [])
+
+
+class SessionEnds(DoorTestCase):
+    def start_typing(self, folder, program, args=()):
+        """A door with the handle half typed; returns it."""
+        pages = full_pages()
+        door = self.door(folder, program, ["--stdio", "--telnet"] + list(args), answers=VT_ANSWERS)
+        h.wait_for_page(door.client, pages[0], "the first page", varying=h.unchecked_colours(pages, True)[0])
+        door.client.send_keys("Nyx")
+        door.client.wait_for_text("handle (Nyx", timeout=h.PAGE_WAIT)
+        return door
+
+    def test_session_cut_short(self):
+        """The applicant's connection goes (closed, reset), the board hangs up (SIGHUP), or the
+        applicant presses Ctrl-C: the door and all it started end soon, nothing is left behind, no
+        file, and the log says why."""
+        lost = "connection lost"
+        cases = [("appgen", "close", 1, lost), ("vaskapp", "close", 1, lost), ("appgen", "reset", 1, lost),
+                 ("appgen", "sighup", 128 + signal.SIGHUP, lost), ("vaskapp", "sighup", 128 + signal.SIGHUP, lost),
+                 ("vaskapp", "ctrl_c", 128 + signal.SIGINT, "abandoned")]
+        for program, how, status, outcome in cases:
+            with self.subTest(program=program, how=how):
+                folder = self.folder(f"cut-{how}")
+                door = self.start_typing(folder, program)
+                if how == "sighup":
+                    door.process.send_signal(signal.SIGHUP)
+                elif how == "ctrl_c":
+                    door.client.send_keys(b"\x03")
+                if how in ("sighup", "ctrl_c"):
+                    h.wait_closed(door.client, timeout=10)
+                else:
+                    if how == "reset":
+                        door.client.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    door.client.sock.close()
+                # Within a second by the contract; the deadline allows for a busy machine.
+                self.assertEqual(door.wait_gone(10), status)
+                self.assertEqual(os.listdir(folder.out), [])
+                self.assertOneLogLine(folder, outcome)
+                self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
+
+    def test_idle_limit(self):
+        """--idle 0.1 (6 s, less than the intro takes): the warning banner over the bottom row at
+        once, then the line saying why; the door ends, no file, `timed out (idle)`."""
+        folder = self.folder("idle")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet", "--idle", "0.1"], answers=VT_ANSWERS)
+        client = door.client
+        client.wait_for(lambda c: "No key for a while: the session ends in 30 seconds." in c.dump()[24],
+                        timeout=h.PAGE_WAIT)
+        client.wait_for_text("; the session ends.", timeout=h.PAGE_WAIT)
+        h.wait_closed(client)
+        ended = time.monotonic()
+        self.assertRegex("\n".join(client.dump()), r"No key for [0-9.]+ (minutes?|seconds); the session ends\.")
+        self.assertGreaterEqual(ended - door.started, 6.0, "ended before the idle limit")
+        self.assertEqual(door.wait_gone(10), 1)
+        self.assertEqual(os.listdir(folder.out), [])
+        self.assertOneLogLine(folder, "timed out (idle)")
+
+
+    def test_time_left_warning(self):
+        """One minute left by the drop file: the warning over the bottom row at once."""
+        folder = self.folder("time")
+        door = self.door(folder, "appgen", door32=dict(real_name="Ada Vance", alias="Nyx Ray", minutes=1, node=2),
+                         answers=VT_ANSWERS)
+        door.client.wait_for(lambda c: "Your time on the board ends in a minute." in c.dump()[24],
+                             timeout=h.PAGE_WAIT)
+        door.client.sock.close()
+        self.assertEqual(door.wait_gone(10), 1)
+        self.assertOneLogLine(folder, "connection lost", alias="Nyx Ray", node=2)
+
+
+class Terminals(DoorTestCase):
+    def test_small_window(self):
+        """A 60x20 window gets the notice inside it; growing to 80x25 brings the page."""
+        pages = full_pages()
+        folder = self.folder("small")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS, window=(60, 20))
+        client = door.client
+        client.wait_for_text("too small", timeout=h.PAGE_WAIT)
+        rows = client.dump()
+        shown = "\n".join(rows)
+        self.assertTrue(all(line[60:].strip() == "" for line in rows), "drawn outside the 60 columns:\n" + shown)
+        self.assertTrue(all(line.strip() == "" for line in rows[20:]), "drawn below the 20 rows:\n" + shown)
+        client.resize(80, 25)
+        h.wait_for_page(client, pages[0], "after the window grew", varying=h.unchecked_colours(pages, True)[0])
+        client.send_key(h.key_script(FULL_KEYS)[0])
+        h.wait_for_page(client, pages[1], "the first key", varying=h.unchecked_colours(pages, True)[1])
+
+    def test_start_up_answers(self):
+        """Whatever a client answers to the start-up queries (or not at all), the first pages come
+        right, no answer is typed into a field, and only a CTerm client gets fonts and palette."""
+        pages = full_pages()
+        first_key = h.key_script(FULL_KEYS)[0]
+        cases = [
+            ("silent", SILENT, False, False),
+            ("vt", VT_ANSWERS, False, False),
+            ("syncterm", SYNCTERM_ANSWERS, True, True),
+            ("cterm_palette_only", {"\x1b[<c": "\x1b[<0;3c"}, False, True),
+            ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c"}, True, False),
+        ]
+        for name, answers, fonts, palette in cases:
+            with self.subTest(client=name):
+                folder = self.folder(name)
+                door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=answers)
+                client = door.client
+                varying = h.unchecked_colours(pages, not palette)
+                for n in (0, 1):
+                    h.wait_for_page(client, pages[n], f"{name} page {n + 1}", varying=varying[n], font=fonts)
+                    if n == 0:
+                        client.send_key(first_key)
+                kinds = {e[0] for e in client.events}
+                self.assertEqual("font" in kinds, fonts)
+                self.assertEqual("select" in kinds, fonts)
+                self.assertEqual("osc4" in kinds, palette)
+                self.assertIn(("query", "\x1b[<c"), client.events)
+                self.assertBbsOutput(client)
+
+    def test_slow_link(self):
+        """A client reading 1500 bytes a second through small socket buffers (the door's writes
+        find no room): the door goes on and sends the screen as it is once there is room, so the
+        pages come right and far fewer bytes than a fast client's; a key is answered at once."""
+        pages = full_pages()
+        varying = h.unchecked_colours(pages, False)
+        fast = self.door(self.folder("fast"), "appgen", ["--stdio", "--telnet"], answers=SYNCTERM_ANSWERS)
+        slow = self.door(self.folder("slow"), "appgen", ["--stdio", "--telnet"], answers=SYNCTERM_ANSWERS,
+                         buffer=4096, rate=1500)
+        h.in_parallel(*(lambda d=d: h.wait_for_page(d.client, pages[0], "the first page", varying=varying[0], font=True)
+                        for d in (fast, slow)))
+        self.assertLess(len(slow.client.received), 0.75 * len(fast.client.received),
+                        "the slow client got every frame of the intro")
+        slow.client.send_key(h.key_script(FULL_KEYS)[0])
+        h.wait_for_page(slow.client, pages[1], "the first key", varying=varying[1], font=True)
+
+
+if __name__ == "__main__":
+    if not h.BUILD:
+        sys.exit("VASK_BUILD_DIR must name the build folder")
+    unittest.main()
