@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "platform/display_factory.h"
+#include "platform/door/door_display.h"
 #include "platform/exit.h"
 #include "platform/machine.h"
 #include "vask_version.h"
@@ -30,6 +33,23 @@ void PrepareProcess() {
     signal(SIGXFSZ, SIG_IGN);
     // Noted, and acted on by the display at its next wait; the terminal display has its own.
     platform::CatchEndingSignals();
+}
+
+platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
+    platform::DoorSetup setup;
+    setup.inputFd = session.connection.inputFd;
+    setup.outputFd = session.connection.outputFd;
+    // A board's socket speaks telnet as it came from the caller.
+    setup.telnet = session.connection.telnet || session.connection.socket;
+    setup.charset = session.options.charset;
+    setup.minutesLeft = session.dropFile.minutesLeft;
+    setup.idleSeconds = session.options.idleSeconds;
+    setup.node = session.dropFile.node;
+    setup.screenRows = session.dropFile.screenRows;
+    setup.alias = session.dropFile.alias;
+    setup.logFile = session.options.logFile;
+    setup.writtenFile = [] { return std::string(appgen::ChosenApplicationFileName()); };
+    return setup;
 }
 
 }  // namespace
@@ -53,7 +73,12 @@ int main(int argc, char** argv) {
         return door::BadOptionStatus;
     }
     std::vector<uint16_t> scriptKeys;
-    std::unique_ptr<platform::Display> display = platform::MakeDisplayFromEnvironment(scriptKeys, error);
+    // A door runs over its connection; a display named in the environment (the tests' headless runs)
+    // still wins.
+    const char* chosen = std::getenv("VASK_DISPLAY");
+    std::unique_ptr<platform::Display> display =
+        options.door && !(chosen && *chosen) ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
+                                             : platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;

@@ -10,15 +10,26 @@ namespace door {
 
 namespace {
 
-bool ParseMinutes(const std::string& text, int& minutes) {
-    if (text.empty() || text.size() > 5) return false;
-    int value = 0;
+// Whole minutes or minutes with one decimal ("0.5"), so that a short limit can be tried for real.
+bool ParseMinutes(const std::string& text, int& seconds) {
+    if (text.empty() || text.size() > 6) return false;
+    int tenths = 0;
+    size_t digits = 0, decimals = 0;
+    bool point = false;
     for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
+        if (c == '.' && !point && digits > 0) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && (!point || decimals == 0)) {
+            tenths = tenths * 10 + (c - '0');
+            point ? ++decimals : ++digits;
+        } else {
+            return false;
+        }
     }
-    if (value < 1 || value > LongestIdleMinutes) return false;
-    minutes = value;
+    if (point && decimals == 0) return false;
+    if (!point) tenths *= 10;
+    if (tenths < 1 || tenths > LongestIdleMinutes * 10) return false;
+    seconds = tenths * 6;
     return true;
 }
 
@@ -57,8 +68,8 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
         } else if (name == "--log") {
             o.logFile = value;
         } else if (name == "--idle") {
-            if (!ParseMinutes(value, o.idleMinutes)) {
-                parsed.error = "--idle takes whole minutes from 1 to " + std::to_string(LongestIdleMinutes) +
+            if (!ParseMinutes(value, o.idleSeconds)) {
+                parsed.error = "--idle takes minutes from 0.1 to " + std::to_string(LongestIdleMinutes) +
                                ", not '" + value + "'";
                 return parsed;
             }
@@ -99,7 +110,8 @@ std::string DoorUsage(const char* program) {
         "  --telnet            the connection speaks raw telnet: the door negotiates itself\n"
         "  --out DIR           where application files go (default: the working directory)\n"
         "  --log FILE          append one line per session to FILE\n"
-        "  --idle MINUTES      end the session after MINUTES without a key (default 5)\n"
+        "  --idle MINUTES      end the session after MINUTES without a key (default 5; 0.5 is\n"
+        "                      half a minute)\n"
         "  --charset cp437|utf8  bytes sent for the code page's characters (default cp437)\n"
         "  --help              show this text\n";
     return text;

@@ -18,7 +18,7 @@ struct DoorOptions {
     bool telnet = false;
     std::string outDir;  // empty: the working directory
     std::string logFile;
-    int idleMinutes = 5;
+    int idleSeconds = 5 * 60;
     Charset charset = Charset::Cp437;
 };
 

@@ -5,9 +5,9 @@
 
 namespace door {
 
-SessionClock::SessionClock(int64_t nowMs, int minutesLeft, int idleMinutes)
+SessionClock::SessionClock(int64_t nowMs, int minutesLeft, int idleSeconds)
     : sessionEndMs_(minutesLeft > 0 ? nowMs + int64_t{minutesLeft} * 60000 : -1),
-      idleLimitMs_(int64_t{std::max(idleMinutes, 1)} * 60000),
+      idleLimitMs_(int64_t{std::max(idleSeconds, 1)} * 1000),
       lastKeyMs_(nowMs) {}
 
 void SessionClock::KeyPressed(int64_t nowMs) {

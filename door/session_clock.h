@@ -11,7 +11,7 @@ enum class ClockEvent { None, TimeWarning, IdleWarning, TimeUp, IdleUp };
 class SessionClock {
   public:
     // minutesLeft 0: no limit but the inactivity one.
-    SessionClock(int64_t nowMs, int minutesLeft, int idleMinutes);
+    SessionClock(int64_t nowMs, int minutesLeft, int idleSeconds);
 
     void KeyPressed(int64_t nowMs);
     // What is due at nowMs: each warning once, then the end, which stays due.

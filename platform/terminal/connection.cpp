@@ -22,7 +22,7 @@ bool Connection::Size(int& columns, int& rows) const {
     return true;
 }
 
-void Connection::Write(std::string_view bytes) const {
+void Connection::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(out_, bytes.data(), bytes.size());
         if (n > 0) {
@@ -38,7 +38,7 @@ void Connection::Write(std::string_view bytes) const {
     }
 }
 
-ReadResult Connection::Read(std::string& out) const {
+ReadResult Connection::Read(std::string& out) {
     pollfd p{in_, POLLIN, 0};
     int ready;
     do {

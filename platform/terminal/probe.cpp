@@ -137,7 +137,7 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
     return false;
 }
 
-TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string& leftover) {
+TerminalAnswers ProbeTerminal(Connection& tty, int timeoutMs, std::string& leftover) {
     TerminalAnswers answers;
     tty.Write(ProbeQuery());
     std::string received;

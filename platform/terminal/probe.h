@@ -37,7 +37,7 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
 
 // Sends the query and waits for the DA1 reply, at most timeoutMs. The terminal is then on the
 // alternate screen.
-TerminalAnswers ProbeTerminal(const Connection& tty, int timeoutMs, std::string& leftover);
+TerminalAnswers ProbeTerminal(Connection& tty, int timeoutMs, std::string& leftover);
 
 // Whether the answers come from a terminal whose palette changes do not look right: xterm repaints
 // its whole window through its background on each one (the fades flash), zutty keeps the colours of

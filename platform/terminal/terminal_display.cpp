@@ -66,9 +66,10 @@ void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& sett
 }
 
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
-                                 std::string earlyInput)
+                                 std::string earlyInput, std::unique_ptr<Session> session)
     : link_(std::move(link)),
       tty_(dynamic_cast<Tty*>(link_.get())),
+      session_(std::move(session)),
       settings_(settings),
       writer_(settings_.writer),
       input_(std::move(earlyInput)) {
@@ -104,7 +105,7 @@ void TerminalDisplay::EnterTerminal() {
         InstallSignalHandlers(tty_->fd(), tty_->saved(), RestoreSequence(settings_.writer, true));
         SetRestoreArmed(true);
     }
-    if (!settings_.onAlternateScreen) link_->Write(TakeOverSequence());
+    if (!settings_.onAlternateScreen) link_->Write(session_ ? session_->TakeOver() : TakeOverSequence());
     settings_.onAlternateScreen = false;
     inTerminal_ = true;
     noticeShown_ = false;
@@ -114,6 +115,16 @@ void TerminalDisplay::EnterTerminal() {
 void TerminalDisplay::LeaveTerminal(const Pc* reprint) {
     if (!inTerminal_) return;
     inTerminal_ = false;
+    if (session_) {
+        // The client keeps the page: its own font and colours back, the cursor below the page.
+        writer_.SetBanner({});
+        std::string out = session_->GiveBack();
+        out += "\x1b[0m\x1b[?25h\x1b[";
+        out += std::to_string(writer_.originRow() + Rows);
+        out += ";1H\r\n";
+        link_->Write(out);
+        return;
+    }
     std::string out = RestoreSequence(settings_.writer);
     if (reprint) writer_.RenderFinalPage(*reprint, out);
     link_->Write(out);
@@ -141,8 +152,16 @@ void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
 void TerminalDisplay::Draw(const Pc& pc) {
     if (!inTerminal_) return;
     WaitForRoom(pc);
+    // A slow link still holds earlier output: this frame is skipped, and the screen as it is then
+    // goes out once there is room.
+    if (link_->Backlogged()) link_->Flush();
+    if (link_->Backlogged()) {
+        redrawDue_ = true;
+        return;
+    }
     redrawDue_ = false;
     frame_.clear();
+    if (session_) session_->BeforeFrame(pc, frame_);
     writer_.RenderFrame(pc, BlinkVisible(MonotonicNs()), frame_);
     if (bell_) frame_ += '\a';
     bell_ = false;
@@ -166,9 +185,10 @@ void TerminalDisplay::WaitForRoom(const Pc&) {
 void TerminalDisplay::Sleep(int64_t deadline) {
     const int64_t left = std::max<int64_t>(deadline - MonotonicNs(), 0);
     const int wakeFd = tty_ ? SignalWakeFd() : -1;
-    pollfd fds[2] = {{link_->fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd fds[3] = {{link_->fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (link_->Backlogged()) fds[2].fd = link_->out();
     const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-    ppoll(fds, wakeFd >= 0 ? 2 : 1, &timeout, nullptr);
+    ppoll(fds, 3, &timeout, nullptr);
 }
 
 void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
@@ -183,6 +203,7 @@ void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
         const int64_t blink = NextBlinkChange(now);
         if (blink <= deadlineNs) wake = std::min(wake, blink);
     }
+    if (session_) wake = std::min(wake, session_->NextCheckNs(now));
     Sleep(wake);
     if (writer_.HasBlinkingCells() && BlinkVisible(MonotonicNs()) != BlinkVisible(now)) redrawDue_ = true;
     Service();
@@ -196,21 +217,37 @@ void TerminalDisplay::TakeKeys(std::vector<uint16_t>& out) {
 }
 
 void TerminalDisplay::Service() {
+    // The rest of a frame a slow link could not take at once goes on whenever there is room.
+    if (link_->Backlogged()) link_->Flush();
     ProcessSignals();
     ReadInput();
     if (decoder_.Pending() && MonotonicNs() >= escDeadlineNs_) decoder_.Expire(events_);
     HandleEvents();
+    if (session_) CheckSession();
+}
+
+void TerminalDisplay::CheckSession() {
+    if (!inTerminal_) return;
+    if (link_->TakeSizeChange()) ReadSize();
+    const SessionCheck check = session_->Check(MonotonicNs());
+    if (check.end) End(1, check.message.c_str(), check.how);
+    writer_.SetBanner(check.banner);
 }
 
 void TerminalDisplay::ProcessSignals() {
-    if (!tty_) return;
+    if (!tty_) {
+        // A board hangs up with SIGHUP (then SIGTERM): the first one ends the session.
+        if (const int signal = TakeEndingSignal())
+            End(SignalStatusBase + signal, nullptr, SessionEnd::ConnectionLost);
+        return;
+    }
     for (;;) {
         int number = 0;
         switch (TakeSignal(number)) {
             case SignalEvent::None:
                 return;
             case SignalEvent::Terminate:
-                End(SignalStatusBase + number, nullptr);
+                End(SignalStatusBase + number, nullptr, SessionEnd::ConnectionLost);
             case SignalEvent::Suspend:
                 Suspend();
                 break;
@@ -226,11 +263,16 @@ void TerminalDisplay::ProcessSignals() {
     }
 }
 
+// A flood (a pasted megabyte, a client that never stops sending) is taken in parts, so that frames
+// still go out between them.
 void TerminalDisplay::ReadInput() {
-    for (;;) {
+    constexpr size_t MostBytesAtOnce = 64 * 1024;
+    for (size_t taken = 0; taken < MostBytesAtOnce; taken += input_.size()) {
         input_.clear();
         const ReadResult result = link_->Read(input_);
-        if (result == ReadResult::Ended) End(InputEndedStatus, "the terminal's input ended");
+        if (result == ReadResult::Ended)
+            End(InputEndedStatus, session_ ? "the connection ended" : "the terminal's input ended",
+                SessionEnd::ConnectionLost);
         if (result == ReadResult::Nothing) return;
         for (const char byte : input_) decoder_.Feed(static_cast<uint8_t>(byte), events_);
         if (decoder_.Pending()) escDeadlineNs_ = MonotonicNs() + int64_t{settings_.escDelayMs} * 1000000;
@@ -244,11 +286,12 @@ void TerminalDisplay::HandleEvents() {
         switch (event.action) {
             case KeyAction::Key:
                 keys_.push_back(event.word);
+                if (session_) session_->KeyTyped(MonotonicNs());
                 break;
             case KeyAction::Interrupt:
-                End(SignalStatusBase + SIGINT, nullptr);
+                End(SignalStatusBase + SIGINT, nullptr, SessionEnd::Interrupted);
             case KeyAction::Quit:
-                End(SignalStatusBase + SIGQUIT, nullptr);
+                End(SignalStatusBase + SIGQUIT, nullptr, SessionEnd::Interrupted);
             case KeyAction::Suspend:
                 Suspend();
                 break;
@@ -269,20 +312,37 @@ void TerminalDisplay::Tone(uint16_t hz) {
     if (hz != 0) bell_ = true;
 }
 
-void TerminalDisplay::Finish(Pc& pc, int) {
+void TerminalDisplay::Finish(Pc& pc, int status) {
     if (finished_) return;
     finished_ = true;
+    // A slow link gets the last page too.
+    if (session_) link_->Drain(1000);
     if (inTerminal_ && writer_.PageFits()) Draw(pc);
     // The last page stays readable on the main screen, where the user's shell continues; after a
     // failure the report follows there instead (the page is whatever the run had on screen).
     LeaveTerminal(ExitReport() ? nullptr : &pc);
     if (tty_) RemoveSignalHandlers();
+    if (session_) {
+        link_->Drain(1000);
+        link_->Release();
+        session_->Ended(SessionEnd::Finished, status);
+    }
 }
 
-void TerminalDisplay::End(int status, const char* message) {
+void TerminalDisplay::End(int status, const char* message, SessionEnd how) {
     finished_ = true;
     LeaveTerminal(nullptr);
     if (tty_) RemoveSignalHandlers();
+    if (session_) {
+        // The limits' reasons are for the applicant; a lost connection only for the board's log.
+        if (message && (how == SessionEnd::TimeUp || how == SessionEnd::IdleUp)) {
+            link_->Write(std::string(message) + "\r\n");
+            message = nullptr;
+        }
+        link_->Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
+        link_->Release();
+        session_->Ended(how, status);
+    }
     if (message) std::fprintf(stderr, "appgen: %s\n", message);
     ExitProgram(status);
 }

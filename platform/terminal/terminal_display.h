@@ -12,6 +12,7 @@
 #include "platform/terminal/connection.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/probe.h"
+#include "platform/terminal/session.h"
 #include "platform/terminal/terminal_writer.h"
 
 namespace platform::terminal {
@@ -38,9 +39,9 @@ void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& sett
 class TerminalDisplay final : public Display {
   public:
     // A tty connection is already in raw mode; earlyInput holds bytes that arrived before the
-    // display existed.
+    // display existed. A remote session (a door) comes with its session.
     TerminalDisplay(std::unique_ptr<Connection> link, const TerminalSettings& settings,
-                    std::string earlyInput);
+                    std::string earlyInput, std::unique_ptr<Session> session = nullptr);
     ~TerminalDisplay() override;
 
     void Start(Pc& pc) override;
@@ -64,10 +65,12 @@ class TerminalDisplay final : public Display {
     void Suspend();
     void EnterTerminal();
     void LeaveTerminal(const Pc* reprint);
-    [[noreturn]] void End(int status, const char* message);
+    void CheckSession();
+    [[noreturn]] void End(int status, const char* message, SessionEnd how);
 
     std::unique_ptr<Connection> link_;
     Tty* tty_ = nullptr;  // the same object as link_ when it is the controlling terminal
+    std::unique_ptr<Session> session_;
     TerminalSettings settings_;
     TerminalWriter writer_;
     KeyDecoder decoder_;

@@ -42,6 +42,17 @@ bool IsBlankCode(uint8_t code) {
     return code == 0x00 || code == 0x20 || code == 0xFF;
 }
 
+// The code page glyph a replaced code's stand-in names, or the full block when the page has none.
+uint8_t Cp437StandIn(std::string_view standIn) {
+    for (size_t code = 0x20; code < Cp437ToUtf8.size(); ++code) {
+        if (Cp437ToUtf8[code] == standIn) return static_cast<uint8_t>(code);
+    }
+    for (size_t code = 1; code < 0x20; ++code) {
+        if (Cp437ToUtf8[code] == standIn) return Cp437PrintableByte(static_cast<uint8_t>(code));
+    }
+    return 0xDB;
+}
+
 bool CellsEqual(const TermCell& a, const TermCell& b) {
     return a.glyph == b.glyph && a.bg == b.bg && (a.glyph == 0x20 || a.fg == b.fg);
 }
@@ -80,13 +91,30 @@ void TerminalWriter::ComputeColourKeys(const Pc& pc) {
     }
 }
 
+void TerminalWriter::SetBanner(std::string text) {
+    if (text == banner_) return;
+    banner_ = std::move(text);
+    haveLast_ = false;
+}
+
 TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
+    if (!banner_.empty() && index >= (Rows - 1) * Columns) {
+        const int column = index % Columns;
+        const int left = (Columns - static_cast<int>(std::min<size_t>(banner_.size(), Columns))) / 2;
+        const int at = column - left;
+        const uint8_t code = at >= 0 && at < static_cast<int>(banner_.size())
+                                 ? static_cast<uint8_t>(banner_[static_cast<size_t>(at)])
+                                 : 0x20;
+        return {code, colourKey_[15], colourKey_[4]};
+    }
     const TextPage& page = VisiblePage(pc);
     const uint8_t code = page[index * 2];
     const uint8_t attribute = page[index * 2 + 1];
     TermCell cell{code, colourKey_[attribute & 15], colourKey_[(attribute >> 4) & 7]};
     if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.charset == Charset::Utf8) {
         cell.glyph = static_cast<uint16_t>(StandInGlyph + code);
+    } else if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.cp437StandIns) {
+        cell.glyph = Cp437StandIn(pc.glyphStandIn[code]);
     } else if (IsBlankCode(code)) {
         cell.glyph = 0x20;
     }
@@ -161,6 +189,11 @@ void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& ou
         AppendNumber(out, key & 0xFF);
         return;
     }
+    if (options_.bbsColours) {
+        out += foreground ? (key >= 8 ? "1;" : "22;") : (key >= 8 ? "5;" : "25;");
+        AppendNumber(out, (foreground ? 30u : 40u) + (key & 7));
+        return;
+    }
     const unsigned base = (foreground ? 30u : 40u) + (key >= 8 ? 60u : 0u);
     AppendNumber(out, base + (key & 7));
 }
@@ -221,7 +254,7 @@ void TerminalWriter::UpdatePalette(std::string& out) {
         AppendHex2(out, DacTo8Bit(paletteTarget_[c].green));
         out += '/';
         AppendHex2(out, DacTo8Bit(paletteTarget_[c].blue));
-        out += '\a';
+        out += options_.bbsColours ? "\x1b\\" : "\a";
         paletteShown_[c] = paletteTarget_[c];
         paletteKnown_.set(c);
     }

@@ -22,6 +22,12 @@ struct WriterOptions {
     int startColumn = 0;
     // The terminal's own palette entries as it reported them (empty: not answered), put back at the end.
     std::array<std::string, 16> savedPalette{};
+    // BBS clients: a bright foreground as bold (SGR 1/22), a bright background as blink (5/25) with
+    // iCE colours on, palette entries ended by ST.
+    bool bbsColours = false;
+    // Code page output to a client that cannot load the program's glyphs: each replaced code is sent
+    // as the code page's own glyph nearest to it instead of the glyph the code has there.
+    bool cp437StandIns = false;
 };
 
 // What the terminal shows in one cell. A blank (glyph 0x20) shows no foreground, so its fg is ignored.
@@ -54,6 +60,8 @@ class TerminalWriter {
     void RenderNotice(std::string& out);
     // The page as plain lines at the cursor, for the main screen after the program ended.
     void RenderFinalPage(const Pc& pc, std::string& out);
+    // A line over the page's bottom row (a remote session's warning) until it is set empty.
+    void SetBanner(std::string text);
     // Whether the last frame had characters that blink (the caller then presents at blink changes).
     bool HasBlinkingCells() const { return blinking_; }
 
@@ -79,6 +87,7 @@ class TerminalWriter {
     bool SameAsLastFrame(const Pc& pc, bool blinkVisible) const;
 
     WriterOptions options_;
+    std::string banner_;
     int termColumns_ = Columns, termRows_ = Rows;
     int originColumn_ = 0, originRow_ = 0;
     bool redrawAll_ = true;

@@ -84,7 +84,7 @@ TEST_F(DoorRun, HelpAndRefusalsFromBothPrograms) {
     const Case cases[] = {
         {{"--help"}, 0, "Usage: %s [OPTION]...", ""},
         {{"--bogus"}, 2, "", "%s: unknown option '--bogus'\nTry '%s --help' for the options.\n"},
-        {{"--stdio", "--idle", "0"}, 2, "", "%s: --idle takes whole minutes from 1 to 1440, not '0'"},
+        {{"--stdio", "--idle", "0"}, 2, "", "%s: --idle takes minutes from 0.1 to 1440, not '0'"},
         {{"--door32", "no-such.sys"}, 2, "", "%s: cannot open 'no-such.sys': No such file or directory"},
         {{"--stdio", "--out", "no-such-folder"}, 2, "", "%s: cannot use the folder 'no-such-folder'"},
         {{"--door32", "../stale32.sys"},

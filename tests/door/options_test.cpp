@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "door/launcher_arguments.h"
 #include "door/options.h"
@@ -17,7 +18,7 @@ TEST(DoorOptions, GoodCommandLines) {
         bool door, help, stdio, telnet;
         DropFileKind kind;
         std::string dropFile, outDir, logFile;
-        int idle;
+        int idleMinutes;
         Charset charset;
     };
     const Case cases[] = {
@@ -106,7 +107,7 @@ TEST(DoorOptions, GoodCommandLines) {
         EXPECT_EQ(o.dropFile, c.dropFile);
         EXPECT_EQ(o.outDir, c.outDir);
         EXPECT_EQ(o.logFile, c.logFile);
-        EXPECT_EQ(o.idleMinutes, c.idle);
+        EXPECT_EQ(o.idleSeconds, c.idleMinutes * 60);
         EXPECT_EQ(o.charset, c.charset);
     }
 }
@@ -123,12 +124,16 @@ TEST(DoorOptions, BadCommandLinesNameTheFault) {
         {{"--door32"}, "option --door32 needs a value"},
         {{"--stdio", "--out"}, "option --out needs a value"},
         {{"--stdio", "--log", ""}, "option --log needs a value"},
-        {{"--stdio", "--idle", "0"}, "--idle takes whole minutes from 1 to 1440, not '0'"},
-        {{"--stdio", "--idle", "1441"}, "--idle takes whole minutes from 1 to 1440, not '1441'"},
-        {{"--stdio", "--idle", "-3"}, "--idle takes whole minutes from 1 to 1440, not '-3'"},
-        {{"--stdio", "--idle", "5m"}, "--idle takes whole minutes from 1 to 1440, not '5m'"},
-        {{"--stdio", "--idle", "99999999999"},
-         "--idle takes whole minutes from 1 to 1440, not '99999999999'"},
+        {{"--stdio", "--idle", "0"}, "--idle takes minutes from 0.1 to 1440, not '0'"},
+        {{"--stdio", "--idle", "1441"}, "--idle takes minutes from 0.1 to 1440, not '1441'"},
+        {{"--stdio", "--idle", "-3"}, "--idle takes minutes from 0.1 to 1440, not '-3'"},
+        {{"--stdio", "--idle", "5m"}, "--idle takes minutes from 0.1 to 1440, not '5m'"},
+        {{"--stdio", "--idle", "0.05"}, "--idle takes minutes from 0.1 to 1440, not '0.05'"},
+        {{"--stdio", "--idle", "0.0"}, "--idle takes minutes from 0.1 to 1440, not '0.0'"},
+        {{"--stdio", "--idle", "1."}, "--idle takes minutes from 0.1 to 1440, not '1.'"},
+        {{"--stdio", "--idle", ".5"}, "--idle takes minutes from 0.1 to 1440, not '.5'"},
+        {{"--stdio", "--idle", "1440.1"}, "--idle takes minutes from 0.1 to 1440, not '1440.1'"},
+        {{"--stdio", "--idle", "99999999999"}, "--idle takes minutes from 0.1 to 1440, not '99999999999'"},
         {{"--stdio", "--charset", "latin1"}, "--charset is cp437 or utf8, not 'latin1'"},
         {{"--telnet"}, "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio"},
         {{"--out", "/tmp"}, "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio"},
@@ -165,6 +170,16 @@ TEST(DoorOptions, ArgumentsComeFromTheLauncherOnlyWithoutOwnOnes) {
         << "the variable is not passed further on";
     EXPECT_TRUE(door::ProgramArguments(1, alone, fromLauncher).empty());
     EXPECT_FALSE(fromLauncher);
+}
+
+TEST(DoorOptions, IdleTakesTenthsOfAMinute) {
+    const std::pair<const char*, int> cases[] = {
+        {"0.1", 6}, {"0.5", 30}, {"2", 120}, {"2.5", 150}, {"1440", 86400}};
+    for (const auto& [text, seconds] : cases) {
+        const auto parsed = door::ParseDoorOptions({"--stdio", "--idle", text});
+        EXPECT_EQ(parsed.error, "") << text;
+        EXPECT_EQ(parsed.options.idleSeconds, seconds) << text;
+    }
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(SessionClock, WarnsOnceThenEnds) {
     };
     struct Case {
         const char* what;
-        int minutesLeft, idleMinutes;
+        int minutesLeft, idleMinutes;  // whole minutes here; the clock takes seconds
         std::vector<Step> steps;
     };
     const Case cases[] = {
@@ -152,7 +152,7 @@ TEST(SessionClock, WarnsOnceThenEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        door::SessionClock clock(0, c.minutesLeft, c.idleMinutes);
+        door::SessionClock clock(0, c.minutesLeft, c.idleMinutes * 60);
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.atMs);
             if (step.key) clock.KeyPressed(step.atMs);
@@ -162,12 +162,12 @@ TEST(SessionClock, WarnsOnceThenEnds) {
 }
 
 TEST(SessionClock, TellsHowLongToSleep) {
-    door::SessionClock clock(1000, 0, 1);
+    door::SessionClock clock(1000, 0, 60);
     EXPECT_EQ(clock.MsUntilNext(1000), 30000);
     EXPECT_EQ(clock.Check(31000), door::ClockEvent::IdleWarning);
     EXPECT_EQ(clock.MsUntilNext(31000), 30000);
     EXPECT_EQ(clock.MsUntilNext(70000), 0);
-    door::SessionClock timed(0, 2, 60);
+    door::SessionClock timed(0, 2, 3600);
     EXPECT_EQ(timed.MsUntilNext(0), 60000);
 }
 

@@ -18,6 +18,10 @@ target_compile_definitions(doorsys_fuzz PRIVATE VASK_FUZZ_DOORSYS)
 vask_fuzz(telnet_filter_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/telnet_filter_fuzz.cpp LIBS vask_door
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds/telnet)
 
+# The door's display over a socket, and its session.
+vask_test(door_display_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/door_display_test.cpp
+  LIBS vask_door_display PkgConfig::VTERM)
+
 # The built programs with a door's command line.
 vask_test(door_run_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/door_run_test.cpp)
 add_dependencies(door_run_tests appgen vaskapp)

@@ -43,6 +43,13 @@ class VtermScreen {
     }
 
     // The terminal's own foreground and background (a light terminal: dark on white).
+    // Bold text in colours 0-7 shows colours 8-15, and blink a bright background (iCE colours), as on a
+    // BBS client.
+    void UseBbsColours() {
+        vterm_state_set_bold_highbright(state_, 1);
+        iceColours_ = true;
+    }
+
     void SetDefaultColours(std::array<uint8_t, 3> fg, std::array<uint8_t, 3> bg) {
         VTermColor f, b;
         vterm_color_rgb(&f, fg[0], fg[1], fg[2]);
@@ -73,6 +80,8 @@ class VtermScreen {
     ShownCell Cell(int column, int row) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        if (iceColours_ && cell.attrs.blink && VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx < 8)
+            cell.bg.indexed.idx += 8;
         return {cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]), Rgb(cell.fg), Rgb(cell.bg)};
     }
 
@@ -132,6 +141,7 @@ class VtermScreen {
     }
 
     int columns_, rows_;
+    bool iceColours_ = false;
     VTerm* vt_;
     VTermScreen* screen_;
     VTermState* state_;

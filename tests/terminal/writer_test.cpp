@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "appgen/interview/interview.h"
@@ -107,7 +108,7 @@ std::string PrintedText(std::string_view bytes) {
         } else if (i + 1 < bytes.size() && bytes[i + 1] == 'M') {
             ++i;
         } else if (i + 1 < bytes.size() && bytes[i + 1] == ']') {
-            while (i < bytes.size() && bytes[i] != '\a') ++i;
+            while (i < bytes.size() && bytes[i] != '\a' && !(bytes[i] == '\\' && bytes[i - 1] == '\x1b')) ++i;
         } else {
             text += bytes[i];  // a stray ESC is a fault the caller sees
         }
@@ -120,6 +121,7 @@ struct RunCase {
     ColourMode mode;
     int columns, rows;
     bool synchronized;
+    bool bbs = false;  // a BBS client's colours: bold for bright
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -132,6 +134,8 @@ const RunCase RunCases[] = {
     {"sixteen", ColourMode::Sixteen, 80, 25, false},
     {"indexed256_centred", ColourMode::Indexed256, 90, 27, false},
     {"palette_centred", ColourMode::Palette, 97, 31, true},
+    {"door_palette", ColourMode::Palette, 80, 25, false, true},
+    {"door_sixteen", ColourMode::Sixteen, 80, 25, false, true},
 };
 
 // The headless display, with the writer presenting to libvterm at every frame and key wait.
@@ -194,9 +198,11 @@ TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
     WriterOptions options;
     options.colours = c.mode;
     options.synchronizedOutput = c.synchronized;
+    options.bbsColours = c.bbs;
     TerminalWriter writer(options);
     writer.SetTerminalSize(c.columns, c.rows);
     VtermScreen term(c.columns, c.rows);
+    if (c.bbs) term.UseBbsColours();
     if (c.mode == ColourMode::Sixteen) UseVgaPalette(term);
 
     CheckingDisplay checking(*pc().display, writer, term, c.mode);
@@ -557,3 +563,48 @@ TEST_F(WriterTest, MarginsOfALargerTerminalAreBlack) {
 }
 
 }  // namespace
+
+// A BBS client: bold for the bright colours, palette entries ended by ST, and, when it cannot load the
+// program's glyphs, each replaced code sent as the code page glyph nearest to it.
+TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
+    const uint8_t bitmap[16] = {};
+    const std::pair<uint8_t, const char*> loaded[] = {{0xD5, "▛"}, {0xCF, "▐"}, {0xCE, "☺"}};
+    const uint8_t cells[][2] = {{'A', 0x0F}, {'B', 0x07}, {0xD5, 0x07}, {0xCF, 0x07}, {0xCE, 0x07}};
+    for (const auto& [code, standIn] : loaded) {
+        platform::BiosLoadFont(code, 1, bitmap);
+        pc().glyphStandIn[code] = standIn;
+    }
+    for (int i = 0; i < 5; ++i) {
+        pc().colourText[i * 2] = cells[i][0];
+        pc().colourText[i * 2 + 1] = cells[i][1];
+    }
+    WriterOptions options{ColourMode::Palette, Charset::Cp437, false};
+    options.bbsColours = true;
+    options.cp437StandIns = true;
+    TerminalWriter writer(options);
+    const std::string out = Render(writer);
+    // No full block for a quadrant the page lacks, the half block, and the face's look-alike.
+    EXPECT_EQ(PrintedText(out).substr(0, 5), "AB\xDB\xDEo");
+    EXPECT_NE(out.find("\x1b[1;37"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[22;37m"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*(9[0-7]|10[0-7])(;[0-9]+)*m")));
+    EXPECT_EQ(Count(out, "\x1b]4;"), 16);
+    EXPECT_EQ(Count(out, "\x1b\\"), 16);
+    EXPECT_EQ(out.find('\a'), std::string::npos);
+}
+
+TEST_F(WriterTest, BannerCoversTheBottomRowUntilCleared) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::TrueColour, Charset::Utf8, false});
+    VtermScreen term(80, 25);
+    term.Feed(Render(writer));
+    writer.SetBanner("Time is nearly up.");
+    term.Feed(Render(writer));
+    std::u32string bottom;
+    for (int column = 0; column < 80; ++column) bottom += term.Cell(column, 24).ch;
+    EXPECT_EQ(bottom, std::u32string(31, U' ') + U"Time is nearly up." + std::u32string(31, U' '));
+    EXPECT_TRUE(term.Cell(0, 23).ch != U' ' || term.Cell(1, 23).ch != U' ');  // the page above stays
+    writer.SetBanner("");
+    term.Feed(Render(writer));
+    EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::TrueColour, true));
+}

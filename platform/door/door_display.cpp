@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/door/door_display.h"
+
+#include <poll.h>
+
+#include "platform/door/door_link.h"
+#include "platform/door/door_session.h"
+#include "platform/terminal/terminal_display.h"
+
+namespace platform {
+
+namespace {
+
+using door_display::DoorLink;
+using door_display::DoorSession;
+
+// Over a network a key's sequence may come in two packets: a lone ESC waits longer than on a tty.
+constexpr int DoorEscDelayMs = 100;
+
+// Where a DA1 reply (`CSI ? ... c`) lies in input, if one is complete.
+bool FindDeviceAttributes(const std::string& input, size_t& begin, size_t& end) {
+    for (size_t at = input.find("\x1b[?"); at != std::string::npos; at = input.find("\x1b[?", at + 1)) {
+        size_t i = at + 3;
+        while (i < input.size() && ((input[i] >= '0' && input[i] <= '9') || input[i] == ';')) ++i;
+        if (i < input.size() && input[i] == 'c') {
+            begin = at;
+            end = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ClientAnswers {
+    door::CtermAbilities abilities;
+    bool cterm = false;
+};
+
+// The CTerm probe, then DA1, which every terminal answers after it: a client that is no CTerm is
+// known at its DA1 reply instead of at the timeout. Replies never reach the program as keys.
+ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
+    ClientAnswers answers;
+    link.Write(std::string(door::CtermProbe) + "\x1b[c");
+    std::string received;
+    const int64_t deadline = MonotonicNs() + int64_t{DoorProbeTimeoutMs} * 1000000;
+    bool done = false;
+    while (!done) {
+        const int64_t left = (deadline - MonotonicNs()) / 1000000;
+        if (left <= 0) break;
+        pollfd p[2] = {{link.fd(), POLLIN, 0}, {link.Backlogged() ? link.out() : -1, POLLOUT, 0}};
+        if (poll(p, 2, static_cast<int>(left)) <= 0) continue;
+        link.Flush();
+        if (link.Read(received) == terminal::ReadResult::Ended) break;
+        if (const auto reply = door::FindCtermReply(received)) {
+            answers.cterm = true;
+            answers.abilities = reply->abilities;
+            received.erase(reply->begin, reply->end - reply->begin);
+            done = true;
+        }
+        size_t begin = 0, end = 0;
+        if (FindDeviceAttributes(received, begin, end)) {
+            received.erase(begin, end - begin);
+            done = true;
+        }
+    }
+    // A CTerm reply right behind a DA1 one is still taken out.
+    if (const auto reply = door::FindCtermReply(received); reply && !answers.cterm) {
+        answers.cterm = true;
+        answers.abilities = reply->abilities;
+        received.erase(reply->begin, reply->end - reply->begin);
+    }
+    keys += received;
+    return answers;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
+    using namespace terminal;
+    auto link = std::make_unique<DoorLink>(setup.inputFd, setup.outputFd, setup.telnet);
+    if (setup.screenRows > 0) link->SetSize(Columns, setup.screenRows);
+    link->StartTelnet();
+    std::string early;
+    const ClientAnswers client = ProbeClient(*link, early);
+
+    TerminalSettings settings;
+    settings.writer.charset = setup.charset == door::Charset::Cp437 ? Charset::Cp437 : Charset::Utf8;
+    settings.writer.colours =
+        client.cterm && client.abilities.paletteLoads ? ColourMode::Palette : ColourMode::Sixteen;
+    settings.writer.bbsColours = true;
+    settings.writer.cp437StandIns =
+        !(client.cterm && client.abilities.loadableFonts && client.abilities.fontSelection);
+    settings.escDelayMs = DoorEscDelayMs;
+    auto session = std::make_unique<DoorSession>(setup, client.abilities, client.cterm, MonotonicNs());
+    return std::make_unique<TerminalDisplay>(std::move(link), settings, std::move(early), std::move(session));
+}
+
+}  // namespace platform

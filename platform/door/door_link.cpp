@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/door/door_link.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <span>
+
+#include "platform/display.h"
+
+namespace platform::door_display {
+
+namespace {
+
+int MakeNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    return flags;
+}
+
+}  // namespace
+
+// The size stays what the client reports (NAWS) or the drop file says: a board's pseudo-terminal often
+// claims 80x24 whatever the caller has.
+DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
+    if (telnet) telnet_ = std::make_unique<door::TelnetFilter>();
+    // Never echo, never take a key as a signal: on a board's pseudo-terminal the client does that.
+    if (isatty(in) && tcgetattr(in, &savedLine_) == 0) {
+        termios raw = savedLine_;
+        cfmakeraw(&raw);
+        rawSet_ = tcsetattr(in, TCSANOW, &raw) == 0;
+    }
+    struct stat status;
+    socket_ = fstat(out, &status) == 0 && S_ISSOCK(status.st_mode);
+    inFlags_ = MakeNonBlocking(in);
+    if (out != in) outFlags_ = MakeNonBlocking(out);
+}
+
+DoorLink::~DoorLink() {
+    Release();
+}
+
+// The descriptors may be shared with the board: they go back as they came.
+void DoorLink::Release() {
+    if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
+    if (outFlags_ >= 0) fcntl(out_, F_SETFL, outFlags_);
+    inFlags_ = outFlags_ = -1;
+    if (rawSet_) tcsetattr(in_, TCSANOW, &savedLine_);
+    rawSet_ = false;
+}
+
+void DoorLink::StartTelnet() {
+    if (!telnet_) return;
+    telnet_->Start();
+    Queue(telnet_->TakeOutput());
+    Flush();
+}
+
+void DoorLink::Queue(std::string_view bytes) {
+    if (broken_) return;
+    if (sent_ > 0 && sent_ == pending_.size()) {
+        pending_.clear();
+        sent_ = 0;
+    }
+    pending_.append(bytes);
+}
+
+void DoorLink::Write(std::string_view bytes) {
+    if (telnet_) {
+        telnet_->Send(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        Queue(telnet_->TakeOutput());
+    } else {
+        Queue(bytes);
+    }
+    Flush();
+}
+
+void DoorLink::Flush() {
+    while (!broken_ && sent_ < pending_.size()) {
+        // On a socket a caller who has gone is an error here, whatever the process does with SIGPIPE.
+        const ssize_t n = socket_ ? send(out_, pending_.data() + sent_, pending_.size() - sent_, MSG_NOSIGNAL)
+                                  : write(out_, pending_.data() + sent_, pending_.size() - sent_);
+        if (n > 0) {
+            sent_ += static_cast<size_t>(n);
+            bytesSent_ += static_cast<uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            broken_ = true;  // EPIPE, ECONNRESET: the caller is gone
+        }
+    }
+    pending_.clear();
+    sent_ = 0;
+}
+
+void DoorLink::Drain(int timeoutMs) {
+    const int64_t deadline = MonotonicNs() + int64_t{timeoutMs} * 1000000;
+    for (;;) {
+        Flush();
+        const int64_t left = (deadline - MonotonicNs()) / 1000000;
+        if (!Backlogged() || left <= 0) break;
+        pollfd p{out_, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(left));
+    }
+}
+
+terminal::ReadResult DoorLink::Read(std::string& out) {
+    if (broken_) return terminal::ReadResult::Ended;
+    char buffer[4096];
+    ssize_t n;
+    do {
+        n = read(in_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return terminal::ReadResult::Nothing;
+    if (n <= 0) return terminal::ReadResult::Ended;
+    if (!telnet_) {
+        out.append(buffer, static_cast<size_t>(n));
+        return terminal::ReadResult::Data;
+    }
+    telnet_->Receive(std::span(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n)), out);
+    for (const door::TelnetEvent& event : telnet_->TakeEvents()) {
+        if (event.kind == door::TelnetEvent::Kind::WindowSize && event.columns > 0 && event.rows > 0) {
+            SetSize(event.columns, event.rows);
+            sizeChanged_ = true;
+        }
+    }
+    // Answers to the client's negotiation.
+    if (telnet_->PendingOutput() > 0) {
+        Queue(telnet_->TakeOutput());
+        Flush();
+    }
+    return terminal::ReadResult::Data;
+}
+
+bool DoorLink::TakeSizeChange() {
+    const bool changed = sizeChanged_;
+    sizeChanged_ = false;
+    return changed;
+}
+
+}  // namespace platform::door_display

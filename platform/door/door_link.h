@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// A door's connection: the board's socket or its standard streams, raw telnet spoken by the door when
+// asked. Output never blocks: what the far end cannot take yet waits here, and the display renders no
+// new frame until it has gone, so a slow link gets only the latest screen.
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "door/telnet_filter.h"
+#include "platform/terminal/connection.h"
+
+namespace platform::door_display {
+
+class DoorLink final : public terminal::Connection {
+  public:
+    DoorLink(int in, int out, bool telnet);
+    ~DoorLink() override;
+
+    // Queues the door's telnet offers.
+    void StartTelnet();
+
+    void Write(std::string_view bytes) override;
+    terminal::ReadResult Read(std::string& out) override;
+    bool Backlogged() const override { return sent_ < pending_.size(); }
+    void Flush() override;
+    void Drain(int timeoutMs) override;
+    void Release() override;
+    bool TakeSizeChange() override;
+
+    // Bytes written to the connection so far (figures for the bench).
+    uint64_t bytesSent() const { return bytesSent_; }
+
+  private:
+    void Queue(std::string_view bytes);
+
+    std::unique_ptr<door::TelnetFilter> telnet_;
+    std::string pending_;
+    size_t sent_ = 0;
+    uint64_t bytesSent_ = 0;
+    bool broken_ = false;
+    bool socket_ = false;
+    bool sizeChanged_ = false;
+    int inFlags_ = -1, outFlags_ = -1;
+    bool rawSet_ = false;
+    termios savedLine_{};
+};
+
+}  // namespace platform::door_display

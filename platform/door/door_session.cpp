@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/door/door_session.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "door/session_log.h"
+#include "platform/exit.h"
+
+namespace platform::door_display {
+
+namespace {
+
+constexpr int64_t NsPerMs = 1000000;
+
+std::string IdleUpText(int idleSeconds) {
+    const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
+    const char* unit = idleSeconds % 60 == 0 ? (amount == 1 ? "minute" : "minutes") : "seconds";
+    return "No key for " + std::to_string(amount) + " " + unit + "; the session ends.";
+}
+
+}  // namespace
+
+DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm,
+                         int64_t nowNs)
+    : setup_(setup),
+      client_(client),
+      cterm_(cterm),
+      clock_(nowNs / NsPerMs, setup.minutesLeft, setup.idleSeconds),
+      started_(std::time(nullptr)) {}
+
+// iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect.
+std::string DoorSession::TakeOver() {
+    return "\x1b[?33h";
+}
+
+std::string DoorSession::GiveBack() {
+    std::string out = "\x1b[?33l";
+    if (cterm_) out += door::CtermGiveBack();
+    return out;
+}
+
+// The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
+// whenever the program changes them.
+void DoorSession::BeforeFrame(const Pc& pc, std::string& out) {
+    // Until the program replaces a glyph, the client's own code page font is the same.
+    if (!LoadsFonts() || pc.loadedGlyphs.none()) return;
+    std::vector<uint8_t> font;
+    font.reserve(door::FontBytes);
+    for (const GlyphBitmap& glyph : pc.font) font.insert(font.end(), glyph.begin(), glyph.end());
+    if (font == fontSent_) return;
+    out += door::FontUpload(font);
+    fontSent_ = std::move(font);
+}
+
+void DoorSession::KeyTyped(int64_t nowNs) {
+    clock_.KeyPressed(nowNs / NsPerMs);
+    idleWarned_ = false;
+}
+
+int64_t DoorSession::NextCheckNs(int64_t nowNs) const {
+    return nowNs + clock_.MsUntilNext(nowNs / NsPerMs) * NsPerMs;
+}
+
+terminal::SessionCheck DoorSession::Check(int64_t nowNs) {
+    terminal::SessionCheck check;
+    switch (clock_.Check(nowNs / NsPerMs)) {
+        case door::ClockEvent::TimeWarning:
+            timeWarned_ = true;
+            break;
+        case door::ClockEvent::IdleWarning:
+            idleWarned_ = true;
+            break;
+        case door::ClockEvent::TimeUp:
+            check.end = true;
+            check.how = terminal::SessionEnd::TimeUp;
+            check.message = TimeUpText;
+            break;
+        case door::ClockEvent::IdleUp:
+            check.end = true;
+            check.how = terminal::SessionEnd::IdleUp;
+            check.message = IdleUpText(setup_.idleSeconds);
+            break;
+        case door::ClockEvent::None:
+            break;
+    }
+    if (timeWarned_) {
+        check.banner = TimeWarningText;
+    } else if (idleWarned_) {
+        check.banner = IdleWarningText;
+    }
+    return check;
+}
+
+// A file the program wrote is what counts, however the session then ended.
+void DoorSession::Ended(terminal::SessionEnd how, int) {
+    if (ended_ || setup_.logFile.empty()) return;
+    ended_ = true;
+    door::SessionRecord record;
+    record.start = started_;
+    record.end = std::time(nullptr);
+    record.node = setup_.node;
+    record.alias = setup_.alias;
+    record.fileName = setup_.writtenFile ? setup_.writtenFile() : std::string();
+    if (!record.fileName.empty() && !ExitReport()) {
+        record.outcome = door::SessionOutcome::FileWritten;
+    } else if (ExitReport()) {
+        record.outcome = door::SessionOutcome::FileError;
+    } else {
+        switch (how) {
+            case terminal::SessionEnd::ConnectionLost:
+                record.outcome = door::SessionOutcome::ConnectionLost;
+                break;
+            case terminal::SessionEnd::TimeUp:
+                record.outcome = door::SessionOutcome::TimedOut;
+                break;
+            case terminal::SessionEnd::IdleUp:
+                record.outcome = door::SessionOutcome::IdleTimedOut;
+                break;
+            case terminal::SessionEnd::Finished:
+            case terminal::SessionEnd::Interrupted:
+                record.outcome = door::SessionOutcome::Abandoned;
+                break;
+        }
+    }
+    if (const int error = door::AppendLogLine(setup_.logFile, door::FormatLogLine(record)))
+        std::fprintf(stderr, "appgen: cannot write the log '%s': %s\n", setup_.logFile.c_str(),
+                     std::strerror(error));
+}
+
+}  // namespace platform::door_display

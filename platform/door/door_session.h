@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// A door's session over the terminal display: the client's font and palette as the CTerm probe found
+// them, the minutes left and the inactivity limit with their warnings, and the log line at the end.
+#include <ctime>
+#include <vector>
+
+#include "door/cterm.h"
+#include "door/session_clock.h"
+#include "platform/door/door_display.h"
+#include "platform/terminal/session.h"
+
+namespace platform::door_display {
+
+class DoorSession final : public terminal::Session {
+  public:
+    DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm, int64_t nowNs);
+
+    std::string TakeOver() override;
+    std::string GiveBack() override;
+    void BeforeFrame(const Pc& pc, std::string& out) override;
+    void KeyTyped(int64_t nowNs) override;
+    int64_t NextCheckNs(int64_t nowNs) const override;
+    terminal::SessionCheck Check(int64_t nowNs) override;
+    void Ended(terminal::SessionEnd how, int status) override;
+
+  private:
+    bool LoadsFonts() const { return cterm_ && client_.loadableFonts && client_.fontSelection; }
+
+    DoorSetup setup_;
+    door::CtermAbilities client_;
+    bool cterm_;
+    door::SessionClock clock_;
+    std::time_t started_;
+    std::vector<uint8_t> fontSent_;
+    bool timeWarned_ = false;
+    bool idleWarned_ = false;
+    bool ended_ = false;
+};
+
+// The texts the applicant reads.
+inline constexpr char TimeWarningText[] = "Your time on the board ends in a minute.";
+inline constexpr char IdleWarningText[] = "No key for a while: the session ends in 30 seconds.";
+inline constexpr char TimeUpText[] = "Your time on the board is up; the session ends.";
+
+}  // namespace platform::door_display

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The door's display over a socket: a slow link gets the latest screen, never a queue of stale frames;
+// the session's end is logged by what happened.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/door/door_link.h"
+#include "platform/door/door_session.h"
+#include "platform/exit.h"
+#include "platform/terminal/terminal_display.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/terminal/vterm_screen.h"
+
+namespace {
+
+using platform::MonotonicNs;
+using platform::door_display::DoorLink;
+using platform::door_display::DoorSession;
+using platform::terminal::SessionEnd;
+
+void FillPage(platform::Pc& pc, char ch) {
+    for (int i = 0; i < platform::Columns * platform::Rows; ++i) {
+        pc.colourText[i * 2] = static_cast<uint8_t>(ch);
+        pc.colourText[i * 2 + 1] = static_cast<uint8_t>(1 + i % 15);
+    }
+}
+
+std::string ReadAvailable(int fd) {
+    std::string out;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    return out;
+}
+
+TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int small = 4096;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+    platform::terminal::TerminalSettings settings;
+    settings.writer.colours = platform::terminal::ColourMode::Sixteen;
+    platform::terminal::TerminalDisplay display(std::make_unique<DoorLink>(pair[0], pair[0], false), settings,
+                                                "");
+    platform::Pc pc;
+    platform::ResetPc(pc);
+    display.Start(pc);
+
+    // Every frame changes every cell while the client reads nothing: none of this may block.
+    constexpr int Frames = 200;
+    for (int frame = 0; frame < Frames; ++frame) {
+        FillPage(pc, static_cast<char>('A' + frame % 26));
+        display.Present(pc, {platform::PresentReason::Frame});
+    }
+    const char last = static_cast<char>('A' + (Frames - 1) % 26);
+
+    vasktest::VtermScreen term(80, 25);
+    std::string received;
+    const int64_t deadline = MonotonicNs() + 20'000'000'000;
+    while (MonotonicNs() < deadline && !(term.Cell(0, 0).ch == static_cast<char32_t>(last) &&
+                                         term.Cell(79, 24).ch == static_cast<char32_t>(last))) {
+        const std::string bytes = ReadAvailable(pair[1]);
+        received += bytes;
+        term.Feed(bytes);
+        display.Wait(pc, MonotonicNs() + 10'000'000);
+    }
+    EXPECT_EQ(term.Cell(0, 0).ch, static_cast<char32_t>(last));
+    EXPECT_EQ(term.Cell(79, 24).ch, static_cast<char32_t>(last));
+    // One whole page is a few kilobytes; the queued frames would be hundreds.
+    std::string one;
+    platform::terminal::TerminalWriter writer(settings.writer);
+    writer.RenderFrame(pc, true, one);
+    EXPECT_LT(received.size(), 12 * one.size()) << "one page: " << one.size() << " bytes";
+    close(pair[1]);
+}
+
+TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
+    struct Case {
+        const char* what;
+        SessionEnd how;
+        std::string written;
+        const char* report;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"file written", SessionEnd::Finished, "NYX.APP", nullptr, "file written NYX.APP"},
+        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", nullptr, "file written NYX.A01"},
+        {"left without saving", SessionEnd::Finished, "", nullptr, "abandoned"},
+        {"interrupted", SessionEnd::Interrupted, "", nullptr, "abandoned"},
+        {"hung up", SessionEnd::ConnectionLost, "", nullptr, "connection lost"},
+        {"time up", SessionEnd::TimeUp, "", nullptr, "timed out"},
+        {"idle", SessionEnd::IdleUp, "", nullptr, "timed out (idle)"},
+        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed", "file error NYX.APP"},
+    };
+    const std::string dir = vasktest::MakeTempDir("door_session_log");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::DoorSetup setup;
+        setup.node = 7;
+        setup.alias = "Nyx";
+        setup.logFile = dir + "/door.log";
+        setup.writtenFile = [&] { return c.written; };
+        std::remove(setup.logFile.c_str());
+        platform::SetExitReport(c.report);
+        DoorSession session(setup, {}, false, MonotonicNs());
+        session.Ended(c.how, 1);
+        session.Ended(SessionEnd::ConnectionLost, 1);  // only the first end counts
+        platform::SetExitReport(nullptr);
+        const std::string log = vasktest::ReadFile(setup.logFile);
+        EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+}
+
+TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
+    platform::DoorSetup setup;
+    setup.minutesLeft = 2;
+    setup.idleSeconds = 60;
+    const int64_t start = 1'000'000'000'000;
+    constexpr int64_t Second = 1'000'000'000;
+    DoorSession session(setup, {}, false, start);
+    EXPECT_EQ(session.Check(start).banner, "");
+    EXPECT_EQ(session.NextCheckNs(start), start + 30 * Second);
+    EXPECT_EQ(session.Check(start + 30 * Second).banner, platform::door_display::IdleWarningText);
+    EXPECT_EQ(session.Check(start + 31 * Second).banner, platform::door_display::IdleWarningText);
+    session.KeyTyped(start + 40 * Second);
+    EXPECT_EQ(session.Check(start + 41 * Second).banner, "");
+    const auto warned = session.Check(start + 60 * Second);
+    EXPECT_EQ(warned.banner, platform::door_display::TimeWarningText);
+    EXPECT_FALSE(warned.end);
+    const auto ended = session.Check(start + 120 * Second);
+    EXPECT_TRUE(ended.end);
+    EXPECT_EQ(ended.how, SessionEnd::TimeUp);
+    EXPECT_EQ(ended.message, platform::door_display::TimeUpText);
+}
+
+}  // namespace
