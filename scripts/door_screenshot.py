@@ -50,6 +50,8 @@ def type_keys(link, keys):
 
 def picture(link, pagepng, work, name):
     c = link.client
+    if c.bright_backgrounds:
+        sys.exit("door_screenshot: the door sent bright backgrounds, which the emulator does not keep")
     page, font, palette = (os.path.join(work, name + ext) for ext in (".page", ".font", ".pal"))
     with open(page, "wb") as f:
         f.write(c.page_bytes())

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """A slow link between the door and the tests' telnet client, in one process: the door runs on a
-real socket (loopback TCP, as under a telnet server, or a socket pair), and a relay moves its bytes
+real socket (a socket pair, or loopback TCP as under a telnet server), and a relay moves its bytes
 at a modem's rate (bit/s / 10 bytes a second, 8N1) with a one-way delay each way into a client
 whose emulator is fed at the moment each byte would arrive. The client answers the door's probes
 as a SyncTERM-class or a plain ANSI terminal and keeps the font and palette it is sent."""
@@ -82,6 +82,8 @@ class _CtermFilter:
             if k >= n:
                 return None, False
             params, final = text[j + 2:k], text[k]
+            if final == "m" and "5" in params.split(";"):
+                self.client.bright_backgrounds = True
             if params[:1] in ("<", "=", ">") or " " in params or (final == "c" and params in ("", "0")):
                 self.client.control_sequence(params, final)
                 return k + 1, False
@@ -99,6 +101,7 @@ class LinkClient(TelnetClient):
         self.stream = _CtermFilter(self, self.stream)
         self.on_screen_change = None
         self.arrived = 0         # bytes off the line, telnet layer included
+        self.bright_backgrounds = False  # SGR 5 with iCE colours, which pyte does not keep
 
     def _feed(self, chunk):
         self.arrived += len(chunk)
@@ -152,7 +155,9 @@ class LinkClient(TelnetClient):
                 bg = names.index(c.bg) if c.bg in names else 0
                 if c.reverse:
                     fg, bg = bg, fg
-                attribute = ANSI_TO_VGA[fg] | (8 if c.bold else 0) | ANSI_TO_VGA[bg] << 4 | (0x80 if c.blink else 0)
+                # The door blinks text itself (blank in the off phase); SGR 5, a bright background with
+                # iCE colours, is dropped by pyte (bright_backgrounds tells whether one came).
+                attribute = ANSI_TO_VGA[fg] | (8 if c.bold else 0) | ANSI_TO_VGA[bg] << 4
                 out += bytes([code, attribute])
         return bytes(out)
 
@@ -235,11 +240,14 @@ class _ClientEnd:
 
 
 class Link:
-    def __init__(self, door_command, bits_per_second=None, delay=0.0, kind="syncterm", transport="tcp",
-                 modem_buffer=1024, cwd=None, env=None, screen_log=False):
+    def __init__(self, door_command, bits_per_second=None, delay=0.0, kind="syncterm", transport="unix",
+                 cwd=None, env=None, screen_log=False):
         rate = None if bits_per_second is None else bits_per_second / 10.0
-        self.down = _Wire(rate, delay, modem_buffer)   # door -> client
-        self.up = _Wire(rate, delay, modem_buffer)     # client -> door
+        # The relay takes from a socket pair only about 10 ms of the line ahead; from TCP at least
+        # 4 KiB, else the tiny receive window it keeps would stall the door's side for its timers.
+        line_buffer = 0 if rate is None else max(64 if transport == "unix" else 4096, int(rate * 0.010))
+        self.down = _Wire(rate, delay, line_buffer)   # door -> client
+        self.up = _Wire(rate, delay, line_buffer)     # client -> door
         self.sock, theirs = self._connect(transport)
         self.process = subprocess.Popen(door_command, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
                                         cwd=cwd, env=env)
@@ -261,7 +269,12 @@ class Link:
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
-        ours = socket.create_connection(listener.getsockname())
+        # On a real link the far end acknowledges bytes once they have crossed it; here the relay's
+        # socket takes the least the kernel allows (a few KiB, like a modem's buffer), so what the
+        # line has not taken stays unacknowledged with the door, where it can see it.
+        ours = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ours.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)
+        ours.connect(listener.getsockname())
         theirs, _ = listener.accept()
         listener.close()
         ours.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -329,7 +342,7 @@ class Link:
 
     def wait(self, seconds):
         end = time.monotonic() + seconds
-        self.run(lambda: time.monotonic() >= end, timeout=seconds + 1)
+        self.run(lambda: time.monotonic() >= end, timeout=seconds)
 
     def close(self, timeout=20.0):
         """Hangs up and returns the door's exit status (None if it had to be killed)."""

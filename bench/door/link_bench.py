@@ -3,12 +3,13 @@
 """The door over slow links: for each client kind and line rate, the intro's wall time (from the
 door's first byte to the first interview page complete on the client's screen), key-to-echo
 latency on the handle field, and the bytes sent.
-    link_bench.py VASKAPP [--rates 9600,33600,115200] [--delay 0.05] [--keys 12] [--transport tcp|unix]"""
+    link_bench.py VASKAPP [--rates 9600,33600,115200] [--delay 0.05] [--keys 12] [--transport unix|tcp]"""
 import argparse
 import os
 import random
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -16,9 +17,24 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from link import Link  # noqa: E402
 
-LOCAL_INTRO = 384 * 0.014268 + 0.655  # the intro's frames at 70 Hz and the hold, as run locally
+FRAME_S = 0.014268
 PAGE_MARK = "to abort answers"        # on the general-information page, whose first field is the handle
 KEYS = "NyxRayVaskAdaLovelace"
+
+
+def local_intro(appgen):
+    """The frame at which the first page is complete in a headless run (virtual time, no host)."""
+    work = tempfile.mkdtemp(prefix="vask-local.")
+    try:
+        frames = os.path.join(work, "frames")
+        os.mkdir(frames)
+        open(os.path.join(work, "keys"), "w").close()
+        env = dict(os.environ, VASK_DISPLAY="headless", VASK_KEYS=os.path.join(work, "keys"), VASK_FRAMES=frames)
+        subprocess.run([appgen], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        last = max(int(name[:-4]) for name in os.listdir(frames) if name.endswith(".png"))
+        return last * FRAME_S
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def one_session(vaskapp, bits, delay, kind, transport, samples):
@@ -31,7 +47,7 @@ def one_session(vaskapp, bits, delay, kind, transport, samples):
         c = link.client
         row = {"bits": bits, "kind": kind}
         shown = lambda: any(PAGE_MARK in line for line in c.dump())  # noqa: E731
-        if not link.run(shown, timeout=120):
+        if not link.run(shown, timeout=300):
             row["error"] = "the first page never came"
             link.close()
             return row
@@ -79,17 +95,18 @@ def main():
     parser.add_argument("--delay", type=float, default=0.05)
     parser.add_argument("--keys", type=int, default=12)
     parser.add_argument("--kinds", default="syncterm,ansi")
-    parser.add_argument("--transport", default="tcp", choices=("tcp", "unix"))
+    parser.add_argument("--transport", default="unix", choices=("unix", "tcp"))
     args = parser.parse_args()
     rates = [None] + [int(r) for r in args.rates.split(",") if r]
     delay_ms = round(args.delay * 1000)
     load = os.getloadavg()
+    local = local_intro(os.path.join(os.path.dirname(os.path.abspath(args.vaskapp)), "appgen"))
 
     print(f"Door over a slow link: {args.transport} socket to the door, a relay at bit/s / 10 bytes a second "
           f"with {delay_ms} ms each way (no delay for 'no limit'); {args.keys} keys typed on the handle field.")
     print("Clients: syncterm answers the CTerm probe (fonts, palette), ansi answers only DA1.")
-    print(f"Intro: from the door's first byte to the first page complete on the client's screen "
-          f"(locally {LOCAL_INTRO:.2f} s).")
+    print(f"Intro: from the door's first byte to the first page complete on the client's screen; locally "
+          f"{local:.2f} s ({local / FRAME_S:.0f} frames: melt, title, fade out, the page sliding in).")
     print()
     print("| link | client | intro | vs local | key echo median | max | bytes: intro | per key | in all |")
     print("|---|---|---|---|---|---|---|---|---|")
@@ -106,14 +123,14 @@ def main():
             lat = row["latencies"]
             echo = (f"{statistics.median(lat) * 1000:.0f} ms | {max(lat) * 1000:.0f} ms" if lat else "- | -")
             note = f" ({row['error']})" if "error" in row else ""
-            print(f"| {rate_name(bits)} | {kind} | {row['intro']:.2f} s | {row['intro'] / LOCAL_INTRO - 1:+.0%} "
+            print(f"| {rate_name(bits)} | {kind} | {row['intro']:.2f} s | {row['intro'] / local - 1:+.0%} "
                   f"| {echo} | {row['intro_bytes']:,} | {row['echo_bytes']:.0f} | {row['total_bytes']:,}{note} |")
             sys.stdout.flush()
     print()
     for row in results:
         if row["bits"] != 33600 or "intro" not in row:
             continue
-        intro_goal = LOCAL_INTRO * 1.10
+        intro_goal = local * 1.10
         echo_goal = 0.100 + 2 * row["delay"]
         worst = max(row["latencies"]) if row["latencies"] else float("inf")
         print(f"Goals at 33600 bit/s, {row['kind']}: intro within 10% of local (<= {intro_goal:.2f} s): "
