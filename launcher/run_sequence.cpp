@@ -23,6 +23,9 @@ namespace {
 
 constexpr char ChildVariable[] = "VASK_CHILD";
 int ChildStatus = LauncherExitStatus;
+// A door's child needs what the board left open for it (DOOR32.SYS names a socket by its number); a
+// door starts no music, so nothing of the Launcher's own is open then.
+bool KeepInheritedDescriptors = false;
 
 pid_t StartInterpreter(const char* shell, const char* fileName) {
     // The path reaches the interpreter in a variable, so it never parses it; a variable rather than $0
@@ -42,7 +45,7 @@ pid_t StartInterpreter(const char* shell, const char* fileName) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         // Nothing the Launcher or its libraries opened (an audio recording, a sound server's
         // socket) reaches the child.
-        close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+        if (!KeepInheritedDescriptors) close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
         if (posix_spawn(&child, shell, nullptr, &attributes, argv, environ) != 0) child = -1;
         posix_spawnattr_destroy(&attributes);
     }
@@ -138,6 +141,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     }
     if (fd > 2) close(fd);
     CatchSignals();
+    KeepInheritedDescriptors = door;
     ScreenPage page = {};
     RunDirectory directory;
     PackageFiles files;

@@ -2,13 +2,13 @@
 // Figures of the page in headless Chromium, served from a local server:
 //   node page_bench.mjs <build dir>
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
+import { launchBrowser, servePage } from '../../web/page_server.mjs';
+
 const build = path.resolve(process.argv[2]);
 const pageDir = path.join(build, 'web');
-const { chromium } = await import(path.join(build, 'npm/node_modules/playwright-core/index.mjs'));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
@@ -31,21 +31,10 @@ console.log('|---|---|');
 console.log(`| the program's own part (${own.join(', ')}) | ${kb(ownSize.plain)}, ${kb(ownSize.gzip)} gzip |`);
 console.log(`| the music engine (chiptune3's libopenmpt worklet) | ${kb(engineSize.plain)}, ${kb(engineSize.gzip)} gzip |`);
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = new URL(req.url, 'http://localhost').pathname.slice(1) || 'index.html';
-  const file = path.join(pageDir, path.normalize(name));
-  if (!file.startsWith(pageDir) || !fs.existsSync(file)) return res.writeHead(404).end();
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium-headless-shell',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run',
-         '--enable-experimental-web-platform-features'],  // AudioContext.playbackStats
-});
+const { server, origin } = await servePage(pageDir);
+const url = `${origin}/index.html`;
+// AudioContext.playbackStats
+const browser = await launchBrowser(build, ['--enable-experimental-web-platform-features']);
 
 // Navigation to the first frame on the canvas, and when the music engine was ready.
 const firstFrames = [], engineReady = [];

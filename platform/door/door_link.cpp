@@ -16,10 +16,8 @@ namespace platform::door_display {
 
 namespace {
 
-int MakeNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
+void MakeNonBlocking(int fd, int flags) {
     if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    return flags;
 }
 
 }  // namespace
@@ -36,8 +34,11 @@ DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
     }
     struct stat status;
     socket_ = fstat(out, &status) == 0 && S_ISSOCK(status.st_mode);
-    inFlags_ = MakeNonBlocking(in);
-    if (out != in) outFlags_ = MakeNonBlocking(out);
+    // Both read first: standard input and output may be one socket (inetd), whose flags are shared.
+    inFlags_ = fcntl(in, F_GETFL);
+    if (out != in) outFlags_ = fcntl(out, F_GETFL);
+    MakeNonBlocking(in, inFlags_);
+    if (out != in) MakeNonBlocking(out, outFlags_);
 }
 
 DoorLink::~DoorLink() {
@@ -46,8 +47,8 @@ DoorLink::~DoorLink() {
 
 // The descriptors may be shared with the board: they go back as they came.
 void DoorLink::Release() {
-    if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
     if (outFlags_ >= 0) fcntl(out_, F_SETFL, outFlags_);
+    if (inFlags_ >= 0) fcntl(in_, F_SETFL, inFlags_);
     inFlags_ = outFlags_ = -1;
     if (rawSet_) tcsetattr(in_, TCSANOW, &savedLine_);
     rawSet_ = false;

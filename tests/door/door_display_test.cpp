@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The door's display over a socket: a slow link gets the latest screen, never a queue of stale frames;
 // the session's end is logged by what happened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/door/door_link.h"
 #include "platform/door/door_session.h"
@@ -81,6 +86,90 @@ TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
     writer.RenderFrame(pc, true, one);
     EXPECT_LT(received.size(), 12 * one.size()) << "one page: " << one.size() << " bytes";
     close(pair[1]);
+}
+
+// Random bytes (a megabyte), a flood of negotiation and a subnegotiation that never ends: the door
+// reads them in parts, never stops presenting, and the screen after them still reaches the client.
+TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    platform::terminal::TerminalSettings settings;
+    settings.writer.colours = platform::terminal::ColourMode::Sixteen;
+    platform::terminal::TerminalDisplay display(std::make_unique<DoorLink>(pair[0], pair[0], true), settings,
+                                                "");
+    platform::Pc pc;
+    platform::ResetPc(pc);
+    display.Start(pc);
+
+    std::string garbage(1 << 20, '\0');
+    std::mt19937 random(12);
+    for (char& byte : garbage) {
+        byte = static_cast<char>(random());
+        // Ctrl-C and Ctrl-\ end a session as on a terminal; they are the caller's keys, not garbage.
+        if (byte == 0x03 || byte == 0x1C) byte = 'x';
+    }
+    for (int i = 0; i < 20000; ++i) garbage += "\xff\xfd\x18";  // IAC DO TTYPE
+    garbage += "\xff\xfa\x1f\x00\x50";                          // IAC SB NAWS, never ended
+    std::atomic<bool> sent{false};
+    std::thread caller([&] {
+        for (size_t at = 0; at < garbage.size();) {
+            const ssize_t n = send(pair[1], garbage.data() + at, garbage.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        sent = true;
+    });
+    std::string received;
+    std::vector<uint16_t> keys;
+    const int64_t deadline = MonotonicNs() + 60'000'000'000;
+    int frame = 0;
+    for (; !sent && MonotonicNs() < deadline; ++frame) {
+        FillPage(pc, static_cast<char>('A' + frame % 20));
+        display.Present(pc, {platform::PresentReason::Frame});
+        display.Wait(pc, MonotonicNs() + 1'000'000);
+        display.TakeKeys(keys);
+        received += ReadAvailable(pair[1]);
+    }
+    caller.join();
+    EXPECT_TRUE(sent);
+    EXPECT_GT(keys.size(), 100'000u);
+    for (int i = 0; i < platform::Columns * platform::Rows; ++i) {
+        pc.colourText[i * 2] = 'Z';
+        pc.colourText[i * 2 + 1] = 0x07;
+    }
+    while (received.find("ZZZZZZZZZZ") == std::string::npos && MonotonicNs() < deadline) {
+        display.Present(pc, {platform::PresentReason::Frame});
+        display.Wait(pc, MonotonicNs() + 1'000'000);
+        received += ReadAvailable(pair[1]);
+    }
+    EXPECT_NE(received.find("ZZZZZZZZZZ"), std::string::npos);
+    close(pair[1]);
+}
+
+// The board may share the descriptors (inetd gives one socket as both streams): they go back blocking.
+TEST(DoorDisplayTest, DescriptorsGoBackAsTheyCame) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int shared = dup(pair[0]);
+    const struct {
+        const char* what;
+        int in, out;
+    } cases[] = {{"one socket", pair[0], pair[0]},
+                 {"one socket as two descriptors", pair[0], shared},
+                 {"a pipe each way", pipeEnds[0], pipeEnds[1]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            DoorLink link(c.in, c.out, true);
+            EXPECT_TRUE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
+            link.Release();
+        }
+        EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
+        EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK);
+    }
+    for (const int fd : {pair[0], pair[1], shared, pipeEnds[0], pipeEnds[1]}) close(fd);
 }
 
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {

@@ -338,18 +338,27 @@ TEST_F(RunTest, HowTheChildStartsAndEnds) {
     unsetenv("BASH_ENV");
 }
 
-TEST_F(RunTest, ChildGetsOnlyTheStandardDescriptors) {
-    // A descriptor left open across exec, as a library's audio recording would be.
-    const int open = ::open((scratch.path + "/recording").c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GT(open, 2);
-    Pack(0x000F, "ls -l /proc/$$/fd > '" + evidence + "/fds'\n");
-    const LauncherRun run = Run("4");
-    ::close(open);
-    EXPECT_EQ(run.output, std::string(Menu) + Wait);
-    ASSERT_TRUE(ChildRan());
-    EXPECT_EQ(Evidence("fds").find("/recording"), std::string::npos) << Evidence("fds");
-    EXPECT_EQ(Evidence("fds").find("vaskapp"), std::string::npos) << Evidence("fds");
-    ExpectClean();
+// A descriptor left open across exec: locally it stands for a library's audio recording and stays out
+// of the child; in a door it stands for the socket the board left open (DOOR32.SYS), which the child
+// needs.
+TEST_F(RunTest, ChildGetsOnlyTheStandardDescriptorsButADoorsAlsoTheBoards) {
+    for (const bool door : {false, true}) {
+        SCOPED_TRACE(door ? "door" : "local");
+        const int open = ::open((scratch.path + "/left-open").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GT(open, 2);
+        Pack(0x000F, "ls -l /proc/$$/fd > '" + evidence + "/fds'\n");
+        WorkingDirectory cwd(user);
+        const LauncherRun run = RunLauncherOn(package, "4", RecordingPlayer(), door);
+        ::close(open);
+        if (!door) {
+            EXPECT_EQ(run.output, std::string(Menu) + Wait);
+        }
+        ASSERT_TRUE(ChildRan());
+        EXPECT_EQ(Evidence("fds").find("/left-open") != std::string::npos, door) << Evidence("fds");
+        EXPECT_EQ(Evidence("fds").find("vaskapp"), std::string::npos) << Evidence("fds");
+        ExpectClean();
+        std::filesystem::remove(evidence + "/cwd");
+    }
 }
 
 TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {

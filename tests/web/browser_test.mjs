@@ -10,21 +10,19 @@
 //   node browser_test.mjs <build dir> <source dir>
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
+import { browserPath, launchBrowser, playwrightPath, servePage } from '../../web/page_server.mjs';
+
 const [build, source] = process.argv.slice(2).map((p) => path.resolve(p));
-const browserPath = '/usr/bin/chromium-headless-shell';
 const pageDir = path.join(build, 'web');
-const playwrightPath = path.join(build, 'npm/node_modules/playwright-core/index.mjs');
-for (const needed of [browserPath, path.join(pageDir, 'vaskapp.wasm'), playwrightPath]) {
+for (const needed of [browserPath, path.join(pageDir, 'vaskapp.wasm'), playwrightPath(build)]) {
   if (!fs.existsSync(needed)) {
     console.log(`skipped: ${needed} is missing`);
     process.exit(77);
   }
 }
-const { chromium } = await import(playwrightPath);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vask-web-'));
 const deadline = 60000;
 
@@ -75,10 +73,7 @@ function headlessSnapshot(name, keys) {
 // The local server: the page's folder, config.json when a submission is wanted, and the endpoint.
 const submissions = [];
 let config = null;
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.json': 'application/json' };
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, 'http://localhost');
+const { server, origin } = await servePage(pageDir, (req, res, url) => {
   if (req.method === 'POST' && url.pathname === '/submit') {
     const chunks = [];
     req.on('data', (c) => chunks.push(c));
@@ -86,28 +81,16 @@ const server = http.createServer((req, res) => {
       submissions.push({ name: req.headers['x-application-file'], body: Buffer.concat(chunks) });
       res.writeHead(201).end();
     });
-    return;
+    return true;
   }
   if (url.pathname === '/config.json' && config) {
     res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(config));
-    return;
+    return true;
   }
-  const file = path.join(pageDir, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
-  if (!file.startsWith(pageDir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
+  return false;
 });
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
 
-const browser = await chromium.launch({
-  executablePath: browserPath,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-         '--no-first-run', '--autoplay-policy=user-gesture-required'],
-});
+const browser = await launchBrowser(build, ['--autoplay-policy=user-gesture-required']);
 
 // A fresh page at 4:3 scale 2 (1440x1080), with a record of special keys that reached the browser.
 async function openPage() {
