@@ -137,7 +137,9 @@ def main():
               f"{row['intro']:.2f} s, {'met' if row['intro'] <= intro_goal else 'NOT met'}; every key echoed within "
               f"100 ms + the round trip (<= {echo_goal * 1000:.0f} ms): max {worst * 1000:.0f} ms, "
               f"{'met' if worst <= echo_goal else 'NOT met'}.")
-    print(f"Load average while measuring: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} (2 cores).")
+    end = os.getloadavg()
+    print(f"Load average (1, 5, 15 min) at the start: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}, at the end: "
+          f"{end[0]:.1f} {end[1]:.1f} {end[2]:.1f}, on {os.cpu_count()} cores.")
 
 
 if __name__ == "__main__":
