@@ -3,7 +3,7 @@
 # Renders the pictures for the README from headless runs of the built program (nothing drawn by
 # hand): docs/title.png, docs/general.png, docs/menu.png from the VGA snapshots, and docs/intro.gif,
 # the intro from the launcher's screen melting away to the general-information page sliding in;
-# docs/browser.png, the web page in headless Chromium.
+# docs/browser.png, the web page in headless Chromium; docs/door.png, the door's pages in a telnet client.
 #   scripts/screenshots.sh <build dir>
 set -euo pipefail
 build=${1:?usage: scripts/screenshots.sh <build dir>}
@@ -90,4 +90,6 @@ if command -v emcmake >/dev/null && [ -x /usr/bin/chromium-headless-shell ]; the
   node "$root/scripts/web_screenshot.mjs" "$build" "$general" "$docs/browser.png"
   echo "docs/browser.png"
 fi
+# The door as a SyncTERM-class telnet client shows it.
+/usr/bin/python3 "$root/scripts/door_screenshot.py" "$build"
 echo "docs/intro.gif: ${#args[@]} frames, $(($(stat -c %s "$docs/intro.gif") / 1024)) KiB"
