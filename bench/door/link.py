@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "door"))
-from telnet_client import TelnetClient  # noqa: E402
+from telnet_client import SYNCTERM_ANSWERS, VT_ANSWERS, SILENT, TelnetClient  # noqa: E402
 
 ESC = "\x1b"
 # What each kind of client answers: the CTerm probe (CSI < c) and the DA1 query (CSI c).
@@ -93,7 +93,9 @@ class _CtermFilter:
 
 class LinkClient(TelnetClient):
     def __init__(self, sock, kind="syncterm", **options):
-        super().__init__(sock, **options)
+        # The client answers the door's queries as it reads them, before its emulator sees anything.
+        answers = {"syncterm": SYNCTERM_ANSWERS, "ansi": VT_ANSWERS, "silent": SILENT}[kind]
+        super().__init__(sock, answers=answers, **options)
         self.kind = kind
         self.fonts = {}          # slot -> 4096 bytes
         self.font_slot = 0       # the primary font in use (0: the client's own)

@@ -47,7 +47,7 @@ ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
     while (!done) {
         const int64_t left = (deadline - MonotonicNs()) / 1000000;
         if (left <= 0) break;
-        pollfd p[2] = {{link.fd(), POLLIN, 0}, {link.Backlogged() ? link.out() : -1, POLLOUT, 0}};
+        pollfd p[2] = {{link.fd(), POLLIN, 0}, {link.HoldsUnsent() ? link.out() : -1, POLLOUT, 0}};
         if (poll(p, 2, static_cast<int>(left)) <= 0) continue;
         link.Flush();
         if (link.Read(received) == terminal::ReadResult::Ended) break;

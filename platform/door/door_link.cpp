@@ -3,7 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +37,16 @@ DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
     }
     struct stat status;
     socket_ = fstat(out, &status) == 0 && S_ISSOCK(status.st_mode);
+    // TCP: bytes not yet sent (those sent and not yet acknowledged are on their way); a local socket
+    // or a terminal: bytes the other side has not read.
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (socket_ && getsockname(out, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        (address.ss_family == AF_INET || address.ss_family == AF_INET6)) {
+        queueRequest_ = SIOCOUTQNSD;
+    } else if (socket_ || isatty(out)) {
+        queueRequest_ = TIOCOUTQ;
+    }
     // Both read first: standard input and output may be one socket (inetd), whose flags are shared.
     inFlags_ = fcntl(in, F_GETFL);
     if (out != in) outFlags_ = fcntl(out, F_GETFL);
@@ -52,6 +65,12 @@ void DoorLink::Release() {
     inFlags_ = outFlags_ = -1;
     if (rawSet_) tcsetattr(in_, TCSANOW, &savedLine_);
     rawSet_ = false;
+}
+
+int DoorLink::QueuedInKernel() const {
+    int queued = 0;
+    if (queueRequest_ == 0 || ioctl(out_, queueRequest_, &queued) != 0) return 0;
+    return queued;
 }
 
 void DoorLink::StartTelnet() {
@@ -105,7 +124,7 @@ void DoorLink::Drain(int timeoutMs) {
     for (;;) {
         Flush();
         const int64_t left = (deadline - MonotonicNs()) / 1000000;
-        if (!Backlogged() || left <= 0) break;
+        if (!HoldsUnsent() || left <= 0) break;
         pollfd p{out_, POLLOUT, 0};
         poll(&p, 1, static_cast<int>(left));
     }

@@ -23,7 +23,8 @@ class DoorLink final : public terminal::Connection {
 
     void Write(std::string_view bytes) override;
     terminal::ReadResult Read(std::string& out) override;
-    bool Backlogged() const override { return sent_ < pending_.size(); }
+    bool Backlogged() const override { return HoldsUnsent() || QueuedInKernel() > 0; }
+    bool HoldsUnsent() const override { return sent_ < pending_.size(); }
     void Flush() override;
     void Drain(int timeoutMs) override;
     void Release() override;
@@ -33,6 +34,9 @@ class DoorLink final : public terminal::Connection {
     uint64_t bytesSent() const { return bytesSent_; }
 
   private:
+    // What the kernel holds that has not gone out yet: a socket's buffer takes a whole intro, so a
+    // slow link shows only there.
+    int QueuedInKernel() const;
     void Queue(std::string_view bytes);
 
     std::unique_ptr<door::TelnetFilter> telnet_;
@@ -41,6 +45,7 @@ class DoorLink final : public terminal::Connection {
     uint64_t bytesSent_ = 0;
     bool broken_ = false;
     bool socket_ = false;
+    unsigned long queueRequest_ = 0;  // the ioctl that reads the kernel's queue; 0: none
     bool sizeChanged_ = false;
     int inFlags_ = -1, outFlags_ = -1;
     bool rawSet_ = false;

@@ -37,6 +37,9 @@ class Connection {
     // A connection that buffers what the far end cannot take yet (a slow link): while bytes wait,
     // frames are not rendered, and only the latest screen goes out once there is room.
     virtual bool Backlogged() const { return false; }
+    // Of those, bytes still in this process (the descriptor tells when it has room; the kernel's own
+    // queue does not, and is looked at again shortly).
+    virtual bool HoldsUnsent() const { return false; }
     // Sends what waits without blocking.
     virtual void Flush() {}
     // Sends what waits, blocking at most timeoutMs (the end of a session).

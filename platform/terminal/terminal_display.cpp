@@ -22,6 +22,8 @@ namespace {
 constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
 constexpr int64_t BlinkNs = FrameNs * int64_t{CharacterBlinkFrames};
 constexpr int ProbeTimeoutMs = 300;
+// How often a link whose kernel queue is still full is looked at again.
+constexpr int64_t BacklogLookNs = 5'000'000;
 
 const char* Env(const char* name) {
     const char* v = std::getenv(name);
@@ -154,8 +156,8 @@ void TerminalDisplay::Draw(const Pc& pc) {
     WaitForRoom(pc);
     // A slow link still holds earlier output: this frame is skipped, and the screen as it is then
     // goes out once there is room.
-    if (link_->Backlogged()) link_->Flush();
-    if (link_->Backlogged()) {
+    if (link_->HoldsUnsent()) link_->Flush();
+    if (link_->Backlogged() && !finished_) {
         redrawDue_ = true;
         return;
     }
@@ -183,10 +185,14 @@ void TerminalDisplay::WaitForRoom(const Pc&) {
 }
 
 void TerminalDisplay::Sleep(int64_t deadline) {
-    const int64_t left = std::max<int64_t>(deadline - MonotonicNs(), 0);
+    int64_t left = std::max<int64_t>(deadline - MonotonicNs(), 0);
     const int wakeFd = tty_ ? SignalWakeFd() : -1;
     pollfd fds[3] = {{link_->fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {-1, POLLOUT, 0}};
-    if (link_->Backlogged()) fds[2].fd = link_->out();
+    if (link_->HoldsUnsent()) {
+        fds[2].fd = link_->out();
+    } else if (link_->Backlogged()) {
+        left = std::min<int64_t>(left, BacklogLookNs);
+    }
     const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     ppoll(fds, 3, &timeout, nullptr);
 }
@@ -218,7 +224,7 @@ void TerminalDisplay::TakeKeys(std::vector<uint16_t>& out) {
 
 void TerminalDisplay::Service() {
     // The rest of a frame a slow link could not take at once goes on whenever there is room.
-    if (link_->Backlogged()) link_->Flush();
+    if (link_->HoldsUnsent()) link_->Flush();
     ProcessSignals();
     ReadInput();
     if (decoder_.Pending() && MonotonicNs() >= escDeadlineNs_) decoder_.Expire(events_);
