@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,20 +46,39 @@ std::string ReadAvailable(int fd) {
     return out;
 }
 
-TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    const int small = 4096;
-    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+// The door's display on one end of a socket pair (the caller's end is `caller`), started on a fresh PC.
+struct SocketDoor {
+    SocketDoor(bool telnet, int bufferBytes = 0) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
+        doorEnd = pair[0];
+        caller = pair[1];
+        if (bufferBytes > 0) {
+            setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+            setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+        }
+        settings.writer.colours = platform::terminal::ColourMode::Sixteen;
+        display = std::make_unique<platform::terminal::TerminalDisplay>(
+            std::make_unique<DoorLink>(pair[0], pair[0], telnet), settings, "");
+        platform::ResetPc(pc);
+        display->Start(pc);
+    }
+    ~SocketDoor() {
+        display.reset();
+        close(doorEnd);
+        close(caller);
+    }
 
+    int doorEnd = -1, caller = -1;
     platform::terminal::TerminalSettings settings;
-    settings.writer.colours = platform::terminal::ColourMode::Sixteen;
-    platform::terminal::TerminalDisplay display(std::make_unique<DoorLink>(pair[0], pair[0], false), settings,
-                                                "");
+    std::unique_ptr<platform::terminal::TerminalDisplay> display;
     platform::Pc pc;
-    platform::ResetPc(pc);
-    display.Start(pc);
+};
+
+TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
+    SocketDoor door(false, 4096);
+    auto& display = *door.display;
+    auto& pc = door.pc;
 
     // Every frame changes every cell while the client reads nothing: none of this may block.
     constexpr int Frames = 200;
@@ -73,7 +93,7 @@ TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
     const int64_t deadline = MonotonicNs() + 20'000'000'000;
     while (MonotonicNs() < deadline && !(term.Cell(0, 0).ch == static_cast<char32_t>(last) &&
                                          term.Cell(79, 24).ch == static_cast<char32_t>(last))) {
-        const std::string bytes = ReadAvailable(pair[1]);
+        const std::string bytes = ReadAvailable(door.caller);
         received += bytes;
         term.Feed(bytes);
         display.Wait(pc, MonotonicNs() + 10'000'000);
@@ -82,24 +102,17 @@ TEST(DoorDisplayTest, SlowLinkGetsOnlyTheLatestScreen) {
     EXPECT_EQ(term.Cell(79, 24).ch, static_cast<char32_t>(last));
     // One whole page is a few kilobytes; the queued frames would be hundreds.
     std::string one;
-    platform::terminal::TerminalWriter writer(settings.writer);
+    platform::terminal::TerminalWriter writer(door.settings.writer);
     writer.RenderFrame(pc, true, one);
     EXPECT_LT(received.size(), 12 * one.size()) << "one page: " << one.size() << " bytes";
-    close(pair[1]);
 }
 
 // Random bytes (a megabyte), a flood of negotiation and a subnegotiation that never ends: the door
 // reads them in parts, never stops presenting, and the screen after them still reaches the client.
 TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    platform::terminal::TerminalSettings settings;
-    settings.writer.colours = platform::terminal::ColourMode::Sixteen;
-    platform::terminal::TerminalDisplay display(std::make_unique<DoorLink>(pair[0], pair[0], true), settings,
-                                                "");
-    platform::Pc pc;
-    platform::ResetPc(pc);
-    display.Start(pc);
+    SocketDoor door(true);
+    auto& display = *door.display;
+    auto& pc = door.pc;
 
     std::string garbage(1 << 20, '\0');
     std::mt19937 random(12);
@@ -113,7 +126,7 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
     std::atomic<bool> sent{false};
     std::thread caller([&] {
         for (size_t at = 0; at < garbage.size();) {
-            const ssize_t n = send(pair[1], garbage.data() + at, garbage.size() - at, MSG_NOSIGNAL);
+            const ssize_t n = send(door.caller, garbage.data() + at, garbage.size() - at, MSG_NOSIGNAL);
             if (n <= 0) break;
             at += static_cast<size_t>(n);
         }
@@ -128,7 +141,7 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
         display.Present(pc, {platform::PresentReason::Frame});
         display.Wait(pc, MonotonicNs() + 1'000'000);
         display.TakeKeys(keys);
-        received += ReadAvailable(pair[1]);
+        received += ReadAvailable(door.caller);
     }
     caller.join();
     EXPECT_TRUE(sent);
@@ -140,10 +153,9 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
     while (received.find("ZZZZZZZZZZ") == std::string::npos && MonotonicNs() < deadline) {
         display.Present(pc, {platform::PresentReason::Frame});
         display.Wait(pc, MonotonicNs() + 1'000'000);
-        received += ReadAvailable(pair[1]);
+        received += ReadAvailable(door.caller);
     }
     EXPECT_NE(received.find("ZZZZZZZZZZ"), std::string::npos);
-    close(pair[1]);
 }
 
 // The board may share the descriptors (inetd gives one socket as both streams): they go back blocking.

@@ -72,7 +72,8 @@ TEST(DoorArguments, ADoorRunHasNoMenuNoMusicAndEndsWithTheChildsStatus) {
     }
     unsetenv(door::LauncherArgumentsVariable);
     EXPECT_EQ(run.status, 7) << "the evidence child ends with 7";
-    EXPECT_EQ(run.output, "\nPlease wait. . .");
+    // Standard output is no terminal here, as a caller's connection is not: the line ends in CR LF.
+    EXPECT_EQ(run.output, "\r\nPlease wait. . .");
     EXPECT_TRUE(PlayerCalls.empty()) << ::testing::PrintToString(PlayerCalls);
     const Bytes args = ReadFile(evidence + "/args");
     EXPECT_EQ(std::string(args.begin(), args.end()), "--stdio\n--telnet");
