@@ -329,6 +329,9 @@ void TerminalDisplay::Finish(Pc& pc, int status) {
     LeaveTerminal(ExitReport() ? nullptr : &pc);
     if (tty_) RemoveSignalHandlers();
     if (session_) {
+        // A failure (a full disk under the out folder) is the applicant's to read too; the board's
+        // log gets it on standard error as locally.
+        if (const char* report = ExitReport()) link_->Write(std::string(report) + "\r\n");
         link_->Drain(1000);
         link_->Release();
         session_->Ended(SessionEnd::Finished, status);

@@ -48,7 +48,7 @@ std::string ReadAvailable(int fd) {
 
 // The door's display on one end of a socket pair (the caller's end is `caller`), started on a fresh PC.
 struct SocketDoor {
-    SocketDoor(bool telnet, int bufferBytes = 0) {
+    explicit SocketDoor(bool telnet, int bufferBytes = 0, bool withSession = false) {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
         doorEnd = pair[0];
@@ -58,8 +58,12 @@ struct SocketDoor {
             setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
         }
         settings.writer.colours = platform::terminal::ColourMode::Sixteen;
+        std::unique_ptr<platform::terminal::Session> session;
+        if (withSession)
+            session = std::make_unique<DoorSession>(platform::DoorSetup{}, door::CtermAbilities{}, false,
+                                                    MonotonicNs());
         display = std::make_unique<platform::terminal::TerminalDisplay>(
-            std::make_unique<DoorLink>(pair[0], pair[0], telnet), settings, "");
+            std::make_unique<DoorLink>(pair[0], pair[0], telnet), settings, "", std::move(session));
         platform::ResetPc(pc);
         display->Start(pc);
     }
@@ -156,6 +160,19 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
         received += ReadAvailable(door.caller);
     }
     EXPECT_NE(received.find("ZZZZZZZZZZ"), std::string::npos);
+}
+
+// A failure at the end (a full disk under the out folder) is shown to the caller, after the page.
+TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
+    SocketDoor door(false, 0, true);
+    const char report[] = "appgen: flush of the application file failed: No space left on device";
+    platform::SetExitReport(report);
+    door.display->Finish(door.pc, 28);
+    platform::SetExitReport(nullptr);
+    const std::string received = ReadAvailable(door.caller);
+    const size_t givenBack = received.find("\x1b[?33l");
+    ASSERT_NE(givenBack, std::string::npos) << received;
+    EXPECT_NE(received.find(std::string(report) + "\r\n", givenBack), std::string::npos) << received;
 }
 
 // The board may share the descriptors (inetd gives one socket as both streams): they go back blocking.
