@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "door/session_log.h"
 #include "platform/exit.h"
@@ -47,16 +48,17 @@ void DoorSession::BeforeFrame(const Pc& pc, std::string& out) {
     // Until the program replaces a glyph the client's own code page font is the same; once it has put
     // the standard font back (a mode set), so does the client.
     if (pc.loadedGlyphs.none()) {
-        if (!fontSent_.empty()) out += "\x1b[0;0 D";
-        fontSent_.clear();
+        if (fontLoaded_) out += "\x1b[0;0 D";
+        fontLoaded_ = false;
         return;
     }
+    if (fontLoaded_ && pc.font == fontSent_) return;
     std::vector<uint8_t> font;
     font.reserve(door::FontBytes);
     for (const GlyphBitmap& glyph : pc.font) font.insert(font.end(), glyph.begin(), glyph.end());
-    if (font == fontSent_) return;
     out += door::FontUpload(font);
-    fontSent_ = std::move(font);
+    fontSent_ = pc.font;
+    fontLoaded_ = true;
 }
 
 void DoorSession::KeyTyped(int64_t nowNs) {

@@ -2,8 +2,8 @@
 #pragma once
 // A door's session over the terminal display: the client's font and palette as the CTerm probe found
 // them, the minutes left and the inactivity limit with their warnings, and the log line at the end.
+#include <array>
 #include <ctime>
-#include <vector>
 
 #include "door/cterm.h"
 #include "door/session_clock.h"
@@ -32,7 +32,8 @@ class DoorSession final : public terminal::Session {
     bool cterm_;
     door::SessionClock clock_;
     std::time_t started_;
-    std::vector<uint8_t> fontSent_;
+    std::array<GlyphBitmap, 256> fontSent_{};
+    bool fontLoaded_ = false;  // the client shows fontSent_ (slot 43)
     bool timeWarned_ = false;
     bool idleWarned_ = false;
     bool ended_ = false;
