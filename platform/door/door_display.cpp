@@ -17,9 +17,11 @@ using door_display::DoorSession;
 // Over a network a key's sequence may come in two packets: a lone ESC waits longer than on a tty.
 constexpr int DoorEscDelayMs = 100;
 
-// Where a DA1 reply (`CSI ? ... c`) lies in input, if one is complete.
+// Where a DA1 reply lies in input, if one is complete: `CSI ? ... c` from a VT-like terminal, or
+// `CSI = ... c` as SyncTERM answers it.
 bool FindDeviceAttributes(const std::string& input, size_t& begin, size_t& end) {
-    for (size_t at = input.find("\x1b[?"); at != std::string::npos; at = input.find("\x1b[?", at + 1)) {
+    for (size_t at = input.find("\x1b["); at != std::string::npos; at = input.find("\x1b[", at + 1)) {
+        if (at + 2 >= input.size() || (input[at + 2] != '?' && input[at + 2] != '=')) continue;
         size_t i = at + 3;
         while (i < input.size() && ((input[i] >= '0' && input[i] <= '9') || input[i] == ';')) ++i;
         if (i < input.size() && input[i] == 'c') {
