@@ -4,7 +4,6 @@ real socket (a socket pair, or loopback TCP as under a telnet server), and a rel
 at a modem's rate (bit/s / 10 bytes a second, 8N1) with a one-way delay each way into a client
 whose emulator is fed at the moment each byte would arrive. The client answers the door's probes
 as a SyncTERM-class or a plain ANSI terminal and keeps the font and palette it is sent."""
-import base64
 import collections
 import os
 import select
@@ -16,130 +15,30 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "door"))
 from telnet_client import SYNCTERM_ANSWERS, VT_ANSWERS, SILENT, TelnetClient  # noqa: E402
 
-ESC = "\x1b"
-# What each kind of client answers: the CTerm probe (CSI < c) and the DA1 query (CSI c).
-ANSWERS = {
-    "syncterm": {"cterm": "\x1b[<0;1;2;3;4;5;6c", "da1": None},
-    "ansi": {"cterm": None, "da1": "\x1b[?1;2c"},
-    "silent": {"cterm": None, "da1": None},
-}
 ANSI_TO_VGA = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
-class _CtermFilter:
-    """Takes out of the stream what pyte does not know (device control strings, OSC, CSI with a
-    private '<' '=' '>' or a space before the final byte), acting on each as the client would."""
-
-    def __init__(self, client, inner):
-        self.client = client
-        self.inner = inner
-        self.pending = ""
-
-    def feed(self, text):
-        text, self.pending = self.pending + text, ""
-        out = []
-        i, n = 0, len(text)
-        while i < n:
-            j = text.find(ESC, i)
-            if j < 0:
-                out.append(text[i:])
-                break
-            out.append(text[i:j])
-            end, keep = self._sequence(text, j)
-            if end is None:
-                self.pending = text[j:]
-                break
-            if keep:
-                out.append(text[j:end])
-            i = end
-        if out:
-            self.inner.feed("".join(out))
-
-    def _sequence(self, text, j):
-        """(end, keep): where the sequence at j ends (None: not complete yet) and whether pyte gets it."""
-        n = len(text)
-        if j + 1 >= n:
-            return None, False
-        kind = text[j + 1]
-        if kind == "P":
-            end = text.find(ESC + "\\", j + 2)
-            if end < 0:
-                return None, False
-            self.client.device_control(text[j + 2:end])
-            return end + 2, False
-        if kind == "]":
-            k = j + 2
-            while k < n and text[k] != "\x07" and not (text[k] == ESC and k + 1 < n and text[k + 1] == "\\"):
-                k += 1
-            if k >= n or (text[k] == ESC and k + 1 >= n):
-                return None, False
-            self.client.operating_system_command(text[j + 2:k])
-            return k + (1 if text[k] == "\x07" else 2), False
-        if kind == "[":
-            k = j + 2
-            while k < n and " " <= text[k] <= "?":
-                k += 1
-            if k >= n:
-                return None, False
-            params, final = text[j + 2:k], text[k]
-            if final == "m" and "5" in params.split(";"):
-                self.client.bright_backgrounds = True
-            if params[:1] in ("<", "=", ">") or " " in params or (final == "c" and params in ("", "0")):
-                self.client.control_sequence(params, final)
-                return k + 1, False
-            return k + 1, True
-        return j + 1, True  # pyte keeps its own state for the rest
-
-
 class LinkClient(TelnetClient):
+    """The client at the far end of the link. TelnetClient answers the door's queries as the kind of
+    client it plays and keeps the font and palette it is sent; this one also counts what arrives."""
+
     def __init__(self, sock, kind="syncterm", **options):
-        # The client answers the door's queries as it reads them, before its emulator sees anything.
         answers = {"syncterm": SYNCTERM_ANSWERS, "ansi": VT_ANSWERS, "silent": SILENT}[kind]
         super().__init__(sock, answers=answers, **options)
-        self.kind = kind
-        self.fonts = {}          # slot -> 4096 bytes
-        self.font_slot = 0       # the primary font in use (0: the client's own)
-        self.palette = {}        # terminal colour 0-15 -> (r, g, b) set through OSC 4
-        self.stream = _CtermFilter(self, self.stream)
         self.on_screen_change = None
         self.arrived = 0         # bytes off the line, telnet layer included
-        self.bright_backgrounds = False  # SGR 5 with iCE colours, which pyte does not keep
+
+    @property
+    def bright_backgrounds(self):
+        """Whether a cell has SGR 5 (with iCE colours a bright background; the emulator keeps it as
+        blink, in the italics flag)."""
+        return any(cell.italics for line in self.screen.buffer.values() for cell in line.values())
 
     def _feed(self, chunk):
         self.arrived += len(chunk)
         super()._feed(chunk)
         if self.on_screen_change:
             self.on_screen_change(self)
-
-    def control_sequence(self, params, final):
-        answer = None
-        if final == "c" and params == "<":
-            answer = ANSWERS[self.kind]["cterm"]
-        elif final == "c":
-            answer = ANSWERS[self.kind]["da1"]
-        elif final == "n" and params == "=1" and self.kind == "syncterm":
-            answer = f"\x1b[=1;{self.font_slot};0;0;0;0n"
-        elif final == "D" and params.endswith(" "):
-            values = params[:-1].split(";")
-            if len(values) == 2 and values[0] in ("", "0") and values[1].isdigit():
-                self.font_slot = int(values[1])
-        if answer:
-            self._answer(answer.encode("ascii"))
-
-    def device_control(self, body):
-        if body.startswith("CTerm:Font:"):
-            slot, _, data = body[len("CTerm:Font:"):].partition(":")
-            self.fonts[int(slot)] = base64.b64decode(data)
-
-    def operating_system_command(self, body):
-        code, _, rest = body.partition(";")
-        if code == "4":
-            fields = rest.split(";")
-            for index, spec in zip(fields[::2], fields[1::2]):
-                if spec.startswith("rgb:"):
-                    self.palette[int(index)] = tuple(int(v[:2], 16) for v in spec[4:].split("/"))
-        elif code == "104":
-            self.palette.clear()
 
     def page_bytes(self):
         """The screen as 4000 bytes of CP437 character and VGA attribute, as a PC would hold it."""
@@ -157,21 +56,17 @@ class LinkClient(TelnetClient):
                 bg = names.index(c.bg) if c.bg in names else 0
                 if c.reverse:
                     fg, bg = bg, fg
-                # The door blinks text itself (blank in the off phase); SGR 5, a bright background with
-                # iCE colours, is dropped by pyte (bright_backgrounds tells whether one came).
+                # The door blinks text itself (blank in the off phase).
                 attribute = ANSI_TO_VGA[fg] | (8 if c.bold else 0) | ANSI_TO_VGA[bg] << 4
                 out += bytes([code, attribute])
         return bytes(out)
 
     def palette_bytes(self):
-        """The 16 colours in the attribute's order as the client shows them (VGA colours unless set)."""
-        standard = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
-                    (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
-                    (255, 85, 255), (255, 255, 85), (255, 255, 255)]
-        for terminal, rgb in self.palette.items():
-            if 0 <= terminal < 16:
-                standard[ANSI_TO_VGA[terminal % 8] + (8 if terminal >= 8 else 0)] = rgb
-        return bytes(v for rgb in standard for v in rgb)
+        """The 16 colours in the attribute's order as the client shows them."""
+        vga = [None] * 16
+        for terminal, rgb in enumerate(self.palette):
+            vga[ANSI_TO_VGA[terminal % 8] + (8 if terminal >= 8 else 0)] = rgb
+        return bytes(v for rgb in vga for v in rgb)
 
 
 class _Wire:

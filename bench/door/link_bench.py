@@ -60,8 +60,6 @@ def one_session(vaskapp, bits, delay, kind, transport, samples):
         rest_time, rest_rows, rest_bytes = link.screens[-1]
         row["intro"] = rest_time - link.down.first
         row["intro_bytes"] = rest_bytes
-        row["font"] = bool(c.fonts)
-        row["palette"] = bool(c.palette)
 
         latencies, before = [], link.down.bytes
         rng = random.Random(7)

@@ -66,22 +66,22 @@ int LeadingNumber(std::string_view s) {
     return n;
 }
 
-// "4;N;spec": records the colour spec of entry N.
+// "4;N;colour": records the colour of entry N as the terminal wrote it.
 void ReadPaletteReply(std::string_view body, TerminalAnswers& answers) {
     body.remove_prefix(2);
     const int index = LeadingNumber(body);
     const size_t semicolon = body.find(';');
     if (index < 0 || index >= 16 || semicolon == std::string_view::npos) return;
-    const std::string_view spec = body.substr(semicolon + 1);
-    // Only a plain colour spec goes back to the terminal, never other bytes it may have sent.
-    if (spec.empty() || spec.size() > 40 || spec == "?") return;
-    for (const char c : spec) {
+    const std::string_view colour = body.substr(semicolon + 1);
+    // Only a plain colour goes back to the terminal, never other bytes it may have sent.
+    if (colour.empty() || colour.size() > 40 || colour == "?") return;
+    for (const char c : colour) {
         const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            c == ':' || c == '/' || c == '#' || c == '.';
         if (!plain) return;
     }
     answers.palette = true;
-    answers.paletteEntries[index] = std::string(spec);
+    answers.paletteEntries[index] = std::string(colour);
 }
 
 }  // namespace

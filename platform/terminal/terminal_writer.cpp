@@ -114,7 +114,12 @@ TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
     if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.charset == Charset::Utf8) {
         cell.glyph = static_cast<uint16_t>(StandInGlyph + code);
     } else if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.cp437StandIns) {
-        cell.glyph = Cp437StandIn(pc.glyphStandIn[code]);
+        // Looked up once for each stand-in the program gives, not at every frame.
+        if (standInLooked_[code] != pc.glyphStandIn[code]) {
+            standInLooked_[code] = pc.glyphStandIn[code];
+            cp437StandIn_[code] = Cp437StandIn(pc.glyphStandIn[code]);
+        }
+        cell.glyph = cp437StandIn_[code];
     } else if (IsBlankCode(code)) {
         cell.glyph = 0x20;
     }
@@ -483,8 +488,8 @@ std::string RestoreSequence(const WriterOptions& options, bool insideFrame) {
     if (options.colours == ColourMode::Palette) {
         std::string unknown;
         for (uint8_t n = 0; n < 16; ++n) {
-            const std::string& spec = options.savedPalette[n];
-            if (spec.empty()) {
+            const std::string& colour = options.savedPalette[n];
+            if (colour.empty()) {
                 unknown += ';';
                 AppendNumber(unknown, n);
                 continue;
@@ -492,7 +497,7 @@ std::string RestoreSequence(const WriterOptions& options, bool insideFrame) {
             out += "\x1b]4;";
             AppendNumber(out, n);
             out += ';';
-            out += spec;
+            out += colour;
             out += "\x1b\\";
         }
         if (!unknown.empty()) out += "\x1b]104" + unknown + "\x1b\\";

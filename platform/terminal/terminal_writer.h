@@ -88,6 +88,8 @@ class TerminalWriter {
 
     WriterOptions options_;
     std::string banner_;
+    std::array<const char*, 256> standInLooked_{};  // the stand-in cp437StandIn_ was found for
+    std::array<uint8_t, 256> cp437StandIn_{};
     int termColumns_ = Columns, termRows_ = Rows;
     int originColumn_ = 0, originRow_ = 0;
     bool redrawAll_ = true;

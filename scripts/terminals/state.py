@@ -38,8 +38,8 @@ def main():
         termios.tcsetattr(fd, termios.TCSANOW, saved)
     text = data.decode("latin-1")
     palette = {}
-    for n, spec in re.findall(r"\x1b\]4;(\d+);([^\x07\x1b]*)", text):
-        palette[n] = spec
+    for n, colour in re.findall(r"\x1b\]4;(\d+);([^\x07\x1b]*)", text):
+        palette[n] = colour
     state = {"palette": palette}
     m = re.search(r"\x1b\[(\d+);(\d+)R", text)
     state["column"] = int(m.group(2)) if m else None

@@ -276,11 +276,11 @@ class TelnetClient:
                 self.events.append(("dcs", body))
         elif body.startswith("4;"):
             fields = body.split(";")
-            for n, spec in zip(fields[1::2], fields[2::2]):
-                colour = re.fullmatch(r"rgb:([0-9a-fA-F]{2})/([0-9a-fA-F]{2})/([0-9a-fA-F]{2})", spec)
+            for n, value in zip(fields[1::2], fields[2::2]):
+                colour = re.fullmatch(r"rgb:([0-9a-fA-F]{2})/([0-9a-fA-F]{2})/([0-9a-fA-F]{2})", value)
                 if colour and 0 <= int(n) < 16:
                     self.palette[int(n)] = tuple(int(c, 16) for c in colour.groups())
-                self.events.append(("osc4", int(n), spec))
+                self.events.append(("osc4", int(n), value))
         elif body == "104":
             self.palette = list(STANDARD_PALETTE)
             self.events.append(("osc104",))

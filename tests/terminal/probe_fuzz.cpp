@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!complete || answers.answered);
     WriterOptions options{ColourMode::Palette, Charset::Utf8, answers.synchronized};
     options.savedPalette = answers.paletteEntries;
-    for (const std::string& spec : answers.paletteEntries) {
-        Check(spec.size() <= 40);
-        for (const char c : spec) Check(c > 0x20 && c < 0x7F && c != ';' && c != '\\');
+    for (const std::string& colour : answers.paletteEntries) {
+        Check(colour.size() <= 40);
+        for (const char c : colour) Check(c > 0x20 && c < 0x7F && c != ';' && c != '\\');
     }
     // The restore holds exactly the sequences it writes itself: every ESC opens one of them.
     const std::string restore = RestoreSequence(options, true);

@@ -16,7 +16,7 @@ struct AnswerCase {
     std::string received;
     bool complete, palette, synchronized;
     std::string leftover;
-    std::string entry1 = {};  // the colour spec of palette entry 1
+    std::string entry1 = {};  // palette entry 1 as the terminal wrote it
     int cursorColumn = 0;
     int deviceKind = -1;
     std::string version = {};
