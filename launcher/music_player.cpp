@@ -15,6 +15,13 @@
 #include "launcher/device_sound.h"
 #include "launcher/private/player_hooks.h"
 
+// Both are newer than the oldest libraries the release archives run with (SDL 2.0.14, libopenmpt 0.4 on
+// Debian 11): referenced weakly, so the launcher still starts there and takes the older way.
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+#pragma weak SDL_GetDefaultAudioInfo
+#endif
+#pragma weak openmpt_module_ctl_set_text
+
 namespace launcher {
 
 void* (*ModuleAllocator)(size_t bytes) = malloc;
@@ -69,7 +76,12 @@ SDL_AudioDeviceID OpenOutput() {
     SDL_AudioSpec native;
     SDL_AudioSpec wanted = {};
     wanted.freq = FallbackOutputRateHz;
-    if (SDL_GetDefaultAudioInfo(nullptr, &native, 0) == 0 && native.freq > 0) wanted.freq = native.freq;
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+    if (&SDL_GetDefaultAudioInfo && SDL_GetDefaultAudioInfo(nullptr, &native, 0) == 0 && native.freq > 0)
+        wanted.freq = native.freq;
+#else
+    (void)native;
+#endif
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = 1024;
@@ -141,7 +153,14 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     openmpt_module* module = openmpt_module_ext_get_module(Module);
     openmpt_module_set_repeat_count(module, playMode == PlayModeLoop ? -1 : 0);
     // A DOS mixer: no Amiga filter model, no interpolation between sample points.
-    openmpt_module_ctl_set_text(module, "render.resampler.emulate_amiga", "0");
+    if (&openmpt_module_ctl_set_text) {
+        openmpt_module_ctl_set_text(module, "render.resampler.emulate_amiga", "0");
+    } else {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        openmpt_module_ctl_set(module, "render.resampler.emulate_amiga", "0");
+#pragma GCC diagnostic pop
+    }
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     ApplyVolumes();
     return MusicPlaying;
