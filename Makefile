@@ -5,7 +5,7 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure deps run test bench fuzz screenshots terminals clean format web
+.PHONY: all configure deps run test bench fuzz screenshots terminals clean format web install deb
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -48,6 +48,16 @@ screenshots: all
 terminals: all
 	@./scripts/install-deps.sh terminals
 	@./scripts/terminals/matrix.sh $(BUILD)
+
+# Programs, man page, systemd units and docs under $(DESTDIR)$(PREFIX).
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: configure
+	@./scripts/install.sh $(BUILD) $(PREFIX) "$(DESTDIR)"
+
+# A Debian package of the install (prefix /usr) for this machine's architecture: build/vaskapp_VERSION_ARCH.deb.
+deb: configure
+	@./scripts/make-deb.sh $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
