@@ -5,16 +5,20 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure deps run test bench fuzz screenshots terminals clean format web install deb
+.PHONY: all configure deps build-deps run test bench fuzz screenshots terminals clean format web install deb
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-configure: deps
+configure: build-deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 deps:
 	@./scripts/install-deps.sh
+
+# What building needs, on every supported host (the tests' browsers and terminals are Debian's own).
+build-deps:
+	@./scripts/install-deps.sh build
 
 # Only the program is built. Its status is 1 after every run, as the original's was: that one ends
 # quietly, any other is passed on.

@@ -2,19 +2,30 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs every Debian package the build, the tests and the programs need, when one is missing.
 #   install-deps.sh            what make, make test and make run need
+#   install-deps.sh build      only what make, make run, make install and make deb need (every supported
+#                              host has these, Ubuntu included)
 #   install-deps.sh terminals  also the terminal emulators of make terminals
+#   install-deps.sh dist       also the cross compiler, debootstrap and qemu of make dist and portability
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev
   libopenmpt-dev libsdl2-dev libxmp-dev
-  console-data ansilove libvterm-dev tmux clang llvm clang-format clang-tidy
-  libtelnet-dev python3-pyte
-  xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core
-  libncurses-dev tecnoballz-data
-  emscripten node-acorn chromium-headless-shell
+  console-data libvterm-dev clang llvm
+  libtelnet-dev libncurses-dev
 )
+if [ "${1:-}" != build ]; then
+  packages+=(
+    ansilove tmux clang-format clang-tidy python3-pyte
+    xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core
+    tecnoballz-data
+    emscripten node-acorn chromium-headless-shell
+  )
+fi
+if [ "${1:-}" = dist ]; then
+  packages+=(debootstrap qemu-user-static g++-aarch64-linux-gnu xz-utils)
+fi
 if [ "${1:-}" = terminals ]; then
   # sakura stands for every VTE terminal; foot runs in cage, a Wayland compositor in an X window.
   packages+=(rxvt-unicode mlterm zutty kitty alacritty foot cage xwayland sakura)
@@ -24,7 +35,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # The web page's npm parts need npm; a node that comes with its own counts.
-command -v npm >/dev/null || missing+=(npm)
+[ "${1:-}" = build ] || command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""
