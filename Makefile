@@ -5,7 +5,7 @@ TESTBUILD  ?= build/asan
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure deps build-deps run test bench fuzz screenshots terminals clean format web install deb
+.PHONY: all configure deps build-deps run test bench fuzz screenshots terminals clean format web install deb dist portability
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,6 +62,16 @@ install: configure
 # A Debian package of the install (prefix /usr) for this machine's architecture: build/vaskapp_VERSION_ARCH.deb.
 deb: configure
 	@./scripts/make-deb.sh $(BUILD)
+
+# The release archives build/dist/vaskapp-VERSION-linux-{x86_64,aarch64}.tar.gz, for glibc 2.31 and newer.
+# The first run downloads Debian 11's libraries for the two sysroots.
+dist:
+	@./scripts/install-deps.sh dist
+	@./scripts/dist.sh build/dist
+
+# The archives in Debian 11, Debian 12 and arm64 roots (downloads Debian's packages; not in make test).
+portability: dist
+	@./scripts/portability.sh build/dist
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

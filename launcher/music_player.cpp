@@ -20,7 +20,10 @@
 #if SDL_VERSION_ATLEAST(2, 24, 0)
 #pragma weak SDL_GetDefaultAudioInfo
 #endif
+#if OPENMPT_API_VERSION_MAJOR > 0 || OPENMPT_API_VERSION_MINOR >= 5
+#define VASK_OPENMPT_CTL_TEXT 1
 #pragma weak openmpt_module_ctl_set_text
+#endif
 
 namespace launcher {
 
@@ -153,9 +156,12 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     openmpt_module* module = openmpt_module_ext_get_module(Module);
     openmpt_module_set_repeat_count(module, playMode == PlayModeLoop ? -1 : 0);
     // A DOS mixer: no Amiga filter model, no interpolation between sample points.
+#ifdef VASK_OPENMPT_CTL_TEXT
     if (&openmpt_module_ctl_set_text) {
         openmpt_module_ctl_set_text(module, "render.resampler.emulate_amiga", "0");
-    } else {
+    } else
+#endif
+    {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         openmpt_module_ctl_set(module, "render.resampler.emulate_amiga", "0");

@@ -3,10 +3,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,21 @@ int ChildStatus = LauncherExitStatus;
 // may start a door without SHELL: the door then uses /bin/sh.
 bool Door = false;
 
+// close_range's close-on-exec form came with Linux 5.11 and its wrapper with glibc 2.34; Debian 11
+// has neither, so the call goes straight to the kernel and an older one gets the descriptors one by one.
+#ifndef __NR_close_range
+#define __NR_close_range 436
+#endif
+constexpr unsigned CloseRangeCloseOnExec = 1u << 2;
+
+void MarkDescriptorsCloseOnExec() {
+    if (syscall(__NR_close_range, 3u, ~0u, CloseRangeCloseOnExec) == 0) return;
+    rlimit limit;
+    const int last =
+        getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? int(limit.rlim_cur) : 65536;
+    for (int fd = 3; fd < last; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 pid_t StartInterpreter(const char* shell, const char* fileName) {
     // The path reaches the interpreter in a variable, so it never parses it; a variable rather than $0
     // because fish and the C shells have no $0 for -c.
@@ -46,7 +62,7 @@ pid_t StartInterpreter(const char* shell, const char* fileName) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         // Nothing the Launcher or its libraries opened (an audio recording, a sound server's
         // socket) reaches the child.
-        if (!Door) close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+        if (!Door) MarkDescriptorsCloseOnExec();
         if (posix_spawn(&child, shell, nullptr, &attributes, argv, environ) != 0) child = -1;
         posix_spawnattr_destroy(&attributes);
     }
