@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""make portability: the release archives in fresh Debian roots, as a sysop would run them.
+
+    portability.py DIST_DIR BUILD_DIR [ROOT ...]
+
+Makes each root with debootstrap (Debian 11 and 12 for x86-64, Debian 11 for arm64 run through
+qemu-user-static), with only the runtime libraries a user installs (SDL2, libopenmpt), unpacks the
+archive of its architecture into /opt/vaskapp and runs: `vaskapp --version`; a whole headless
+interview through the packaged program, its application file compared with the golden one; a whole
+door session over a socket pair, typed by the tests' telnet client page by page. Prints a table; a
+step that did not run says so and why. The status is 1 when any step did not pass.
+BUILD_DIR is a build tree with the tests' door_page_dump (the expected pages).
+"""
+import glob
+import os
+import re
+import shlex
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+ROOTS = {
+    # name: (Debian suite, Debian architecture, archive architecture)
+    "debian11-amd64": ("bullseye", "amd64", "x86_64"),
+    "debian12-amd64": ("bookworm", "amd64", "x86_64"),
+    "debian11-arm64": ("bullseye", "arm64", "aarch64"),
+}
+RUNTIME = "libsdl2-2.0-0,libopenmpt0"
+GOLDEN = os.path.join(SOURCE, "tests/data/e2e/full.app")
+KEYS = os.path.join(SOURCE, "tests/data/e2e/full.keys")
+ENVIRONMENT = ["PATH=/usr/bin:/bin", "HOME=/", "TERM=xterm", "SHELL=/bin/sh"]
+STEP_TIMEOUT = 600
+
+
+class StepFailed(Exception):
+    pass
+
+
+def host_arch():
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+
+
+def mirror():
+    for path in glob.glob("/etc/apt/sources.list.d/*.sources") + ["/etc/apt/sources.list"]:
+        try:
+            text = open(path).read()
+        except OSError:
+            continue
+        found = re.search(r"^(?:URIs:\s*|deb\s+)(http\S+/debian)\s*$", text, re.M) or \
+            re.search(r"^deb\s+(http\S+/debian)\s", text, re.M)
+        if found:
+            return found.group(1)
+    return "http://deb.debian.org/debian"
+
+
+def register_qemu(arch):
+    """Foreign programs in a root start through qemu: the kernel's binfmt_misc entry, which
+    qemu-user-static's own file describes (a machine with systemd registers it at boot)."""
+    entry = f"/proc/sys/fs/binfmt_misc/qemu-{arch}"
+    if os.path.exists(entry):
+        return
+    if not os.path.exists("/proc/sys/fs/binfmt_misc/register"):
+        subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", "/proc/sys/fs/binfmt_misc"],
+                       capture_output=True)
+    conf = f"/usr/lib/binfmt.d/qemu-{arch}.conf"
+    if not os.path.exists(conf):
+        raise StepFailed(f"{conf} is missing (qemu-user-static not installed)")
+    try:
+        with open("/proc/sys/fs/binfmt_misc/register", "w") as register:
+            register.write(open(conf).read().strip())
+    except OSError as e:
+        raise StepFailed(f"cannot register qemu-{arch} with binfmt_misc: {e}")
+
+
+def make_root(path, suite, arch):
+    if os.path.exists(os.path.join(path, ".complete")):
+        return
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    log = path + ".log"
+    foreign = arch != host_arch()
+    command = ["debootstrap", "--variant=minbase", f"--arch={arch}", f"--include={RUNTIME}"]
+    if foreign:
+        register_qemu("aarch64")
+        command.append("--foreign")
+    with open(log, "w") as out:
+        done = subprocess.run(command + [suite, path, mirror()], stdout=out, stderr=subprocess.STDOUT)
+        if done.returncode == 0 and foreign:
+            shutil.copy("/usr/bin/qemu-aarch64-static", os.path.join(path, "usr/bin"))
+            done = subprocess.run(["chroot", path, "/debootstrap/debootstrap", "--second-stage"],
+                                  stdout=out, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        tail = open(log).read().strip().splitlines()[-3:]
+        raise StepFailed(f"debootstrap {suite} {arch} failed: {' / '.join(tail)} (whole log: {log})")
+    open(os.path.join(path, ".complete"), "w").close()
+
+
+def in_root(root, script, **options):
+    """Runs a shell script in the root with /proc and /dev, in a mount namespace of its own (the
+    mounts go with it), with the plain environment a board or a login gives."""
+    inner = " && ".join([
+        f"mount -t proc proc {shlex.quote(root)}/proc",
+        f"mount --rbind /dev {shlex.quote(root)}/dev",
+        f"exec chroot {shlex.quote(root)} /usr/bin/env -i {' '.join(ENVIRONMENT)} /bin/sh -c {shlex.quote(script)}",
+    ])
+    return subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", inner], **options)
+
+
+def run_in_root(root, script, timeout=STEP_TIMEOUT):
+    process = in_root(root, script, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise StepFailed(f"no end within {timeout} s")
+    return process.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+
+
+def install_archive(root, archive):
+    target = os.path.join(root, "opt/vaskapp")
+    shutil.rmtree(target, ignore_errors=True)
+    os.makedirs(target)
+    subprocess.run(["tar", "-xzf", archive, "-C", target, "--strip-components=1"], check=True)
+
+
+def step_version(root, version):
+    status, out, err = run_in_root(root, "/opt/vaskapp/bin/vaskapp --version")
+    if status != 0 or f"vaskapp {version}" not in out:
+        raise StepFailed(f"status {status}: {(out + err).strip()[:300]}")
+    return out.splitlines()[0]
+
+
+def step_interview(root):
+    work = os.path.join(root, "srv/interview")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shutil.copy(KEYS, os.path.join(work, "full.keys"))
+    # The device menu's key (4: no music) from standard input, the interview from the key script.
+    status, out, err = run_in_root(
+        root, "cd /srv/interview && printf 4 | VASK_DISPLAY=headless VASK_KEYS=full.keys "
+              "SDL_AUDIODRIVER=dummy /opt/vaskapp/bin/vaskapp >/dev/null")
+    written = sorted(set(os.listdir(work)) - {"full.keys"})
+    if status != 1:
+        raise StepFailed(f"status {status} (1 expected): {err.strip()[:300]}")
+    if written != ["NyxRay.APP"]:
+        raise StepFailed(f"left {written} instead of NyxRay.APP: {err.strip()[:300]}")
+    if open(os.path.join(work, "NyxRay.APP"), "rb").read() != open(GOLDEN, "rb").read():
+        raise StepFailed("NyxRay.APP differs from the golden file")
+    return "NyxRay.APP equal to the golden file"
+
+
+def step_door(root, pages):
+    import door_harness as h
+    from telnet_client import SYNCTERM_ANSWERS, TelnetClient
+    door = os.path.join(root, "srv/door")
+    shutil.rmtree(door, ignore_errors=True)
+    for folder in ["work", "out"]:
+        os.makedirs(os.path.join(door, folder))
+    ours, theirs = socket.socketpair()
+    errors = open(os.path.join(door, "stderr"), "wb")
+    process = in_root(root, "cd /srv/door/work && exec /opt/vaskapp/bin/vaskapp --stdio --telnet "
+                            "--out /srv/door/out --log /srv/door/door.log",
+                      stdin=theirs, stdout=theirs, stderr=errors, start_new_session=True)
+    theirs.close()
+    client = TelnetClient(ours, answers=SYNCTERM_ANSWERS)
+    try:
+        h.type_script(client, pages, h.key_script(KEYS), font=True)
+        h.wait_closed(client)
+        status = process.wait(timeout=60)
+    except (AssertionError, subprocess.TimeoutExpired) as e:
+        process.kill()
+        raise StepFailed(str(e).splitlines()[0][:300])
+    finally:
+        ours.close()
+        errors.close()
+    written = os.listdir(os.path.join(door, "out"))
+    if status != 0 or written != ["NyxRay.APP"]:
+        raise StepFailed(f"status {status}, out folder {written}: {open(os.path.join(door, 'stderr')).read()[:300]}")
+    if open(os.path.join(door, "out/NyxRay.APP"), "rb").read() != open(GOLDEN, "rb").read():
+        raise StepFailed("NyxRay.APP differs from the golden file")
+    log = open(os.path.join(door, "door.log")).read()
+    if "file written NyxRay.APP" not in log:
+        raise StepFailed(f"log line: {log.strip()[:200]}")
+    return f"{len(pages)} pages as the headless run, file equal to the golden, log: file written"
+
+
+def main():
+    dist, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    names = sys.argv[3:] or list(ROOTS)
+    os.environ["VASK_BUILD_DIR"] = build
+    os.environ["VASK_SOURCE_DIR"] = SOURCE
+    sys.path.insert(0, os.path.join(SOURCE, "tests/door"))
+    import door_harness as h
+    version = re.search(r"project\(vaskapp VERSION ([0-9.]+)", open(os.path.join(SOURCE, "CMakeLists.txt")).read()).group(1)
+    pages = None
+    pages_error = None
+    try:
+        pages = h.headless_pages(KEYS, expect_file=GOLDEN)
+    except Exception as e:  # the expected pages are the host's; without them the door step cannot run
+        pages_error = str(e)
+    rows = []
+    for name in names:
+        suite, arch, archive_arch = ROOTS[name]
+        root = os.path.join(dist, "roots", name)
+        archive = os.path.join(dist, f"vaskapp-{version}-linux-{archive_arch}.tar.gz")
+        steps = [("vaskapp --version", lambda: step_version(root, version)),
+                 ("headless interview", lambda: step_interview(root)),
+                 ("door session", lambda: step_door(root, pages))]
+        try:
+            if not os.path.exists(archive):
+                raise StepFailed(f"{archive} is missing (make dist)")
+            started = time.monotonic()
+            make_root(root, suite, arch)
+            install_archive(root, archive)
+            rows.append((name, "root and archive", "passed", f"{time.monotonic() - started:.0f} s"))
+        except (StepFailed, subprocess.CalledProcessError, OSError) as e:
+            rows.append((name, "root and archive", "FAILED", str(e)))
+            rows += [(name, step, "not run", "no root") for step, _ in steps]
+            continue
+        for step, run in steps:
+            if step == "door session" and pages is None:
+                rows.append((name, step, "not run", f"no expected pages: {pages_error}"))
+                continue
+            started = time.monotonic()
+            try:
+                detail = run()
+                rows.append((name, step, "passed", f"{detail} ({time.monotonic() - started:.1f} s)"))
+            except StepFailed as e:
+                rows.append((name, step, "FAILED", str(e)))
+            print(f"{name}: {rows[-1][1]}: {rows[-1][2]}", file=sys.stderr, flush=True)
+    print("| root | step | result | detail |")
+    print("|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(cell.replace("|", "/").replace("\n", " ") for cell in row) + " |")
+    return 0 if all(row[2] == "passed" for row in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
