@@ -70,7 +70,7 @@ dist:
 	@./scripts/dist.sh build/dist
 
 # The archives in Debian 11, Debian 12 and arm64 roots (downloads Debian's packages; not in make test).
-portability: dist
+portability: dist deb
 	@./scripts/portability.sh build/dist
 
 format:

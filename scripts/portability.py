@@ -45,6 +45,13 @@ def host_arch():
     return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
 
 
+def host_suite():
+    try:
+        return re.search(r"^VERSION_CODENAME=(\S+)", open("/etc/os-release").read(), re.M).group(1)
+    except (OSError, AttributeError):
+        return None
+
+
 def mirror():
     for path in glob.glob("/etc/apt/sources.list.d/*.sources") + ["/etc/apt/sources.list"]:
         try:
@@ -100,13 +107,13 @@ def make_root(path, suite, arch):
     open(os.path.join(path, ".complete"), "w").close()
 
 
-def in_root(root, script, **options):
+def in_root(root, script, environment=ENVIRONMENT, **options):
     """Runs a shell script in the root with /proc and /dev, in a mount namespace of its own (the
     mounts go with it), with the plain environment a board or a login gives."""
     inner = " && ".join([
         f"mount -t proc proc {shlex.quote(root)}/proc",
         f"mount --rbind /dev {shlex.quote(root)}/dev",
-        f"exec chroot {shlex.quote(root)} /usr/bin/env -i {' '.join(ENVIRONMENT)} /bin/sh -c {shlex.quote(script)}",
+        f"exec chroot {shlex.quote(root)} /usr/bin/env -i {' '.join(environment)} /bin/sh -c {shlex.quote(script)}",
     ])
     return subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", inner], **options)
 
@@ -154,17 +161,15 @@ def step_interview(root):
     return "NyxRay.APP equal to the golden file"
 
 
-def step_door(root, pages):
+def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT):
+    """A whole interview typed over a socket pair into the door started in the root by command, in
+    the folder state (a path in the root); the application file lands in out, the log line in log."""
     import door_harness as h
     from telnet_client import SYNCTERM_ANSWERS, TelnetClient
-    door = os.path.join(root, "srv/door")
-    shutil.rmtree(door, ignore_errors=True)
-    for folder in ["work", "out"]:
-        os.makedirs(os.path.join(door, folder))
+    host = lambda path: os.path.join(root, path.lstrip("/"))  # noqa: E731
     ours, theirs = socket.socketpair()
-    errors = open(os.path.join(door, "stderr"), "wb")
-    process = in_root(root, "cd /srv/door/work && exec /opt/vaskapp/bin/vaskapp --stdio --telnet "
-                            "--out /srv/door/out --log /srv/door/door.log",
+    errors = open(host(state) + ".stderr", "wb")
+    process = in_root(root, f"cd {shlex.quote(state)} && exec {command}", environment,
                       stdin=theirs, stdout=theirs, stderr=errors, start_new_session=True)
     theirs.close()
     client = TelnetClient(ours, answers=SYNCTERM_ANSWERS)
@@ -178,15 +183,51 @@ def step_door(root, pages):
     finally:
         ours.close()
         errors.close()
-    written = os.listdir(os.path.join(door, "out"))
+    written = os.listdir(host(out))
     if status != 0 or written != ["NyxRay.APP"]:
-        raise StepFailed(f"status {status}, out folder {written}: {open(os.path.join(door, 'stderr')).read()[:300]}")
-    if open(os.path.join(door, "out/NyxRay.APP"), "rb").read() != open(GOLDEN, "rb").read():
+        raise StepFailed(f"status {status}, out folder {written}: {open(host(state) + '.stderr').read()[:300]}")
+    if open(os.path.join(host(out), "NyxRay.APP"), "rb").read() != open(GOLDEN, "rb").read():
         raise StepFailed("NyxRay.APP differs from the golden file")
-    log = open(os.path.join(door, "door.log")).read()
-    if "file written NyxRay.APP" not in log:
-        raise StepFailed(f"log line: {log.strip()[:200]}")
+    text = open(host(log)).read()
+    if "file written NyxRay.APP" not in text:
+        raise StepFailed(f"log line: {text.strip()[:200]}")
     return f"{len(pages)} pages as the headless run, file equal to the golden, log: file written"
+
+
+def step_door(root, pages):
+    door = os.path.join(root, "srv/door")
+    shutil.rmtree(door, ignore_errors=True)
+    for folder in ["work", "out"]:
+        os.makedirs(os.path.join(door, folder))
+    return door_session(root, pages, "/opt/vaskapp/bin/vaskapp --stdio --telnet --out /srv/door/out "
+                        "--log /srv/door/door.log", "/srv/door/work", "/srv/door/out", "/srv/door/door.log")
+
+
+def step_package(root, package, pages):
+    """apt installs the package (its dependencies from Debian's archive), then a door session through
+    the command line of its service unit, in the unit's state folder, as systemd starts it for each
+    connection of the socket unit (Accept=yes, the connection as standard input and output)."""
+    if not package:
+        raise StepFailed("no package for this root (make deb on a host of its release)")
+    shutil.copy(package, os.path.join(root, "tmp"))
+    status, out, err = run_in_root(root, "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "
+                                         f"./tmp/{os.path.basename(package)} >/dev/null")
+    if status != 0:
+        raise StepFailed(f"apt-get install: status {status}: {err.strip()[-300:]}")
+    unit = open(os.path.join(root, "usr/lib/systemd/system/vaskapp@.service")).read()
+    command = re.search(r"^ExecStart=(.*)$", unit, re.M).group(1)
+    state = re.search(r"^WorkingDirectory=(.*)$", unit, re.M).group(1)
+    if "Accept=yes" not in open(os.path.join(root, "usr/lib/systemd/system/vaskapp.socket")).read():
+        raise StepFailed("the socket unit does not accept connections one by one")
+    host_state = os.path.join(root, state.lstrip("/"))
+    shutil.rmtree(host_state, ignore_errors=True)
+    os.makedirs(os.path.join(host_state, "apps"))  # StateDirectory= makes both
+    out = re.search(r"--out (\S+)", command).group(1)
+    log = re.search(r"--log (\S+)", command).group(1)
+    # systemd gives a service no SHELL.
+    plain = [v for v in ENVIRONMENT if not v.startswith("SHELL=")]
+    detail = door_session(root, pages, command, state, os.path.join(state, out), os.path.join(state, log), plain)
+    return f"installed by apt; unit's command line: {detail}"
 
 
 def main():
@@ -211,6 +252,9 @@ def main():
         steps = [("vaskapp --version", lambda: step_version(root, version)),
                  ("headless interview", lambda: step_interview(root)),
                  ("door session", lambda: step_door(root, pages))]
+        if suite == host_suite() and arch == host_arch():
+            package = (glob.glob(os.path.join(build, f"vaskapp_{version}_{arch}.deb")) or [None])[0]
+            steps.append(("package and its units", lambda: step_package(root, package, pages)))
         try:
             if not os.path.exists(archive):
                 raise StepFailed(f"{archive} is missing (make dist)")
@@ -223,7 +267,7 @@ def main():
             rows += [(name, step, "not run", "no root") for step, _ in steps]
             continue
         for step, run in steps:
-            if step == "door session" and pages is None:
+            if step in ("door session", "package and its units") and pages is None:
                 rows.append((name, step, "not run", f"no expected pages: {pages_error}"))
                 continue
             started = time.monotonic()
