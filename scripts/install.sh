@@ -20,5 +20,7 @@ if [ -n "$destdir" ]; then
   rm -f "$probe"
   destdir=$(realpath "$destdir")
 fi
-cmake --build "$build" --target vaskapp appgen
+targets=(vaskapp appgen)
+ninja -C "$build" -t targets all 2>/dev/null | grep -q '^vaskkit:' && targets+=(vaskkit)
+cmake --build "$build" --target "${targets[@]}"
 DESTDIR="$destdir" cmake --install "$build" --prefix "$prefix" --strip

@@ -58,7 +58,7 @@ for entry in "${entries[@]}"; do
   package=${entry%% *}
   least=$(echo "$entry" | sed -n 's/.*(>= \(.*\))/\1/p')
   old=${wanted[$package]-}
-  if [ -z "${old}" ] || { [ -n "$least" ] && dpkg --compare-leasts "$least" gt "$old"; }; then
+  if [ -z "${old}" ] || { [ -n "$least" ] && dpkg --compare-versions "$least" gt "$old"; }; then
     wanted[$package]=${least:-${old:- }}
   fi
 done

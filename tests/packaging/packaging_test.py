@@ -212,7 +212,7 @@ class DebianPackage(unittest.TestCase):
         cls.out = tempfile.TemporaryDirectory(prefix="vask-deb-")
         result = run([os.path.join(SOURCE, "scripts/make-deb.sh"), BUILD], cwd=SOURCE,
                      env=dict(os.environ, VASK_DEB_COMPRESSION="gzip", VASK_DEB_DIR=cls.out.name))
-        if result.returncode != 0:
+        if result.returncode != 0 or result.stderr:
             raise AssertionError(result.stdout + result.stderr)
         cls.deb = result.stdout.strip().splitlines()[-1]
 
@@ -226,6 +226,8 @@ class DebianPackage(unittest.TestCase):
         control = run(["dpkg-deb", "-f", self.deb]).stdout
         self.assertIn(f"Architecture: {arch}\n", control)
         depends = re.search(r"^Depends: (.*)$", control, re.M).group(1)
+        names = [entry.split()[0] for entry in depends.split(", ")]
+        self.assertEqual(len(names), len(set(names)), depends)
         for package in ["libc6", "libopenmpt0", "libsdl2-2.0-0", "libtelnet2"]:
             with self.subTest(package=package):
                 self.assertRegex(depends, rf"(^|, ){re.escape(package)}\b")
@@ -237,6 +239,22 @@ class DebianPackage(unittest.TestCase):
                      "./usr/share/doc/vaskapp/copyright"]:
             with self.subTest(path=path):
                 self.assertRegex(listing, rf" root/root .*{re.escape(path)}$".replace("$", "(\n|$)"))
+
+    def test_refused_on_another_architecture(self):
+        """The same package claiming a foreign architecture: dpkg will not install it."""
+        native = run(["dpkg", "--print-architecture"]).stdout.strip()
+        foreign = "arm64" if native != "arm64" else "amd64"
+        with tempfile.TemporaryDirectory() as tmp:
+            tree, copy = os.path.join(tmp, "tree"), os.path.join(tmp, "foreign.deb")
+            self.assertEqual(run(["dpkg-deb", "-R", self.deb, tree]).returncode, 0)
+            control = os.path.join(tree, "DEBIAN/control")
+            text = read(control).replace(f"Architecture: {native}\n", f"Architecture: {foreign}\n")
+            with open(control, "w") as file:
+                file.write(text)
+            self.assertEqual(run(["dpkg-deb", "--root-owner-group", "-Zgzip", "-b", tree, copy]).returncode, 0)
+            result = run(["dpkg", "--dry-run", "-i", copy])
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn(f"package architecture ({foreign}) does not match system ({native})", result.stderr)
 
     def test_unpacks_and_runs(self):
         with tempfile.TemporaryDirectory() as root:
