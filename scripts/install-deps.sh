@@ -5,7 +5,8 @@
 #   install-deps.sh build      only what make, make run, make install and make deb need (every supported
 #                              host has these, Ubuntu included)
 #   install-deps.sh terminals  also the terminal emulators of make terminals
-#   install-deps.sh dist       also the cross compiler, debootstrap and qemu of make dist and portability
+#   install-deps.sh dist       the build's, and the cross compiler, debootstrap and qemu of make dist and
+#                              make portability
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -15,16 +16,17 @@ packages=(
   console-data libvterm-dev clang llvm
   libtelnet-dev libncurses-dev
 )
-if [ "${1:-}" != build ]; then
+if [ "${1:-}" != build ] && [ "${1:-}" != dist ]; then
   packages+=(
-    ansilove tmux clang-format clang-tidy python3-pyte
+    ansilove tmux clang-format clang-tidy python3-pyte groff-base systemd
     xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core
     tecnoballz-data
     emscripten node-acorn chromium-headless-shell
   )
 fi
 if [ "${1:-}" = dist ]; then
-  packages+=(debootstrap qemu-user-static g++-aarch64-linux-gnu xz-utils)
+  # make portability also drives the door with the tests' telnet client.
+  packages+=(debootstrap qemu-user-static g++-aarch64-linux-gnu xz-utils python3-pyte)
 fi
 if [ "${1:-}" = terminals ]; then
   # sakura stands for every VTE terminal; foot runs in cage, a Wayland compositor in an X window.
@@ -35,7 +37,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # The web page's npm parts need npm; a node that comes with its own counts.
-[ "${1:-}" = build ] || command -v npm >/dev/null || missing+=(npm)
+case "${1:-}" in build | dist) ;; *) command -v npm >/dev/null || missing+=(npm) ;; esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""
