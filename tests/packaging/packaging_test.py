@@ -137,7 +137,10 @@ class Installed(unittest.TestCase):
                     self.assertLess(time.monotonic(), deadline, "no log line")
                     time.sleep(0.02)
                 self.assertRegex(read(log), r"connection lost \d+m\d+s\n$")
-                self.assertFalse([n for n in os.listdir(state) if n.startswith(".vaskrun")])
+                # The launcher removes what it unpacked once the door has ended.
+                while [n for n in os.listdir(state) if n.startswith(".vaskrun")]:
+                    self.assertLess(time.monotonic(), deadline, "the unpacked program stays behind")
+                    time.sleep(0.02)
             finally:
                 os.killpg(server.pid, 15)
                 server.wait(timeout=WAIT)
