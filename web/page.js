@@ -281,9 +281,11 @@ function draw() {
   }
   // Only the part that changed (the cursor's cell, blinking cells) goes to the canvas.
   const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, at, w * h * 4);
+  const dirtyWidth = program._vask_dirty(2), dirtyHeight = program._vask_dirty(3);
   context2d.putImageData(new ImageData(pixels, w, h), 0, 0, program._vask_dirty(0), program._vask_dirty(1),
-                         program._vask_dirty(2), program._vask_dirty(3));
+                         dirtyWidth, dirtyHeight);
   vask.frames++;
+  if (vask.drawn && vask.drawn.length < 4096) vask.drawn.push(dirtyWidth * dirtyHeight);
   if (vask.presentMs.length < 4096) vask.presentMs.push(performance.now() - started);
   if (vask.firstFrameMs === null) {
     vask.firstFrameMs = performance.now();
@@ -412,4 +414,5 @@ if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
     .catch((error) => say(`The program could not start: ${error}`, true));
   vask.waiting = () => program !== null && program._vask_waiting_for_key() === 1;
   vask.pending = () => (program ? program._vask_pending_keys() : 0);
+  vask.screenText = () => (program ? program.UTF8ToString(program._vask_page_text()) : '');
 }
