@@ -208,6 +208,7 @@ function typeKey(key, code = key, ctrl = false, alt = false, meta = false) {
 }
 // From the first key the program is given, leaving the page would lose the interview: ask first.
 function started() {
+  drawSoon();
   if (!vask.ended && !vask.underway) vask.underway = true;
 }
 window.addEventListener('beforeunload', (e) => {
@@ -255,13 +256,33 @@ function fit() {
            cssHeight: (540 * exact) / ratio, smooth: true };
 }
 
+// Drawn at every animation frame while the program runs; while it rests at a key wait (or has
+// ended) only when the cursor or a blinking character changes, or a key, a tap or a resize comes.
+let frameRequested = false;
+let restTimer = null;
 function present() {
+  frameRequested = false;
   try {
     draw();
   } finally {
+    if (program._vask_resting()) {
+      restTimer = setTimeout(() => { restTimer = null; drawSoon(); }, program._vask_next_blink_ms() + 1);
+    } else {
+      drawSoon();
+    }
+  }
+}
+function drawSoon() {
+  if (restTimer !== null) {
+    clearTimeout(restTimer);
+    restTimer = null;
+  }
+  if (!frameRequested && program) {
+    frameRequested = true;
     requestAnimationFrame(present);
   }
 }
+new ResizeObserver(() => drawSoon()).observe(stage);  // a window, or the lines around the picture
 
 function draw() {
   const size = fit();
@@ -282,8 +303,10 @@ function draw() {
   // Only the part that changed (the cursor's cell, blinking cells) goes to the canvas.
   const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, at, w * h * 4);
   const dirtyWidth = program._vask_dirty(2), dirtyHeight = program._vask_dirty(3);
-  context2d.putImageData(new ImageData(pixels, w, h), 0, 0, program._vask_dirty(0), program._vask_dirty(1),
-                         dirtyWidth, dirtyHeight);
+  if (dirtyWidth > 0) {
+    context2d.putImageData(new ImageData(pixels, w, h), 0, 0, program._vask_dirty(0), program._vask_dirty(1),
+                           dirtyWidth, dirtyHeight);
+  }
   vask.frames++;
   if (vask.drawn && vask.drawn.length < 4096) vask.drawn.push(dirtyWidth * dirtyHeight);
   if (vask.presentMs.length < 4096) vask.presentMs.push(performance.now() - started);
@@ -292,12 +315,13 @@ function draw() {
     say('Choose the sound device: press 1 (Sound Blaster), 2 (PC speaker), 3 (Sound Source) or 4 (no sound).');
     setUpAudio();
   }
-  mirrorSoon();
+  if (program._vask_page_serial() !== mirrored) mirrorSoon();
 }
 
 // The screen as text for screen readers: the whole page in a region they can read, and the page's
 // title, the question at the cursor and what was typed into it announced as they change.
 let mirrorTimer = null;
+let mirrored = -1;
 function mirrorSoon() {
   if (mirrorTimer === null) mirrorTimer = setTimeout(mirror, 250);
 }
@@ -305,6 +329,7 @@ const blocks = /[\u2500-\u25ff\u00b7\u2219\u00fa\u00f9]/g;  // frames, shades, t
 const plain = (line) => line.replace(blocks, ' ').replace(/\s+/g, ' ').trim();
 function mirror() {
   mirrorTimer = null;
+  mirrored = program._vask_page_serial();
   const lines = program.UTF8ToString(program._vask_page_text()).split('\n');
   const text = lines.map(plain).filter((l) => l).join('\n');
   if (pageText.textContent !== text) pageText.textContent = text;
@@ -408,7 +433,7 @@ if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
       onRuntimeInitialized() {
         program = this;
         document.getElementById('version').textContent = this.UTF8ToString(this._vask_version());
-        requestAnimationFrame(present);
+        drawSoon();
       },
     }))
     .catch((error) => say(`The program could not start: ${error}`, true));

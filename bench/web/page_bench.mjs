@@ -50,7 +50,7 @@ console.log(`| navigation to the first frame (median of 7) | ${median(firstFrame
 console.log(`| navigation to the music engine loaded (median of 7) | ${median(engineReady).toFixed(0)} ms |`);
 
 // The intro with the Sound Blaster: main-thread time per 70 Hz frame, the canvas's share, underruns.
-const page = await browser.newPage({ viewport: { width: 1440, height: 1080 } });
+const page = await browser.newPage({ viewport: { width: 1440, height: 1140 } });  // a 1440x1080 picture
 const cdp = await page.context().newCDPSession(page);
 await cdp.send('Performance.enable');
 await page.goto(url);

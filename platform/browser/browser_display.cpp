@@ -135,30 +135,55 @@ class BrowserDisplay final : public Display {
         pc.frame = std::max(pc.frame, static_cast<uint64_t>((MonotonicNs() - startNs_) / FrameNs));
     }
 
+    // Milliseconds until the cursor or blinking characters next change on their own.
+    double MsToNextBlink(const Pc& pc) const {
+        const int64_t since = MonotonicNs() - startNs_;
+        const auto next = [&](uint64_t period) { return static_cast<int64_t>((pc.frame / period + 1) * period); };
+        const int64_t frame = std::min(next(CursorBlinkFrames), next(CharacterBlinkFrames));
+        return static_cast<double>(std::max<int64_t>(frame * FrameNs - since, 0)) / 1e6;
+    }
+
     // The picture of pc scaled for a canvas; nullptr when it is what was last returned. Only the
-    // rectangle that changed since then is scaled again (dirty()).
+    // rectangle that changed since then is scaled again (dirty()). While nothing but the blink phases
+    // changes (a key wait), each phase's frame is rendered once and kept.
     const uint8_t* Picture(const Pc& pc, Aspect aspect, int scale) {
-        const uint64_t fingerprint = Fingerprint(pc, aspect, scale);
-        if (fingerprint == shown_ && !rgba_.empty()) return nullptr;
-        shown_ = fingerprint;
+        const uint64_t still = Fingerprint(pc, aspect, scale);
+        const int phase = (CharacterBlinkOn(pc.frame) ? 1 : 0) | (CursorBlinkOn(pc.frame) ? 2 : 0);
+        if (still == still_ && phase == phase_ && !rgba_.empty()) return nullptr;
+        const bool blinkOnly = still == still_;
+        const int shownPhase = phase_;
+        if (still != still_) {
+            ++pageSerial_;
+            phaseKnown_ = {};
+            phaseChangeKnown_ = {};
+        }
+        still_ = still;
+        phase_ = phase;
         const PictureSize size = ScaledPictureSize(aspect, scale);
         const bool whole = size.width != size_.width || size.height != size_.height || aspect != aspect_;
         size_ = size;
         aspect_ = aspect;
+        auto& next = phaseFrames_[phase];
+        if (!phaseKnown_[phase]) RenderFrame(pc, std::span<uint8_t, FrameBytes>(next));
+        phaseKnown_[phase] = true;
         if (whole) {
-            RenderFrame(pc, std::span<uint8_t, FrameBytes>(frame_));
             rgba_.resize(static_cast<size_t>(size_.width) * size_.height);
-            ScaleFrame(frame_.data(), aspect, scale, rgba_.data(), size_.width);
+            ScaleFrame(next.data(), aspect, scale, rgba_.data(), size_.width);
             for (uint32_t& p : rgba_) p = Rgba(p);
+            frame_ = next;
             dirty_ = {0, 0, size_.width, size_.height};
             return reinterpret_cast<const uint8_t*>(rgba_.data());
         }
-        RenderFrame(pc, std::span<uint8_t, FrameBytes>(next_));
-        const Rect changed = ChangedDots();
-        frame_.swap(next_);
+        // Between two phases of one page the same dots change every time.
+        Rect& changed = phaseChange_[shownPhase][phase];
+        if (!blinkOnly || !phaseChangeKnown_[shownPhase][phase]) changed = ChangedDots(next);
+        if (blinkOnly) phaseChangeKnown_[shownPhase][phase] = true;
+        frame_ = next;
         dirty_ = ScaleDots(changed, scale);
         return reinterpret_cast<const uint8_t*>(rgba_.data());
     }
+    // Counts changes of the page other than blinking (the page's text mirror follows it).
+    uint32_t pageSerial() const { return pageSerial_; }
     PictureSize size() const { return size_; }
     struct Rect {
         int x = 0, y = 0, width = 0, height = 0;
@@ -171,13 +196,13 @@ class BrowserDisplay final : public Display {
     // 0x00RRGGBB to the canvas's bytes R, G, B, A (little-endian words 0xAABBGGRR).
     static uint32_t Rgba(uint32_t p) { return 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF); }
 
-    // The dots of next_ that differ from frame_ (an empty rectangle when none do).
-    Rect ChangedDots() const {
+    // The dots of next that differ from frame_ (an empty rectangle when none do).
+    Rect ChangedDots(const std::array<uint8_t, FrameBytes>& next) const {
         constexpr size_t LineBytes = size_t{FrameWidth} * 3;
         int top = -1, bottom = -1, left = FrameWidth, right = -1;
         for (int y = 0; y < FrameHeight; ++y) {
             const uint8_t* a = frame_.data() + y * LineBytes;
-            const uint8_t* b = next_.data() + y * LineBytes;
+            const uint8_t* b = next.data() + y * LineBytes;
             if (std::equal(a, a + LineBytes, b)) continue;
             if (top < 0) top = y;
             bottom = y;
@@ -224,8 +249,6 @@ class BrowserDisplay final : public Display {
                                  pc.cursor.endLine,
                                  pc.cursor.column,
                                  pc.cursor.row,
-                                 static_cast<uint8_t>(CharacterBlinkOn(pc.frame)),
-                                 static_cast<uint8_t>(CursorBlinkOn(pc.frame)),
                                  static_cast<uint8_t>(aspect),
                                  static_cast<uint8_t>(scale)};
         mix(state, sizeof state);
@@ -253,9 +276,14 @@ class BrowserDisplay final : public Display {
     bool keyWait_ = false;
     int waitsSinceKeyWait_ = 0;
     bool finished_ = false;
-    uint64_t shown_ = 0;
-    std::array<uint8_t, FrameBytes> frame_{};
-    std::array<uint8_t, FrameBytes> next_{};
+    uint64_t still_ = 0;  // the fingerprint of all but the blink phases
+    int phase_ = 0;
+    uint32_t pageSerial_ = 0;
+    std::array<uint8_t, FrameBytes> frame_{};                 // what rgba_ shows
+    std::array<std::array<uint8_t, FrameBytes>, 4> phaseFrames_{};  // by character and cursor blink phase
+    std::array<bool, 4> phaseKnown_{};
+    std::array<std::array<Rect, 4>, 4> phaseChange_{};  // the dots that differ from one phase to another
+    std::array<std::array<bool, 4>, 4> phaseChangeKnown_{};
     std::vector<uint32_t> rgba_;
     PictureSize size_;
     Aspect aspect_ = Aspect::FourThree;
@@ -301,6 +329,17 @@ EMSCRIPTEN_KEEPALIVE int vask_cursor_cell() {
     const platform::Pc& pc = platform::ThePc();
     if ((pc.cursor.startLine & 0x20) != 0) return -1;  // bit 5 hides it
     return pc.cursor.row * platform::Columns + pc.cursor.column;
+}
+// Whether nothing but a key (or the clock's blinking) can change the picture: the program waits for
+// a key or has ended. Then the page draws only at the next blink, in vask_next_blink_ms.
+EMSCRIPTEN_KEEPALIVE int vask_resting() {
+    return platform::Active && (platform::Active->waitingForKey() || platform::Active->finished()) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double vask_next_blink_ms() {
+    return platform::Active ? platform::Active->MsToNextBlink(platform::ThePc()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vask_page_serial() {
+    return platform::Active ? static_cast<int>(platform::Active->pageSerial()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int vask_finished() {
     return platform::Active && platform::Active->finished() ? 1 : 0;

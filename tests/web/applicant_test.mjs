@@ -123,6 +123,20 @@ const box = (page, selector) => page.evaluate((s) => {
 const inside = (inner, outer) => inner.left >= outer.left - 0.5 && inner.top >= outer.top - 0.5 &&
                                  inner.right <= outer.right + 0.5 && inner.bottom <= outer.bottom + 0.5;
 
+// A check of the layout, repeated at animation frames until it holds (the picture follows a change
+// of its space at the next frame).
+async function eventually(page, check) {
+  const end = Date.now() + deadline;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    }
+  }
+}
+
 const scenarios = {
   async keys() {
     const { context, page, errors } = await openPage();
@@ -184,25 +198,29 @@ const scenarios = {
     for (const [width, height] of [[320, 240], [640, 480], [719, 539]]) {
       const { context, page } = await openPage({ viewport: { width, height } });
       await untilScreenHas(page, /SoundBlaster/);
-      const canvas = await box(page, '#screen'), stage = await box(page, '#stage');
-      if (!inside(canvas, { left: 0, top: 0, right: width, bottom: height }) || !inside(canvas, stage)) {
-        fail(`at ${width}x${height} the picture ${JSON.stringify(canvas)} is not all in the window`);
-      }
-      if (canvas.width < stage.width - 2 && canvas.height < stage.height - 2) {
-        fail(`at ${width}x${height} the picture ${JSON.stringify(canvas)} does not fill ${JSON.stringify(stage)}`);
-      }
+      await eventually(page, async () => {
+        const canvas = await box(page, '#screen'), stage = await box(page, '#stage');
+        if (!inside(canvas, { left: 0, top: 0, right: width, bottom: height }) || !inside(canvas, stage)) {
+          fail(`at ${width}x${height} the picture ${JSON.stringify(canvas)} is not all in ${JSON.stringify(stage)}`);
+        }
+        if (canvas.width < stage.width - 2 && canvas.height < stage.height - 2) {
+          fail(`at ${width}x${height} the picture ${JSON.stringify(canvas)} does not fill ${JSON.stringify(stage)}`);
+        }
+      });
       await context.close();
     }
     // A phone upright and on its side: the keys beside the picture, the picture as wide as it fits.
     for (const [width, height] of [[390, 844], [844, 390]]) {
       const { context, page } = await openPage({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
                                                   hasTouch: true });
-      const canvas = await box(page, '#screen'), pad = await box(page, '#pad');
-      const screen = { left: 0, top: 0, right: width, bottom: height };
-      if (!inside(canvas, screen) || !inside(pad, screen)) fail(`at ${width}x${height} the picture or the keys are off-screen`);
-      if (canvas.right > pad.left + 0.5 && canvas.bottom > pad.top + 0.5) fail(`at ${width}x${height} the keys cover the picture`);
-      if (width < height && canvas.width < width - 2) fail(`upright the picture is ${canvas.width} of ${width} wide`);
-      if (width > height && canvas.height < (height - 60) * 0.9) fail(`on its side the picture is ${canvas.height} of ${height} tall`);
+      await eventually(page, async () => {
+        const canvas = await box(page, '#screen'), pad = await box(page, '#pad');
+        const screen = { left: 0, top: 0, right: width, bottom: height };
+        if (!inside(canvas, screen) || !inside(pad, screen)) fail(`at ${width}x${height} the picture or the keys are off-screen`);
+        if (canvas.right > pad.left + 0.5 && canvas.bottom > pad.top + 0.5) fail(`at ${width}x${height} the keys cover the picture`);
+        if (width < height && canvas.width < width - 2) fail(`upright the picture is ${canvas.width} of ${width} wide`);
+        if (width > height && canvas.height < (height - 60) * 0.9) fail(`on its side the picture is ${canvas.height} of ${height} tall`);
+      });
       const labels = await page.$$eval('#pad button', (b) => b.map((e) => e.textContent));
       for (const label of ['F10 save', 'Esc', 'Enter', 'F1 help']) {
         if (!labels.includes(label)) fail(`no touch key ${label}: ${labels}`);
@@ -298,11 +316,13 @@ const scenarios = {
       const text = await page.textContent('#result');
       if (!c.expect.test(text) || (c.notExpect && c.notExpect.test(text))) fail(`after sending to ${c.url}: "${text}"`);
       if (!/Quinn\.APP/.test(text) || !/apply@vask\.example/.test(text)) fail(`the end names no file or contact: "${text}"`);
-      const picture = await box(page, '#screen'), result = await box(page, '#result');
-      if (!inside(result, { left: 0, top: 0, right: 1000, bottom: 800 }) || result.width < 200 ||
-          (picture.right > result.left && picture.bottom > result.top)) {
-        fail(`the result ${JSON.stringify(result)} is not beside the picture ${JSON.stringify(picture)}`);
-      }
+      await eventually(page, async () => {
+        const picture = await box(page, '#screen'), result = await box(page, '#result');
+        if (!inside(result, { left: 0, top: 0, right: 1000, bottom: 800 }) || result.width < 200 ||
+            (picture.right > result.left && picture.bottom > result.top)) {
+          fail(`the result ${JSON.stringify(result)} is not beside the picture ${JSON.stringify(picture)}`);
+        }
+      });
       if (!(await page.isVisible('#download'))) fail('no download button at the end');
       if (c.retry) {
         await page.click('#retry');
