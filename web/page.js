@@ -207,9 +207,12 @@ function typeKey(key, code = key, ctrl = false, alt = false, meta = false) {
   started();
 }
 // From the first key the program is given, leaving the page would lose the interview: ask first.
+const devicePrompt = 'Press 1, 2, 3 or 4 to choose the sound device (4: none).';
 function started() {
   drawSoon();
-  if (!vask.ended && !vask.underway) vask.underway = true;
+  if (vask.ended || vask.underway) return;
+  vask.underway = true;
+  if (status.textContent === devicePrompt) say('');
 }
 window.addEventListener('beforeunload', (e) => {
   if (!vask.underway) return;
@@ -312,7 +315,7 @@ function draw() {
   if (vask.presentMs.length < 4096) vask.presentMs.push(performance.now() - started);
   if (vask.firstFrameMs === null) {
     vask.firstFrameMs = performance.now();
-    say('Choose the sound device: press 1 (Sound Blaster), 2 (PC speaker), 3 (Sound Source) or 4 (no sound).');
+    say(devicePrompt);
     setUpAudio();
   }
   if (program._vask_page_serial() !== mirrored) mirrorSoon();

@@ -150,9 +150,12 @@ const scenarios = {
         e.preventDefault();
       });
     });
+    const prompt = await page.textContent('#status');
+    if (!/1, 2, 3 or 4.*sound device/.test(prompt)) fail(`the first screen's status line says "${prompt}"`);
     await page.keyboard.press('4');
     await untilWaiting(page);
     await untilScreenHas(page, /general information/);
+    if ((await page.textContent('#status')) !== '') fail('the device prompt stays after the choice');
     await page.evaluate(() => { vask.browserKeys = []; });
     const browserKeys = ['Control+v', 'Control+r', 'F5', 'F11', 'F12', 'Control+l', 'Alt+ArrowLeft', 'Control+Equal',
                          'Shift+Tab'];
