@@ -16,6 +16,7 @@ size_t Utf8Length(unsigned char lead) {
 
 // Latin-1 and Latin Extended-A from U+00C0: the plain letters each letter is written with (empty for
 // the two signs among them).
+// clang-format off
 constexpr std::string_view LatinBases[] = {
     // U+00C0
     "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
@@ -42,17 +43,23 @@ constexpr std::string_view LatinBases[] = {
     // U+0170
     "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s",
 };
+// clang-format on
 
 }  // namespace
 
 std::string_view LatinBase(char32_t c) {
     if (c >= 0xC0 && c < 0xC0 + std::size(LatinBases)) return LatinBases[c - 0xC0];
     switch (c) {
-        case 0x218: return "S";  // Romanian comma-below letters
-        case 0x219: return "s";
-        case 0x21A: return "T";
-        case 0x21B: return "t";
-        default: return {};
+        case 0x218:
+            return "S";  // Romanian comma-below letters
+        case 0x219:
+            return "s";
+        case 0x21A:
+            return "T";
+        case 0x21B:
+            return "t";
+        default:
+            return {};
     }
 }
 

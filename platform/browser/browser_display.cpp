@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
-#include "platform/key_text.h"
 #include "platform/key_feed.h"
+#include "platform/key_text.h"
 #include "platform/machine.h"
-#include "platform/snapshot.h"
 #include "platform/render/vga_renderer.h"
+#include "platform/snapshot.h"
 #include "platform/vga.h"
 #include "platform/window/frame_scaler.h"
 
@@ -138,7 +138,9 @@ class BrowserDisplay final : public Display {
     // Milliseconds until the cursor or blinking characters next change on their own.
     double MsToNextBlink(const Pc& pc) const {
         const int64_t since = MonotonicNs() - startNs_;
-        const auto next = [&](uint64_t period) { return static_cast<int64_t>((pc.frame / period + 1) * period); };
+        const auto next = [&](uint64_t period) {
+            return static_cast<int64_t>((pc.frame / period + 1) * period);
+        };
         const int64_t frame = std::min(next(CursorBlinkFrames), next(CharacterBlinkFrames));
         return static_cast<double>(std::max<int64_t>(frame * FrameNs - since, 0)) / 1e6;
     }
@@ -194,7 +196,9 @@ class BrowserDisplay final : public Display {
     static constexpr int64_t IdleSliceNs = 1'000'000'000;
 
     // 0x00RRGGBB to the canvas's bytes R, G, B, A (little-endian words 0xAABBGGRR).
-    static uint32_t Rgba(uint32_t p) { return 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF); }
+    static uint32_t Rgba(uint32_t p) {
+        return 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
 
     // The dots of next that differ from frame_ (an empty rectangle when none do).
     Rect ChangedDots(const std::array<uint8_t, FrameBytes>& next) const {
@@ -244,13 +248,9 @@ class BrowserDisplay final : public Display {
         mix(page.data(), page.size());
         mix(pc.dac.data(), pc.dac.size());
         mix(pc.font.front().data(), pc.font.size() * sizeof(GlyphBitmap));
-        const uint8_t state[] = {pc.videoMode,
-                                 pc.cursor.startLine,
-                                 pc.cursor.endLine,
-                                 pc.cursor.column,
-                                 pc.cursor.row,
-                                 static_cast<uint8_t>(aspect),
-                                 static_cast<uint8_t>(scale)};
+        const uint8_t state[] = {
+            pc.videoMode,  pc.cursor.startLine,          pc.cursor.endLine,          pc.cursor.column,
+            pc.cursor.row, static_cast<uint8_t>(aspect), static_cast<uint8_t>(scale)};
         mix(state, sizeof state);
         return h;
     }
@@ -279,7 +279,7 @@ class BrowserDisplay final : public Display {
     uint64_t still_ = 0;  // the fingerprint of all but the blink phases
     int phase_ = 0;
     uint32_t pageSerial_ = 0;
-    std::array<uint8_t, FrameBytes> frame_{};                 // what rgba_ shows
+    std::array<uint8_t, FrameBytes> frame_{};                       // what rgba_ shows
     std::array<std::array<uint8_t, FrameBytes>, 4> phaseFrames_{};  // by character and cursor blink phase
     std::array<bool, 4> phaseKnown_{};
     std::array<std::array<Rect, 4>, 4> phaseChange_{};  // the dots that differ from one phase to another

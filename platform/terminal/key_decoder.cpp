@@ -86,7 +86,8 @@ bool IsFinal(uint8_t b) {
 
 // A letter with an accent types its plain letters; other characters beyond ASCII type nothing.
 void TypeLatinBase(char32_t c, std::vector<DecodedKey>& out) {
-    for (const char letter : LatinBase(c)) out.push_back({KeyAction::Key, keys::Char(static_cast<uint8_t>(letter))});
+    for (const char letter : LatinBase(c))
+        out.push_back({KeyAction::Key, keys::Char(static_cast<uint8_t>(letter))});
 }
 
 }  // namespace
@@ -190,7 +191,9 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
             if ((byte & 0xC0) == 0x80) {
                 held_[heldLength_++] = byte;
                 if (heldLength_ == heldNeeded_) {
-                    TypeLatinBase(DecodeUtf8(std::string_view(reinterpret_cast<const char*>(held_.data()), heldLength_)), out);
+                    TypeLatinBase(DecodeUtf8(std::string_view(reinterpret_cast<const char*>(held_.data()),
+                                                              heldLength_)),
+                                  out);
                     Reset();
                 }
                 return;

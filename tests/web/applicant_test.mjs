@@ -186,10 +186,15 @@ const scenarios = {
 
     // A paste of 1.5 million characters: cut to the type-ahead, the page goes on.
     await untilWaiting(page);
-    await page.evaluate(() => navigator.clipboard.writeText('x'.repeat(1500000)));
+    await page.evaluate(() => {
+      // What the paste left waiting, before the program can take any of it.
+      window.addEventListener('paste', () => { vask.afterPaste = vask.pending(); });
+      return navigator.clipboard.writeText('x'.repeat(1500000));
+    });
     await page.keyboard.press('Control+V');
-    const pending = await page.evaluate(() => vask.pending());
-    if (pending < 1000 || pending > 16384) fail(`a long paste left ${pending} keys waiting`);
+    await page.waitForFunction(() => vask.afterPaste !== undefined, null, { timeout: deadline });
+    const pending = await page.evaluate(() => vask.afterPaste);
+    if (pending < 16000 || pending > 16384) fail(`a long paste left ${pending} keys waiting`);
     const frames = await page.evaluate(() => vask.frames);
     await page.waitForFunction((f) => vask.frames > f, frames, { timeout: deadline });
     if (errors.length) fail(`page errors: ${errors.join('; ')}`);

@@ -38,7 +38,7 @@ TEST(BrowserKeys, KeyboardEventsBecomeBiosWords) {
         {"é", "Digit2", false, false, false, {'e'}},  // a letter with an accent: its plain letter
         {"ß", "Minus", false, false, false, {'s', 's'}},
         {"£", "Digit3", false, false, false, {keys::Char(0x9C)}},  // code page 437
-        {"@", "KeyQ", true, true, false, {keys::Char('@')}},  // AltGr
+        {"@", "KeyQ", true, true, false, {keys::Char('@')}},       // AltGr
         // Ctrl-S is F10 on any layout: the physical S key decides.
         {"s", "KeyS", true, false, false, {keys::F10}},
         {"S", "KeyS", true, false, false, {keys::F10}},
@@ -69,10 +69,11 @@ TEST(BrowserKeys, TypedTextBecomesOneWordPerCharacter) {
         {"Nyx", {'N', 'y', 'x'}},
         {"a\r\nb\nc\rd", {'a', keys::Enter, 'b', keys::Enter, 'c', keys::Enter, 'd'}},
         {"ü€ß\t", {'u', 's', 's'}},  // the euro sign and the tab are left out
-        {"Zoë Łucja Ørsted", {'Z', 'o', 'e', ' ', 'L', 'u', 'c', 'j', 'a', ' ', 'O', 'r', 's', 't', 'e', 'd'}},
+        {"Zoë Łucja Ørsted",
+         {'Z', 'o', 'e', ' ', 'L', 'u', 'c', 'j', 'a', ' ', 'O', 'r', 's', 't', 'e', 'd'}},
         {"Zoe\xCC\x88", {'Z', 'o', 'e'}},  // a combining accent types nothing
-        {"½£ж×", {0xAB, 0x9C}},              // signs in the code page stay its own; others type nothing
-        {"x\xC3", {'x'}},         // a sequence cut short ends the text
+        {"½£ж×", {0xAB, 0x9C}},            // signs in the code page stay its own; others type nothing
+        {"x\xC3", {'x'}},                  // a sequence cut short ends the text
         {"", {}},
     };
     for (const auto& c : cases) {
