@@ -271,16 +271,15 @@ const scenarios = {
     // Leaving during the interview asks first.
     {
       const { context, page } = await openPage();
-      const dialogs = [];
-      page.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss(); });
+      const dialog = page.waitForEvent('dialog', { timeout: deadline });
       await page.keyboard.press('4');
       await untilWaiting(page);
       await page.keyboard.press('N');
       await untilWaiting(page);
       await page.close({ runBeforeUnload: true });
-      await page.waitForFunction(() => true).catch(() => {});
-      const end = Date.now() + deadline;
-      while (!dialogs.length && Date.now() < end) await new Promise((resolve) => setImmediate(resolve));
+      const asked = await dialog;
+      const dialogs = [asked.type()];
+      await asked.dismiss();
       if (!dialogs.includes('beforeunload')) fail(`leaving an interview asked nothing (${dialogs})`);
       await context.close();
     }
