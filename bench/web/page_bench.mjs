@@ -14,7 +14,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 
 // Transfer sizes, as sent plain and gzip-compressed.
-const own = ['index.html', 'page.js', 'vaskapp.js', 'vaskapp.wasm', 'music.mod', 'music.worklet.js'];
+const own = ['index.html', 'page.js', 'group.js', 'favicon.svg', 'vaskapp.js', 'vaskapp.wasm', 'music.mod', 'music.worklet.js'];
 const engine = ['libopenmpt.worklet.js'];
 function sizes(files) {
   let plain = 0, gzip = 0;
