@@ -9,9 +9,14 @@
 
 namespace platform {
 
+// The plain letters a Latin letter with an accent (or a ligature, or ß) is typed as, since the program
+// takes ASCII only in its fields: "e" for é and ë, "ss" for ß, "AE" for Æ; empty for anything else.
+std::string_view LatinBase(char32_t c);
 // The word that types one character, or nothing when code page 437 lacks it (or it is a control).
 std::optional<uint16_t> KeyWordForCharacter(char32_t c);
-// One word per character; a line break (CR LF, CR or LF) is Enter; characters the code page lacks
+// The words one character types: its plain letters, else its code page 437 word, else none.
+void AppendKeyWords(char32_t c, std::vector<uint16_t>& out);
+// The words of each character; a line break (CR LF, CR or LF) is Enter; characters the code page lacks
 // are left out, and a sequence cut short ends the text.
 std::vector<uint16_t> KeyWordsForText(std::string_view utf8);
 

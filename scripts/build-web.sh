@@ -19,6 +19,10 @@ if [ ! -f "$build/web-obj/build.ninja" ]; then
     -DVASK_WEB_OUTPUT="$build/web" -DVASK_NPM_MODULES="$npm_dir/node_modules" >/dev/null
 fi
 cmake --build "$build/web-obj"
+# The group's settings, empty until the group fills them in (a group's own file is never replaced).
+if [ ! -f "$build/web/config.json" ]; then
+  printf '{ "submissionUrl": "", "contact": "", "sourceUrl": "" }\n' >"$build/web/config.json"
+fi
 # The source beside the page, for the page's "source" link.
 if git -C "$source" rev-parse HEAD >/dev/null 2>&1; then
   git -C "$source" archive --format=tar.gz -o "$build/web/source.tar.gz" HEAD

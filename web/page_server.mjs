@@ -9,7 +9,7 @@ export const browserPath = '/usr/bin/chromium-headless-shell';
 export const playwrightPath = (build) => path.join(path.resolve(build), 'npm/node_modules/playwright-core/index.mjs');
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.json': 'application/json' };
+                '.json': 'application/json', '.svg': 'image/svg+xml', '.txt': 'text/plain; charset=utf-8' };
 
 // Serves pageDir on 127.0.0.1 at a free port; `handle(req, res, url)` may answer a request first
 // (returning true). Resolves to { server, origin }.

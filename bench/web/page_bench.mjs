@@ -14,7 +14,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 
 // Transfer sizes, as sent plain and gzip-compressed.
-const own = ['index.html', 'page.js', 'vaskapp.js', 'vaskapp.wasm', 'music.mod', 'music.worklet.js'];
+const own = ['index.html', 'page.js', 'group.js', 'favicon.svg', 'vaskapp.js', 'vaskapp.wasm', 'music.mod', 'music.worklet.js'];
 const engine = ['libopenmpt.worklet.js'];
 function sizes(files) {
   let plain = 0, gzip = 0;
@@ -50,7 +50,7 @@ console.log(`| navigation to the first frame (median of 7) | ${median(firstFrame
 console.log(`| navigation to the music engine loaded (median of 7) | ${median(engineReady).toFixed(0)} ms |`);
 
 // The intro with the Sound Blaster: main-thread time per 70 Hz frame, the canvas's share, underruns.
-const page = await browser.newPage({ viewport: { width: 1440, height: 1080 } });
+const page = await browser.newPage({ viewport: { width: 1440, height: 1140 } });  // a 1440x1080 picture
 const cdp = await page.context().newCDPSession(page);
 await cdp.send('Performance.enable');
 await page.goto(url);
@@ -72,11 +72,18 @@ console.log(`| main thread per 70 Hz frame during the intro (${seconds.toFixed(1
 console.log(`| rendering, scaling and drawing one changed picture at 1440x1080 (median of ${present.frames}) | ${median(present.ms).toFixed(2)} ms |`);
 console.log(`| audio underruns during the intro | ${statsAfter.underrunEvents - statsBefore.underrunEvents} (${((statsAfter.underrunDuration - statsBefore.underrunDuration) * 1000).toFixed(0)} ms) |`);
 
-// Waiting for a key at the first page: the program wakes each frame, the canvas stays as it is.
+// Waiting for a key at the first page: the program sleeps until a key, the page draws only the
+// cursor's blinks. The whole main thread (Chromium's own painting and compositing of each blink
+// included, in software here), and the page's own share (the program's picture and the canvas call).
+await page.waitForFunction((until) => Date.now() >= until, Date.now() + 1000, { polling: 500 });
+await page.evaluate(() => { vask.presentMs = []; });
 const idleBefore = await task();
 const idleStarted = Date.now();
-await page.waitForFunction((until) => Date.now() >= until, idleStarted + 3000, { polling: 500 });
+await page.waitForFunction((until) => Date.now() >= until, idleStarted + 5000, { polling: 1000 });
 const idleSeconds = (Date.now() - idleStarted) / 1000;
-console.log(`| main thread while waiting for a key (${idleSeconds.toFixed(1)} s) | ${(100 * ((await task()) - idleBefore) / idleSeconds).toFixed(1)}% of a core |`);
+const idleBusy = (await task()) - idleBefore;
+const idleOwn = await page.evaluate(() => ({ ms: vask.presentMs.reduce((a, b) => a + b, 0), draws: vask.presentMs.length }));
+console.log(`| main thread while waiting for a key (${idleSeconds.toFixed(1)} s, ${idleOwn.draws} blinks drawn) | ${(100 * idleBusy / idleSeconds).toFixed(1)}% of a core |`);
+console.log(`| of which the page's own drawing | ${(idleOwn.ms / 10 / idleSeconds).toFixed(2)}% of a core |`);
 await browser.close();
 server.close();

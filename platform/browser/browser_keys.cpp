@@ -27,21 +27,22 @@ constexpr std::array<std::pair<std::string_view, uint16_t>, 22> NamedKeys = {{
 
 }  // namespace
 
-std::optional<uint16_t> KeyWordForDomKey(const DomKeyEvent& event) {
+std::vector<uint16_t> KeyWordsForDomKey(const DomKeyEvent& event) {
     // Ctrl-S saves the answers, as F10 does, on any layout (the physical S key).
-    if (event.ctrl && !event.alt && !event.meta && event.code == "KeyS") return keys::F10;
+    if (event.ctrl && !event.alt && !event.meta && event.code == "KeyS") return {keys::F10};
     const bool altGr = event.ctrl && event.alt;
-    if (event.meta || ((event.ctrl || event.alt) && !altGr)) return std::nullopt;
+    if (event.meta || ((event.ctrl || event.alt) && !altGr)) return {};
     for (const auto& [name, word] : NamedKeys) {
-        if (name == event.key) return altGr ? std::nullopt : std::optional<uint16_t>(word);
+        if (name == event.key) return altGr ? std::vector<uint16_t>() : std::vector<uint16_t>{word};
     }
     // One character: the key types it ("Dead", "Shift", "Unidentified" are longer).
     const std::string_view key = event.key;
-    if (key.empty()) return std::nullopt;
+    std::vector<uint16_t> words;
+    if (key.empty()) return words;
     const auto lead = static_cast<unsigned char>(key[0]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length != key.size()) return std::nullopt;
-    return KeyWordForCharacter(DecodeUtf8(key));
+    if (length == key.size()) AppendKeyWords(DecodeUtf8(key), words);
+    return words;
 }
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 #pragma once
 // Browser keyboard events (KeyboardEvent key and code) as the PC's BIOS keyboard words.
 #include <cstdint>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,8 +15,8 @@ struct DomKeyEvent {
     bool meta = false;
 };
 
-// The word a key press types, or nothing when the page should leave the key to the browser (Ctrl-R,
+// The words a key press types (two for ß), or none for a key the program has no use for (Ctrl-R,
 // F12, a lone Shift). Ctrl-S is F10; AltGr (Ctrl and Alt together) types its character.
-std::optional<uint16_t> KeyWordForDomKey(const DomKeyEvent& event);
+std::vector<uint16_t> KeyWordsForDomKey(const DomKeyEvent& event);
 
 }  // namespace platform

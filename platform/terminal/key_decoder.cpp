@@ -3,7 +3,9 @@
 
 #include <array>
 
+#include "platform/cp437.h"
 #include "platform/key_script.h"
+#include "platform/key_text.h"
 
 namespace platform::terminal {
 
@@ -82,10 +84,23 @@ bool IsFinal(uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
+// A letter with an accent types its plain letters; other characters beyond ASCII type nothing.
+void TypeLatinBase(char32_t c, std::vector<DecodedKey>& out) {
+    for (const char letter : LatinBase(c))
+        out.push_back({KeyAction::Key, keys::Char(static_cast<uint8_t>(letter))});
+}
+
 }  // namespace
+
+// Bytes of a UTF-8 character that never completed came from a client sending code page 437 (a door's).
+void KeyDecoder::TypeHeldAsCp437(std::vector<DecodedKey>& out) {
+    for (int i = 0; i < heldLength_; ++i) TypeLatinBase(Cp437ToUnicode[held_[i]], out);
+    heldLength_ = 0;
+}
 
 void KeyDecoder::Reset() {
     state_ = State::Ground;
+    heldLength_ = 0;
     ss3_ = privateMarker_ = intermediate_ = false;
     firstParam_ = -1;
     paramIndex_ = 0;
@@ -172,6 +187,20 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
             length_ = 1;
             Feed(byte, out);
             return;
+        case State::Text:
+            if ((byte & 0xC0) == 0x80) {
+                held_[heldLength_++] = byte;
+                if (heldLength_ == heldNeeded_) {
+                    TypeLatinBase(DecodeUtf8(std::string_view(reinterpret_cast<const char*>(held_.data()),
+                                                              heldLength_)),
+                                  out);
+                    Reset();
+                }
+                return;
+            }
+            TypeHeldAsCp437(out);
+            Reset();
+            break;
         case State::Skip:
             if (IsFinal(byte) || byte == 0x1B) {
                 Reset();
@@ -194,7 +223,18 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
         }
     }
     if (byte > 0x20 && byte < 0x7F) out.push_back({KeyAction::Key, keys::Char(byte)});
-    // Other control bytes and every non-ASCII byte are ignored.
+    if (byte >= 0xC2 && byte <= 0xF4) {
+        // A UTF-8 lead byte, or a code page 437 character the next byte tells apart.
+        state_ = State::Text;
+        held_[0] = byte;
+        heldLength_ = 1;
+        heldNeeded_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    } else if (byte >= 0x80) {
+        held_[0] = byte;
+        heldLength_ = 1;
+        TypeHeldAsCp437(out);
+    }
+    // Other control bytes are ignored.
 }
 
 void KeyDecoder::Finish(uint8_t finalByte, std::vector<DecodedKey>& out) {
@@ -220,6 +260,7 @@ void KeyDecoder::Finish(uint8_t finalByte, std::vector<DecodedKey>& out) {
 
 void KeyDecoder::Expire(std::vector<DecodedKey>& out) {
     if (state_ == State::Escape) out.push_back({KeyAction::Key, keys::Esc});
+    if (state_ == State::Text) TypeHeldAsCp437(out);
     Reset();
 }
 

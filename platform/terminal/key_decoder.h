@@ -2,7 +2,9 @@
 #pragma once
 // Terminal input bytes to the PC's BIOS keyboard words. Table-driven: escape sequences of the common
 // terminals (CSI, SS3, the Linux console's function keys, modifier forms) map to extended keys;
-// anything else that starts with ESC is swallowed up to its end and never typed as text.
+// anything else that starts with ESC is swallowed up to its end and never typed as text. A letter with
+// an accent, in UTF-8 or in code page 437, types its plain letters (é as e); other non-ASCII does nothing.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,10 +33,11 @@ class KeyDecoder {
     bool Pending() const { return state_ != State::Ground; }
 
   private:
-    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Skip };
+    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Skip, Text };
 
     void Finish(uint8_t finalByte, std::vector<DecodedKey>& out);
     void Reset();
+    void TypeHeldAsCp437(std::vector<DecodedKey>& out);
 
     State state_ = State::Ground;
     bool ss3_ = false;
@@ -43,6 +46,9 @@ class KeyDecoder {
     int firstParam_ = -1;  // -1: none given
     int paramIndex_ = 0;
     int length_ = 0;
+    std::array<uint8_t, 4> held_{};  // a character's bytes so far (State::Text)
+    int heldLength_ = 0;
+    int heldNeeded_ = 0;
 };
 
 // Maximum bytes of one sequence before it is treated as garbage and skipped to its end.

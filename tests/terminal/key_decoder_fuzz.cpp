@@ -28,13 +28,15 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Free input: only known keys, and no more printable characters than printable bytes.
+    // Free input: only known keys, and no more printable characters than printable bytes, plus two
+    // for a byte beyond ASCII (a letter with an accent types at most two plain ones).
     KeyDecoder decoder;
     std::vector<DecodedKey> out;
     size_t printableBytes = 0;
     for (size_t i = 0; i < size; ++i) {
         decoder.Feed(data[i], out);
         if (data[i] > 0x20 && data[i] < 0x7F) ++printableBytes;
+        if (data[i] >= 0x80) printableBytes += 2;
         if (i % 7 == 6) decoder.Expire(out);  // a timeout now and then
     }
     decoder.Expire(out);

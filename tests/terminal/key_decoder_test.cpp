@@ -57,7 +57,20 @@ const Case Cases[] = {
     {"esc_then_enter", "\x1b\r", {keys::Esc, keys::Enter}},
     {"esc_esc", "\x1b\x1b", {keys::Esc, keys::Esc}},
     {"other_controls_ignored", "\x01\x02\x04\x05\x11\x1f", {}},
-    {"non_ascii_ignored", "\xc3\xa9x\xe2\x82\xac", {'x'}},
+    // Beyond ASCII a letter with an accent types its plain letters, in UTF-8 or a door client's
+    // code page 437; other characters type nothing.
+    {"utf8_accents_plain", "\xc3\xa9x\xe2\x82\xac", {'e', 'x'}},
+    {"utf8_letters",
+     "Zo\xc3\xab \xc5\x81\xc3\x9f\xc3\x86",
+     {'Z', 'o', 'e', keys::Space, 'L', 's', 's', 'A', 'E'}},
+    {"utf8_others_ignored", "\xf0\x9f\x98\x80\xd0\xb6\xc2\xbd!", {'!'}},
+    {"cp437_letters", "Zo\x89 \x82\x9a", {'Z', 'o', 'e', keys::Space, 'e', 'U'}},
+    {"cp437_sharp_s_then_ascii", "\xe1x", {'s', 's', 'x'}},
+    {"cp437_sharp_s_last", "\xe1", {'s', 's'}},  // held for the timeout, as a lone ESC
+    {"cp437_box_drawing_ignored",
+     "\xc4"
+     "a\xb3",
+     {'a'}},
     {"alt_letter_ignored", "\x1bq", {}},
     // Arrows: normal and application cursor mode, modifiers, rxvt.
     {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {keys::Up, keys::Down, keys::Right, keys::Left}},

@@ -15,7 +15,7 @@ add_dependencies(terminal_e2e_tests appgen)
 
 # The decoder is compiled into the target so that libFuzzer's coverage reaches it.
 vask_fuzz(key_decoder_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/key_decoder_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/platform/terminal/key_decoder.cpp SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
+  ${PROJECT_SOURCE_DIR}/platform/terminal/key_decoder.cpp ${PROJECT_SOURCE_DIR}/platform/key_text.cpp SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
 
 # The program in a real xterm under Xvfb: no white flashes through the fades, the terminal given back
 # exactly (palette, main screen, cursor). Skipped when Xvfb or xterm is missing.

@@ -92,9 +92,9 @@ const { server, origin } = await servePage(pageDir, (req, res, url) => {
 
 const browser = await launchBrowser(build, ['--autoplay-policy=user-gesture-required']);
 
-// A fresh page at 4:3 scale 2 (1440x1080), with a record of special keys that reached the browser.
+// A fresh page at 4:3 scale 2 (a 1440x1080 picture between the header and the status line), with a record of special keys that reached the browser.
 async function openPage() {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 1080 }, deviceScaleFactor: 1,
+  const context = await browser.newContext({ viewport: { width: 1440, height: 1140 }, deviceScaleFactor: 1,
                                              acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];

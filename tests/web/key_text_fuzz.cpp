@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for pasted text and browser key names: no crash, only character words and Enter, never
-// more words than bytes; a key name types at most one word.
+// more words than bytes; a key name types at most two words (ß).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view code =
         split == std::string_view::npos ? std::string_view() : text.substr(split + 1);
     const uint8_t mods = size ? data[size - 1] : 0;
-    const auto word =
-        platform::KeyWordForDomKey({key, code, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0});
-    if (word && platform::keys::CharacterOf(*word) >= 0x20) Check(TextWord(*word));
+    const std::vector<uint16_t> keyWords =
+        platform::KeyWordsForDomKey({key, code, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0});
+    Check(keyWords.size() <= 2);
+    for (const uint16_t word : keyWords) {
+        if (platform::keys::CharacterOf(word) >= 0x20) Check(TextWord(word));
+    }
     return 0;
 }

@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page as applicants meet it, in a real browser (Debian's chromium-headless-shell through
+// playwright-core) with real key presses, taps and a real clipboard:
+//   keys      only the program's keys are kept from the browser; Ctrl-V pastes (letters with accents
+//             as their plain letters), a 1.5-million-character paste is cut to the type-ahead
+//   windows   small windows show the whole picture; a phone, upright and on its side, gets the
+//             program's keys beside the picture and a picture as wide as it can be
+//   phone     the whole interview typed with the touch keys and the on-screen keyboard's text
+//   leaving   the browser asks before an interview under way is left; a file that cannot be written
+//             keeps the screen blinking and the status line says so
+//   end       the file, its download and the submission's result beside the picture; a refused or
+//             failed submission says where to send the file, a retry sends it
+//   reader    the screen's text, the title and the question for screen readers; the links by keyboard
+//             and by tap; a line for a browser without JavaScript; the favicon, no console error
+//   idle      at a key wait only the changed cells go to the canvas
+// Exit status 77 when the browser or the page is missing.
+//   node applicant_test.mjs <build dir> <source dir>
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import { browserPath, launchBrowser, playwrightPath, servePage } from '../../web/page_server.mjs';
+
+const [build, source] = process.argv.slice(2).map((p) => path.resolve(p));
+const pageDir = path.join(build, 'web');
+for (const needed of [browserPath, path.join(pageDir, 'vaskapp.wasm'), playwrightPath(build)]) {
+  if (!fs.existsSync(needed)) {
+    console.log(`skipped: ${needed} is missing`);
+    process.exit(77);
+  }
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vask-applicant-'));
+const deadline = 60000;
+const fail = (message) => { throw new Error(message); };
+
+// The group's endpoints: /submit answers with the statuses queued in `answers` (then 201).
+const submissions = [];
+const answers = [];
+let config = {};
+const { server, origin } = await servePage(pageDir, (req, res, url) => {
+  if (req.method === 'POST' && url.pathname === '/submit') {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const answer = answers.length ? answers.shift() : 201;
+      if (answer < 300) submissions.push({ name: req.headers['x-application-file'], body: Buffer.concat(chunks) });
+      res.writeHead(answer).end();
+    });
+    return true;
+  }
+  if (url.pathname === '/config.json') {
+    res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(config));
+    return true;
+  }
+  return false;
+});
+// Another origin that answers everything but allows no page to read it (no CORS headers).
+const foreign = http.createServer((req, res) => { req.resume(); res.writeHead(200).end('ok'); });
+await new Promise((resolve) => foreign.listen(0, '127.0.0.1', resolve));
+const foreignUrl = `http://127.0.0.1:${foreign.address().port}/submit`;
+// A port nothing listens on.
+const closed = http.createServer();
+await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
+const closedUrl = `http://127.0.0.1:${closed.address().port}/submit`;
+await new Promise((resolve) => closed.close(resolve));
+
+const browser = await launchBrowser(build);
+
+async function openPage(options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 800 }, acceptDownloads: true, ...options });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+  await page.goto(`${origin}/index.html`);
+  if (options.javaScriptEnabled !== false) {
+    await page.waitForFunction(() => window.vask && vask.firstFrameMs !== null, null, { timeout: deadline });
+  }
+  return { context, page, errors };
+}
+
+const untilWaiting = (page) =>
+  page.waitForFunction(() => vask.waiting() && vask.pending() === 0, null, { timeout: deadline });
+const screenText = (page) => page.evaluate(() => vask.screenText());
+async function untilScreenHas(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(vask.screenText()), pattern.source,
+                             { timeout: deadline }).catch(async () => fail(`the screen never showed ${pattern}:\n${await screenText(page)}`));
+}
+
+// Key scripts ({Name} keys, plain text) as key presses, each when the program waits for a key.
+const keyNames = { Enter: 'Enter', Esc: 'Escape', Up: 'ArrowUp', Down: 'ArrowDown', F1: 'F1', F10: 'F10' };
+function scriptSteps(text) {
+  const steps = [];
+  for (const part of text.replace(/\n/g, '').split(/(\{[A-Za-z0-9]+\})/)) {
+    if (!part) continue;
+    const name = part.match(/^\{(.+)\}$/);
+    steps.push(name ? { key: keyNames[name[1]] || fail(`key ${part}`) } : { text: part });
+  }
+  return steps;
+}
+async function typeScript(page, text) {
+  for (const step of scriptSteps(text)) {
+    if (step.key) {
+      await untilWaiting(page);
+      await page.keyboard.press(step.key);
+    } else {
+      for (const c of step.text) {
+        await untilWaiting(page);
+        await page.keyboard.press(c === ' ' ? 'Space' : c);
+      }
+    }
+  }
+}
+const quitOnly = fs.readFileSync(path.join(source, 'tests/data/e2e/quit_only.keys'), 'utf8');
+const quitOnlyApp = fs.readFileSync(path.join(source, 'tests/data/e2e/quit_only.app'));
+
+// Where an element is on the screen, in CSS pixels.
+const box = (page, selector) => page.evaluate((s) => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+}, selector);
+const inside = (inner, outer) => inner.left >= outer.left - 0.5 && inner.top >= outer.top - 0.5 &&
+                                 inner.right <= outer.right + 0.5 && inner.bottom <= outer.bottom + 0.5;
+
+// A check of the layout, repeated at animation frames until it holds (the picture follows a change
+// of its space at the next frame).
+async function eventually(page, check) {
+  const end = Date.now() + deadline;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    }
+  }
+}
+
+const scenarios = {
+  async keys() {
+    const { context, page, errors } = await openPage();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+    // Keys the browser keeps: seen after the page's handler, then stopped so the test page stays.
+    await page.evaluate(() => {
+      vask.browserKeys = [];
+      window.addEventListener('keydown', (e) => {
+        if (!vask.browserKeys) return;
+        vask.browserKeys.push({ key: e.key, kept: e.defaultPrevented });
+        e.preventDefault();
+      });
+    });
+    const prompt = await page.textContent('#status');
+    if (!/1, 2, 3 or 4.*sound device/.test(prompt)) fail(`the first screen's status line says "${prompt}"`);
+    await page.keyboard.press('4');
+    await untilWaiting(page);
+    await untilScreenHas(page, /general information/);
+    if ((await page.textContent('#status')) !== '') fail('the device prompt stays after the choice');
+    await page.evaluate(() => { vask.browserKeys = []; });
+    const browserKeys = ['Control+v', 'Control+r', 'F5', 'F11', 'F12', 'Control+l', 'Alt+ArrowLeft', 'Control+Equal',
+                         'Shift+Tab'];
+    for (const key of browserKeys) await page.keyboard.press(key);
+    const kept = await page.evaluate(() => vask.browserKeys.filter((k) => k.kept).map((k) => k.key));
+    if (kept.length) fail(`the page kept browser keys from the browser: ${kept.join(' ')}`);
+    // The program's own keys are kept (the handle field takes the letters).
+    await page.evaluate(() => { vask.browserKeys = []; });
+    for (const key of ['a', 'Backspace', 'Home', 'End', 'ArrowLeft', 'ArrowRight', 'Insert', 'Insert', 'Delete']) {
+      await untilWaiting(page);
+      await page.keyboard.press(key);
+    }
+    const leaked = await page.evaluate(() => vask.browserKeys.filter((k) => !k.kept).map((k) => k.key));
+    if (leaked.length) fail(`program keys reached the browser: ${leaked.join(' ')}`);
+    await page.evaluate(() => { vask.browserKeys = null; });
+
+    // A real paste: Ctrl-V with text on the clipboard; letters with accents come as plain letters.
+    await page.evaluate(() => navigator.clipboard.writeText('Zoë Ørsted'));
+    await untilWaiting(page);
+    await page.keyboard.press('Control+V');
+    await untilScreenHas(page, /handle \(Zoe Orsted/);
+    // Typed letters with accents too (a French layout's key 2, through the browser's input).
+    await untilWaiting(page);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'é', code: 'Digit2', text: 'é' });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'é', code: 'Digit2' });
+    await untilScreenHas(page, /handle \(Zoe Orstede/);
+
+    // A paste of 1.5 million characters: cut to the type-ahead, the page goes on.
+    await untilWaiting(page);
+    await page.evaluate(() => {
+      // What the paste left waiting, before the program can take any of it.
+      window.addEventListener('paste', () => { vask.afterPaste = vask.pending(); });
+      return navigator.clipboard.writeText('x'.repeat(1500000));
+    });
+    await page.keyboard.press('Control+V');
+    await page.waitForFunction(() => vask.afterPaste !== undefined, null, { timeout: deadline });
+    const pending = await page.evaluate(() => vask.afterPaste);
+    if (pending < 16000 || pending > 16384) fail(`a long paste left ${pending} keys waiting`);
+    const frames = await page.evaluate(() => vask.frames);
+    await page.waitForFunction((f) => vask.frames > f, frames, { timeout: deadline });
+    if (errors.length) fail(`page errors: ${errors.join('; ')}`);
+    await context.close();
+  },
+
+  async windows() {
+    // Small windows: the whole picture inside the window, as large as the space between the lines.
+    for (const [width, height] of [[320, 240], [640, 480], [719, 539]]) {
+      const { context, page } = await openPage({ viewport: { width, height } });
+      await untilScreenHas(page, /SoundBlaster/);
+      await eventually(page, async () => {
+        const canvas = await box(page, '#screen'), stage = await box(page, '#stage');
+        if (!inside(canvas, { left: 0, top: 0, right: width, bottom: height }) || !inside(canvas, stage)) {
+          fail(`at ${width}x${height} the picture ${JSON.stringify(canvas)} is not all in ${JSON.stringify(stage)}`);
+        }
+        if (canvas.width < stage.width - 2 && canvas.height < stage.height - 2) {
+          fail(`at ${width}x${height} the picture ${JSON.stringify(canvas)} does not fill ${JSON.stringify(stage)}`);
+        }
+      });
+      await context.close();
+    }
+    // A phone upright and on its side: the keys beside the picture, the picture as wide as it fits.
+    for (const [width, height] of [[390, 844], [844, 390]]) {
+      const { context, page } = await openPage({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
+                                                  hasTouch: true });
+      await eventually(page, async () => {
+        const canvas = await box(page, '#screen'), pad = await box(page, '#pad');
+        const screen = { left: 0, top: 0, right: width, bottom: height };
+        if (!inside(canvas, screen) || !inside(pad, screen)) fail(`at ${width}x${height} the picture or the keys are off-screen`);
+        if (canvas.right > pad.left + 0.5 && canvas.bottom > pad.top + 0.5) fail(`at ${width}x${height} the keys cover the picture`);
+        if (width < height && canvas.width < width - 2) fail(`upright the picture is ${canvas.width} of ${width} wide`);
+        if (width > height && canvas.height < (height - 60) * 0.9) fail(`on its side the picture is ${canvas.height} of ${height} tall`);
+      });
+      const labels = await page.$$eval('#pad button', (b) => b.map((e) => e.textContent));
+      for (const label of ['F10 save', 'Esc', 'Enter', 'F1 help']) {
+        if (!labels.includes(label)) fail(`no touch key ${label}: ${labels}`);
+      }
+      await context.close();
+    }
+  },
+
+  async phone() {
+    // The whole interview on a phone: the touch keys and the on-screen keyboard's text.
+    config = { submissionUrl: `${origin}/submit` };
+    const { context, page, errors } = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                                       isMobile: true, hasTouch: true });
+    await page.tap('#screen');
+    const script = fs.readFileSync(path.join(source, 'tests/data/e2e/full.keys'), 'utf8');
+    const steps = [{ text: '1' }, ...scriptSteps(script)];
+    const download = page.waitForEvent('download', { timeout: deadline * 4 });
+    download.catch(() => {});  // awaited below unless a step fails first
+    for (const step of steps) {
+      await untilWaiting(page);
+      if (step.key) {
+        await page.tap(`#pad button[data-key="${step.key}"]`);
+      } else {
+        await page.keyboard.insertText(step.text);
+      }
+    }
+    const file = await download;
+    const saved = path.join(work, 'phone.app');
+    await file.saveAs(saved);
+    if (!fs.readFileSync(saved).equals(fs.readFileSync(path.join(source, 'tests/data/e2e/full.app')))) {
+      fail('the file typed on the phone differs from full.app');
+    }
+    await page.waitForFunction(() => /received/.test(document.getElementById('result').textContent), null,
+                               { timeout: deadline });
+    if (errors.length) fail(`page errors: ${errors.join('; ')}`);
+    await context.close();
+  },
+
+  async leaving() {
+    // Leaving during the interview asks first.
+    {
+      const { context, page } = await openPage();
+      const dialog = page.waitForEvent('dialog', { timeout: deadline });
+      await page.keyboard.press('4');
+      await untilWaiting(page);
+      await page.keyboard.press('N');
+      await untilWaiting(page);
+      await page.close({ runBeforeUnload: true });
+      const asked = await dialog;
+      const dialogs = [asked.type()];
+      await asked.dismiss();
+      if (!dialogs.includes('beforeunload')) fail(`leaving an interview asked nothing (${dialogs})`);
+      await context.close();
+    }
+    // A handle that makes no file name: the error blinks on, the status line says what happened.
+    const { context, page } = await openPage();
+    await page.keyboard.press('4');
+    await typeScript(page, 'AC/DC{F10}{F10}{Up}{Enter}');
+    await page.waitForFunction(() => vask.ended, null, { timeout: deadline });
+    const said = await page.textContent('#status');
+    if (!/could not be written/.test(said)) fail(`the status line says "${said}"`);
+    const pictures = new Set();
+    const end = Date.now() + deadline;
+    while (pictures.size < 2 && Date.now() < end) {
+      pictures.add(await page.evaluate(() => document.getElementById('screen').toDataURL('image/png')));
+      await page.waitForTimeout(100);  // between polls only
+    }
+    if (pictures.size < 2) fail('the last screen stopped blinking');
+    if (!/ERROR WRITING APPLICATION!/.test(await screenText(page))) fail('the error is not on the screen');
+    if (await page.evaluate(() => vask.underway)) fail('an ended program still counts as under way');
+    await context.close();
+  },
+
+  async end() {
+    // A refused submission first, then one that fails and is sent again: the contact, the retry.
+    const cases = [
+      { url: foreignUrl, expect: /refused.*CORS/, notExpect: /could not be reached/ },
+      { url: closedUrl, expect: /could not be reached/ },
+      { url: `${origin}/submit`, answers: [500], expect: /answered 500/, retry: true },
+    ];
+    for (const c of cases) {
+      config = { submissionUrl: c.url, contact: 'apply@vask.example' };
+      answers.splice(0, answers.length, ...(c.answers || []));
+      const { context, page } = await openPage();
+      await page.keyboard.press('4');
+      const download = page.waitForEvent('download', { timeout: deadline });
+      download.catch(() => {});  // awaited below unless a step fails first
+      await typeScript(page, quitOnly);
+      await download;
+      await page.waitForFunction(() => /failed/.test(document.getElementById('result').textContent), null,
+                                 { timeout: deadline });
+      const text = await page.textContent('#result');
+      if (!c.expect.test(text) || (c.notExpect && c.notExpect.test(text))) fail(`after sending to ${c.url}: "${text}"`);
+      if (!/Quinn\.APP/.test(text) || !/apply@vask\.example/.test(text)) fail(`the end names no file or contact: "${text}"`);
+      await eventually(page, async () => {
+        const picture = await box(page, '#screen'), result = await box(page, '#result');
+        if (!inside(result, { left: 0, top: 0, right: 1000, bottom: 800 }) || result.width < 200 ||
+            (picture.right > result.left && picture.bottom > result.top)) {
+          fail(`the result ${JSON.stringify(result)} is not beside the picture ${JSON.stringify(picture)}`);
+        }
+      });
+      if (!(await page.isVisible('#download'))) fail('no download button at the end');
+      if (c.retry) {
+        await page.click('#retry');
+        await page.waitForFunction(() => /received/.test(document.getElementById('result').textContent), null,
+                                   { timeout: deadline });
+        const sent = submissions.pop();
+        if (!sent || sent.name !== 'Quinn.APP' || !sent.body.equals(quitOnlyApp)) fail('the retry did not send the file');
+      }
+      await context.close();
+    }
+    config = {};
+  },
+
+  async reader() {
+    const { context, page, errors } = await openPage();
+    // The links by keyboard before the program has a key: Shift-Tab reaches them, Enter follows.
+    let focused = '';
+    for (let i = 0; i < 6 && focused !== 'licence-link'; ++i) {
+      await page.keyboard.press('Shift+Tab');
+      focused = await page.evaluate(() => document.activeElement.id);
+    }
+    if (focused !== 'licence-link') fail('Shift-Tab never reached the licence link');
+    if (!(await page.isVisible('#source-link'))) fail('the source link is hidden');
+    await Promise.all([page.waitForURL(/LICENSE\.txt$/, { timeout: deadline }), page.keyboard.press('Enter')]);
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => vask.firstFrameMs !== null, null, { timeout: deadline });
+    // The screen as text: the device menu, then the page's title and the question with its answer.
+    const region = await page.$eval('#reader', (e) => e.getAttribute('aria-live'));
+    if (region !== 'polite') fail('no live region');
+    await page.waitForFunction(() => /SoundBlaster/.test(document.getElementById('page-text').textContent), null,
+                               { timeout: deadline });
+    await page.keyboard.press('4');
+    await untilWaiting(page);
+    await page.keyboard.type('Nyx');
+    await page.waitForFunction(() => /general information.*handle: Nyx/.test(document.getElementById('reader').textContent),
+                               null, { timeout: deadline })
+      .catch(async () => fail(`the live region says "${await page.textContent('#reader')}"`));
+    const tree = await page.locator('body').ariaSnapshot();
+    if (!/handle: Nyx/.test(tree) || !/general information/.test(tree)) fail(`the accessibility tree lacks the question:\n${tree}`);
+    // The favicon is there; no console error on the way.
+    const icon = await page.$eval('link[rel="icon"]', (l) => fetch(l.href).then((r) => r.ok));
+    if (!icon) fail('no favicon');
+    if (errors.length) fail(`console or page errors: ${errors.join('; ')}`);
+    await context.close();
+    // A tap follows a link on a phone.
+    {
+      const phone = await openPage({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+      await Promise.all([phone.page.waitForURL(/source\.tar\.gz$|LICENSE\.txt$/, { timeout: deadline }).catch(() => {}),
+                         phone.page.tap('#licence-link')]);
+      if (!/LICENSE\.txt$/.test(phone.page.url())) fail(`a tap on the licence link went to ${phone.page.url()}`);
+      await phone.context.close();
+    }
+    // Without JavaScript: a line that says so, not "Loading" forever.
+    const off = await openPage({ javaScriptEnabled: false });
+    const body = await off.page.textContent('body');
+    if (!/allow JavaScript/.test(body) || /Loading/.test(body)) fail(`without JavaScript the page says "${body.trim()}"`);
+    await off.context.close();
+  },
+
+  async idle() {
+    // At a key wait the cursor blinks: each change puts a cell's worth on the canvas, not the picture.
+    const { context, page } = await openPage({ viewport: { width: 1440, height: 1140 } });
+    await page.keyboard.press('4');
+    await untilWaiting(page);
+    await untilScreenHas(page, /general information/);
+    await page.evaluate(() => { vask.drawn = []; });
+    await page.waitForFunction(() => vask.drawn.length >= 4, null, { timeout: deadline });
+    const drawn = await page.evaluate(() => vask.drawn);
+    const whole = 1440 * 1080;
+    if (drawn.some((pixels) => pixels > whole / 100)) fail(`blinks redraw ${drawn.join(', ')} of ${whole} pixels`);
+    await context.close();
+  },
+};
+
+const only = process.env.VASK_SCENARIOS ? process.env.VASK_SCENARIOS.split(',') : Object.keys(scenarios);
+let failed = false;
+try {
+  for (const name of only) {
+    try {
+      await scenarios[name]();
+      console.log(`${name}: ok`);
+    } catch (error) {
+      console.error(`${name}: ${error.message}`);
+      failed = true;
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+  foreign.close();
+  if (!failed) fs.rmSync(work, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
