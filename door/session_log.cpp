@@ -11,13 +11,16 @@ namespace door {
 namespace {
 
 constexpr size_t LongestLoggedText = 64;
+constexpr size_t LongestReason = 120;
 
-std::string Printable(const std::string& text) {
+// 0x80-0x9F are controls too: a terminal reading Latin-1 takes 0x9B as CSI.
+std::string Printable(const std::string& text, size_t longest = LongestLoggedText) {
     std::string clean;
     for (char c : text) {
-        if (clean.size() == LongestLoggedText) break;
+        if (clean.size() == longest) break;
         const auto byte = static_cast<unsigned char>(c);
-        clean.push_back(byte < 0x20 || byte == 0x7F || byte == '"' ? '?' : c);
+        const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+        clean.push_back(control || byte == '"' ? '?' : c);
     }
     return clean;
 }
@@ -51,9 +54,14 @@ std::string FormatLogLine(const SessionRecord& record) {
     line += " node " + std::to_string(record.node);
     line += " alias \"" + Printable(record.alias) + "\" ";
     line += OutcomeText(record.outcome);
-    if (record.outcome == SessionOutcome::FileWritten || record.outcome == SessionOutcome::FileError)
+    if (record.outcome == SessionOutcome::FileWritten ||
+        (record.outcome == SessionOutcome::FileError && !record.fileName.empty()))
         line += " " + Printable(record.fileName);
-    line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s\n";
+    if (record.outcome == SessionOutcome::FileError && !record.reason.empty())
+        line += " (" + Printable(record.reason, LongestReason) + ")";
+    line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s";
+    if (!record.note.empty()) line += "; " + Printable(record.note, LongestReason);
+    line += "\n";
     return line;
 }
 
