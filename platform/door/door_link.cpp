@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <span>
+#include <string>
 
 #include "platform/display.h"
 
@@ -19,8 +20,18 @@ namespace platform::door_display {
 
 namespace {
 
-void MakeNonBlocking(int fd, int flags) {
-    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+bool IsSocket(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// A new open file description of the pipe or terminal fd refers to, non-blocking and private to this
+// process; -1 when there is none (a socket cannot be opened again; a plain file never blocks).
+int OpenOwnDescription(int fd, int access) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace
@@ -35,8 +46,8 @@ DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
         cfmakeraw(&raw);
         rawSet_ = tcsetattr(in, TCSANOW, &raw) == 0;
     }
-    struct stat status;
-    socket_ = fstat(out, &status) == 0 && S_ISSOCK(status.st_mode);
+    socket_ = IsSocket(out);
+    inSocket_ = IsSocket(in);
     // TCP: bytes not yet sent (those sent and not yet acknowledged are on their way); a local socket
     // or a terminal: bytes the other side has not read.
     sockaddr_storage address{};
@@ -47,15 +58,31 @@ DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
     } else if (socket_ || isatty(out)) {
         queueRequest_ = TIOCOUTQ;
     }
-    // Both read first: standard input and output may be one socket (inetd), whose flags are shared.
-    inFlags_ = fcntl(in, F_GETFL);
-    if (out != in) outFlags_ = fcntl(out, F_GETFL);
-    MakeNonBlocking(in, inFlags_);
-    if (out != in) MakeNonBlocking(out, outFlags_);
+    if (!inSocket_) {
+        ownIn_ = OpenOwnDescription(in, O_RDONLY);
+        if (ownIn_ >= 0) in_ = ownIn_;
+    }
+    if (!socket_) {
+        ownOut_ = OpenOwnDescription(out, O_WRONLY);
+        if (ownOut_ >= 0) out_ = ownOut_;
+    }
+    // Last resort (no /proc): the shared flags, given back at the end. Both are read first: input
+    // and output may be one descriptor.
+    const auto blocks = [](int fd) {
+        struct stat status;
+        return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+    };
+    const bool setIn = !inSocket_ && ownIn_ < 0 && blocks(in_), setOut = !socket_ && ownOut_ < 0 && blocks(out_);
+    if (setIn) inFlags_ = fcntl(in_, F_GETFL);
+    if (setOut) outFlags_ = fcntl(out_, F_GETFL);
+    if (setIn && inFlags_ >= 0 && !(inFlags_ & O_NONBLOCK)) fcntl(in_, F_SETFL, inFlags_ | O_NONBLOCK);
+    if (setOut && outFlags_ >= 0 && !(outFlags_ & O_NONBLOCK)) fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
 }
 
 DoorLink::~DoorLink() {
     Release();
+    if (ownIn_ >= 0) close(ownIn_);
+    if (ownOut_ >= 0) close(ownOut_);
 }
 
 // The descriptors may be shared with the board: they go back as they came.
@@ -102,7 +129,8 @@ void DoorLink::Write(std::string_view bytes) {
 void DoorLink::Flush() {
     while (!broken_ && sent_ < pending_.size()) {
         // On a socket a caller who has gone is an error here, whatever the process does with SIGPIPE.
-        const ssize_t n = socket_ ? send(out_, pending_.data() + sent_, pending_.size() - sent_, MSG_NOSIGNAL)
+        const ssize_t n = socket_ ? send(out_, pending_.data() + sent_, pending_.size() - sent_,
+                                         MSG_NOSIGNAL | MSG_DONTWAIT)
                                   : write(out_, pending_.data() + sent_, pending_.size() - sent_);
         if (n > 0) {
             sent_ += static_cast<size_t>(n);
@@ -135,7 +163,7 @@ terminal::ReadResult DoorLink::Read(std::string& out) {
     char buffer[4096];
     ssize_t n;
     do {
-        n = read(in_, buffer, sizeof buffer);
+        n = inSocket_ ? recv(in_, buffer, sizeof buffer, MSG_DONTWAIT) : read(in_, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return terminal::ReadResult::Nothing;
     if (n <= 0) return terminal::ReadResult::Ended;

@@ -47,7 +47,11 @@ class DoorLink final : public terminal::Connection {
     bool socket_ = false;
     unsigned long queueRequest_ = 0;  // the ioctl that reads the kernel's queue; 0: none
     bool sizeChanged_ = false;
-    int inFlags_ = -1, outFlags_ = -1;
+    // The board's descriptors are never made non-blocking (a crash would hand them back so): a socket is
+    // read and written with MSG_DONTWAIT, anything else through a description of our own opened anew.
+    int ownIn_ = -1, ownOut_ = -1;  // those descriptions, or -1
+    bool inSocket_ = false;
+    int inFlags_ = -1, outFlags_ = -1;  // only where no description of our own could be had
     bool rawSet_ = false;
     termios savedLine_{};
 };
