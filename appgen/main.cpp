@@ -44,6 +44,7 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     setup.telnet = session.connection.telnet || session.connection.socket;
     setup.charset = session.options.charset;
     setup.minutesLeft = session.dropFile.minutesLeft;
+    setup.boardMinutesUnread = session.dropFile.minutesUnread;
     setup.idleSeconds = session.options.idleSeconds;
     setup.node = session.dropFile.node;
     setup.screenRows = session.dropFile.screenRows;

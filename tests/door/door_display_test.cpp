@@ -3,7 +3,9 @@
 // the session's end is logged by what happened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,30 +177,60 @@ TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     EXPECT_NE(received.find(std::string(report) + "\r\n", givenBack), std::string::npos) << received;
 }
 
-// The board may share the descriptors (inetd gives one socket as both streams): they go back blocking.
-TEST(DoorDisplayTest, DescriptorsGoBackAsTheyCame) {
+// The board may share the descriptors (inetd gives one socket as both streams): the door never makes
+// them non-blocking, so that even a door killed outright hands them back as they were lent.
+TEST(DoorDisplayTest, DescriptorsStayBlockingEvenWhenTheDoorIsKilled) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+    int toDoor[2], fromDoor[2];
+    ASSERT_EQ(pipe(toDoor), 0);
+    ASSERT_EQ(pipe(fromDoor), 0);
     const int shared = dup(pair[0]);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int board = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(board, 0);
     const struct {
         const char* what;
         int in, out;
     } cases[] = {{"one socket", pair[0], pair[0]},
                  {"one socket as two descriptors", pair[0], shared},
-                 {"a pipe each way", pipeEnds[0], pipeEnds[1]}};
+                 {"a pipe each way", toDoor[0], fromDoor[1]},
+                 {"a pseudo-terminal", board, board}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t door = fork();
+        if (door == 0) {
             DoorLink link(c.in, c.out, true);
-            EXPECT_TRUE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
-            link.Release();
+            link.StartTelnet();
+            std::string keys;
+            link.Read(keys);  // nothing waits: returns at once
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            for (;;) pause();
         }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK) << "during the session";
+        EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK) << "during the session";
+        kill(door, SIGKILL);
+        waitpid(door, nullptr, 0);
         EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
         EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK);
+        {
+            DoorLink link(c.in, c.out, true);
+            link.Release();
+        }
+        EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK) << "after an orderly end";
+        EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK) << "after an orderly end";
     }
-    for (const int fd : {pair[0], pair[1], shared, pipeEnds[0], pipeEnds[1]}) close(fd);
+    for (const int fd : {pair[0], pair[1], shared, toDoor[0], toDoor[1], fromDoor[0], fromDoor[1], board, terminal})
+        close(fd);
 }
 
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
@@ -217,7 +249,10 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         {"hung up", SessionEnd::ConnectionLost, "", nullptr, "connection lost"},
         {"time up", SessionEnd::TimeUp, "", nullptr, "timed out"},
         {"idle", SessionEnd::IdleUp, "", nullptr, "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed", "file error NYX.APP"},
+        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed", "file error NYX.APP (flush failed)"},
+        {"cannot create", SessionEnd::Finished, "",
+         "appgen: cannot create the application file NYX.APP: all 99 numbered names are taken",
+         "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
     const std::string dir = vasktest::MakeTempDir("door_session_log");
     for (const Case& c : cases) {
@@ -243,6 +278,13 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     setup.typedHandle = [] { return std::string("Quinn"); };
     DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
     EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
+    // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
+    setup.logFile = dir + "/unread.log";
+    setup.boardMinutesUnread = true;
+    DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::Finished, 0);
+    EXPECT_NE(vasktest::ReadFile(setup.logFile).find("abandoned 0m0s; the drop file's minutes are no number"),
+              std::string::npos)
+        << vasktest::ReadFile(setup.logFile);
 }
 
 TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
