@@ -38,7 +38,8 @@ int OpenOwnDescription(int fd, int access) {
 
 // The size stays what the client reports (NAWS) or the drop file says: a board's pseudo-terminal often
 // claims 80x24 whatever the caller has.
-DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
+DoorLink::DoorLink(int in, int out, bool telnet, int stallLimitMs)
+    : Connection(in, out, false), stallLimitMs_(stallLimitMs), progressNs_(MonotonicNs()) {
     if (telnet) telnet_ = std::make_unique<door::TelnetFilter>();
     // Never echo, never take a key as a signal: on a board's pseudo-terminal the client does that.
     if (isatty(in) && tcgetattr(in, &savedLine_) == 0) {
@@ -114,6 +115,40 @@ void DoorLink::Queue(std::string_view bytes) {
         sent_ = 0;
     }
     pending_.append(bytes);
+    if (unsentBytes() > MostUnsentBytes) broken_ = true;
+}
+
+void DoorLink::QueueReplies(std::string_view replies) {
+    std::string kept;
+    while (!replies.empty()) {
+        const auto verb = replies.size() >= 3 && static_cast<uint8_t>(replies[0]) == 0xFF
+                              ? static_cast<uint8_t>(replies[1])
+                              : 0;
+        if (verb >= 0xFB && verb <= 0xFE) {  // WILL, WONT, DO, DONT
+            const size_t index = size_t{verb - 0xFBu} * 256 + static_cast<uint8_t>(replies[2]);
+            if (!repliesWaiting_.test(index)) kept.append(replies.substr(0, 3));
+            repliesWaiting_.set(index);
+            replies.remove_prefix(3);
+            continue;
+        }
+        // A subnegotiation (the terminal type asked for): libtelnet hands each reply over whole.
+        kept.append(replies);
+        break;
+    }
+    Queue(kept);
+}
+
+void DoorLink::CheckStall() {
+    const int queued = QueuedInKernel();
+    const int64_t now = MonotonicNs();
+    if (!HoldsUnsent() && queued == 0) {
+        progressNs_ = now;
+    } else if (queued < lastQueued_) {
+        progressNs_ = now;
+    } else if (now - progressNs_ > int64_t{stallLimitMs_} * 1000000) {
+        broken_ = true;
+    }
+    lastQueued_ = queued;
 }
 
 void DoorLink::Write(std::string_view bytes) {
@@ -135,6 +170,7 @@ void DoorLink::Flush() {
         if (n > 0) {
             sent_ += static_cast<size_t>(n);
             bytesSent_ += static_cast<uint64_t>(n);
+            progressNs_ = MonotonicNs();
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -145,6 +181,7 @@ void DoorLink::Flush() {
     }
     pending_.clear();
     sent_ = 0;
+    repliesWaiting_.reset();
 }
 
 void DoorLink::Drain(int timeoutMs) {
@@ -159,6 +196,7 @@ void DoorLink::Drain(int timeoutMs) {
 }
 
 terminal::ReadResult DoorLink::Read(std::string& out) {
+    CheckStall();
     if (broken_) return terminal::ReadResult::Ended;
     char buffer[4096];
     ssize_t n;
@@ -180,7 +218,7 @@ terminal::ReadResult DoorLink::Read(std::string& out) {
     }
     // Answers to the client's negotiation.
     if (telnet_->PendingOutput() > 0) {
-        Queue(telnet_->TakeOutput());
+        QueueReplies(telnet_->TakeOutput());
         Flush();
     }
     return terminal::ReadResult::Data;

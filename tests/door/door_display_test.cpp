@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/door/door_display.h"
 #include "platform/door/door_link.h"
 #include "platform/door/door_session.h"
 #include "platform/exit.h"
@@ -162,6 +163,89 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
         received += ReadAvailable(door.caller);
     }
     EXPECT_NE(received.find("ZZZZZZZZZZ"), std::string::npos);
+}
+
+// A caller who floods negotiation and reads nothing: each refusal waits once, however often it is asked
+// for; one who takes no output at all is gone after the stall limit, or at once past the most the
+// link holds.
+TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
+    struct Case {
+        const char* what;
+        int stallLimitMs;
+        size_t written;     // bytes of output the door writes first
+        bool floods;        // the caller sends negotiation requests for all options, again and again
+        bool endsAtOnce;    // the link is taken as gone before any time passes
+    };
+    const Case cases[] = {
+        {"refusals wait once each", 60'000, 0, true, false},
+        {"a caller who never reads is gone after the stall limit", 200, 20'000, true, false},
+        {"more output than the link holds", 60'000, DoorLink::MostUnsentBytes + 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const int small = 4096;
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        std::string flood;
+        for (int round = 0; round < 20; ++round)
+            for (int option = 0; option < 256; ++option)
+                flood += std::string("\xff") + (option % 2 ? "\xfd" : "\xfb") + static_cast<char>(option);
+        {
+            DoorLink link(pair[0], pair[0], true, c.stallLimitMs);
+            if (c.written > 0) link.Write(std::string(c.written, 'x'));
+            std::string keys;
+            size_t most = 0;
+            bool ended = false;
+            const int64_t deadline = MonotonicNs() + 20'000'000'000;
+            for (size_t at = 0; !ended && MonotonicNs() < deadline;) {
+                if (c.floods && at < flood.size()) {
+                    const ssize_t n = send(pair[1], flood.data() + at, std::min<size_t>(flood.size() - at, 3000),
+                                           MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n > 0) at += static_cast<size_t>(n);
+                }
+                ended = link.Read(keys) == platform::terminal::ReadResult::Ended;
+                most = std::max(most, link.unsentBytes());
+                if (c.endsAtOnce || (c.stallLimitMs > 1000 && at == flood.size())) break;
+            }
+            EXPECT_EQ(keys, "");
+            if (c.stallLimitMs > 1000 && !c.endsAtOnce) {
+                EXPECT_FALSE(ended);
+                EXPECT_LE(most, 4u * 256 * 3 + c.written) << "refusals waiting";
+            } else {
+                EXPECT_TRUE(ended);
+            }
+        }
+        close(pair[0]);
+        close(pair[1]);
+    }
+}
+
+// Keys flooding in while the door waits for the client's answers at the start: a bounded part of them
+// is kept, and the answer behind them is still found.
+TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string flood = std::string(100'000, 'a') + "\x1b[?1;2c";
+    ASSERT_EQ(send(pair[1], flood.data(), flood.size(), MSG_DONTWAIT), static_cast<ssize_t>(flood.size()));
+    platform::DoorSetup setup;
+    setup.inputFd = setup.outputFd = pair[0];
+    std::string error;
+    auto display = platform::MakeDoorDisplay(setup, error);
+    ASSERT_TRUE(display);
+    platform::Pc pc;
+    platform::ResetPc(pc);
+    display->Start(pc);
+    std::vector<uint16_t> keys;
+    display->TakeKeys(keys);
+    EXPECT_GT(keys.size(), 8000u);
+    EXPECT_LE(keys.size(), 16u * 1024);
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](uint16_t k) { return (k & 0xFF) != 'a'; }), 0)
+        << "the answer is no key";
+    display.reset();
+    close(pair[0]);
+    close(pair[1]);
 }
 
 // A failure at the end (a full disk under the out folder) is shown to the caller, after the page.
