@@ -147,6 +147,8 @@ void TerminalDisplay::ReadSize() {
 void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
     // The blink and resizes are redrawn while waiting; a new frame number changes nothing here.
     if (moment.reason == PresentReason::Tick) return;
+    // The program waits for the user: whatever was typed ahead has been taken.
+    if (moment.reason == PresentReason::KeyWait) bellInBurst_ = false;
     Service();
     Draw(pc);
 }
@@ -313,9 +315,12 @@ void TerminalDisplay::Suspend() {
     EnterTerminal();
 }
 
-// The terminal has no tone generator: the bell stands for the speaker.
+// The terminal has no tone generator: the bell stands for the speaker. Over a line, keys refused one
+// after another (a paste into a full field) ring it once.
 void TerminalDisplay::Tone(uint16_t hz) {
-    if (hz != 0) bell_ = true;
+    if (hz == 0 || (session_ && bellInBurst_)) return;
+    bell_ = true;
+    bellInBurst_ = true;
 }
 
 void TerminalDisplay::Finish(Pc& pc, int status) {

@@ -244,6 +244,28 @@ class SessionEnds(DoorTestCase):
         self.assertOneLogLine(folder, "connection lost", alias="Nyx Ray", node=2)
 
 
+class HostileCallers(DoorTestCase):
+    def test_paste_into_a_full_field(self):
+        """100,000 keys pasted into the handle field (27 long, 3 typed): the paste is cut where it
+        arrives, the keys the field refuses ring one bell over the line, and F10 typed after the
+        paste takes the applicant to the next page."""
+        pages = full_pages()
+        keys = h.key_script(FULL_KEYS)
+        after_f10 = keys.index("{F10}") + 1
+        folder = self.folder("paste")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS)
+        client = door.client
+        h.wait_for_page(client, pages[0], "the first page", varying=h.unchecked_colours(pages, True)[0])
+        client.send_keys("Nyx")
+        client.wait_for_text("handle (Nyx", timeout=h.PAGE_WAIT)
+        bells = client.received.count(b"\a")
+        h.in_parallel(lambda: client.send_keys("X" * 100000),
+                      lambda: client.wait_for_text("Nyx" + "X" * 24, timeout=h.PAGE_WAIT))
+        client.send_key("{F10}")
+        h.wait_for_page(client, pages[after_f10], "the page after F10", colours=False)
+        self.assertEqual(client.received.count(b"\a") - bells, 1, "one bell for the refused keys")
+
+
 class Terminals(DoorTestCase):
     def test_small_window(self):
         """A 60x20 window gets the notice inside it; growing to 80x25 brings the page."""
