@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/display_factory.h"
 #include "platform/door/door_display.h"
 #include "platform/exit.h"
+#include "platform/handover.h"
+#include "door/session_log.h"
 #include "platform/machine.h"
 #include "vask_version.h"
 
@@ -55,6 +58,23 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     return setup;
 }
 
+// Behind the launcher, what it needs to log this session's end should the process be killed outright.
+void LeaveEndNote(const platform::DoorSetup& setup) {
+    const char* path = std::getenv(platform::EndNoteVariable);
+    if (!path || !*path || setup.logFile.empty()) return;
+    door::SessionRecord record;
+    record.start = std::time(nullptr);
+    record.node = setup.node;
+    record.alias = setup.alias;
+    const std::string note =
+        setup.logFile + "\n" + door::FormatLogStart(record) + "\n" + std::to_string(record.start) + "\n";
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (write(fd, note.data(), note.size()) < 0) {
+    }
+    close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,9 +99,12 @@ int main(int argc, char** argv) {
     // A door runs over its connection; a display named in the environment (the tests' headless runs)
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
+    const bool overConnection = options.door && !(chosen && *chosen);
+    if (overConnection) LeaveEndNote(DoorSetupOf(session));
+    unsetenv(platform::EndNoteVariable);
     std::unique_ptr<platform::Display> display =
-        options.door && !(chosen && *chosen) ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
-                                             : platform::MakeDisplayFromEnvironment(scriptKeys, error);
+        overConnection ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
+                       : platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;

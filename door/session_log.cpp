@@ -45,23 +45,27 @@ const char* OutcomeText(SessionOutcome outcome) {
 
 }  // namespace
 
-std::string FormatLogLine(const SessionRecord& record) {
+std::string FormatLogStart(const SessionRecord& record) {
     char when[32] = "0000-00-00 00:00:00";
     std::tm local{};
     if (localtime_r(&record.start, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    const long seconds = record.end > record.start ? static_cast<long>(record.end - record.start) : 0;
     std::string line = when;
     line += " node " + std::to_string(record.node);
     line += " alias \"" + Printable(record.alias) + "\" ";
+    return line;
+}
+
+std::string FormatLogLine(const SessionRecord& record) {
+    const long seconds = record.end > record.start ? static_cast<long>(record.end - record.start) : 0;
+    std::string line = FormatLogStart(record);
     line += OutcomeText(record.outcome);
     if (record.outcome == SessionOutcome::FileWritten ||
         (record.outcome == SessionOutcome::FileError && !record.fileName.empty()))
         line += " " + Printable(record.fileName);
     if (record.outcome == SessionOutcome::FileError && !record.reason.empty())
         line += " (" + Printable(record.reason, LongestReason) + ")";
-    line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s";
-    if (!record.note.empty()) line += "; " + Printable(record.note, LongestReason);
-    line += "\n";
+    if (!record.note.empty()) line += " (" + Printable(record.note, LongestReason) + ")";
+    line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s\n";
     return line;
 }
 

@@ -16,7 +16,7 @@ struct SessionRecord {
     SessionOutcome outcome = SessionOutcome::Abandoned;
     std::string fileName;  // with FileWritten and FileError
     std::string reason;    // with FileError: why, e.g. "No space left on device"
-    std::string note;      // anything else the sysop should know, after the duration
+    std::string note;      // anything else the sysop should know, in brackets before the duration
 };
 
 // "2026-12-12 23:40:05 node 3 alias "Nyx Ray" file written NyxRay.APP 4m12s" and a line end; a file
@@ -24,6 +24,8 @@ struct SessionRecord {
 // their control bytes (C1 too), DEL and quotes become '?', so one session is always one line that no
 // terminal reads as a command.
 std::string FormatLogLine(const SessionRecord& record);
+// The line up to its outcome: "2026-12-12 23:40:05 node 3 alias "Nyx Ray" ".
+std::string FormatLogStart(const SessionRecord& record);
 
 // Appends the line with one write to a file opened for appending; 0 or the system's error number.
 int AppendLogLine(const std::string& path, const std::string& line);

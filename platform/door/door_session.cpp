@@ -133,7 +133,7 @@ void DoorSession::Ended(terminal::SessionEnd how, int) {
                 break;
         }
     }
-    if (setup_.boardMinutesUnread) record.note = "the drop file's minutes are no number: no time limit from the board";
+    if (setup_.boardMinutesUnread) record.note = "no time limit: the drop file's minutes are no number";
     if (const int error = door::AppendLogLine(setup_.logFile, door::FormatLogLine(record)))
         std::fprintf(stderr, "appgen: cannot write the log '%s': %s\n", setup_.logFile.c_str(),
                      std::strerror(error));

@@ -366,7 +366,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     setup.logFile = dir + "/unread.log";
     setup.boardMinutesUnread = true;
     DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::Finished, 0);
-    EXPECT_NE(vasktest::ReadFile(setup.logFile).find("abandoned 0m0s; the drop file's minutes are no number"),
+    EXPECT_NE(vasktest::ReadFile(setup.logFile).find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)
         << vasktest::ReadFile(setup.logFile);
 }

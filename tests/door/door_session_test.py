@@ -266,6 +266,33 @@ class HostileCallers(DoorTestCase):
         self.assertEqual(client.received.count(b"\a") - bells, 1, "one bell for the refused keys")
 
 
+    def test_child_killed_outright(self):
+        """The program behind vaskapp killed with SIGKILL (as the out-of-memory killer does): the
+        launcher logs the end; a run folder left by a launcher that is gone is removed at the next
+        start, the folder of one still running is not."""
+        folder = self.folder("killed")
+        gone = os.fork()
+        if gone == 0:
+            os._exit(0)
+        os.waitpid(gone, 0)
+        stale = os.path.join(folder.work, f".vaskrun-{gone}-Ab12Cd")
+        running = os.path.join(folder.work, f".vaskrun-{os.getpid()}-Ef34Gh")
+        for path in (stale, running):
+            os.mkdir(path)
+            with open(os.path.join(path, "SWAP.EXE"), "wb") as f:
+                f.write(b"a program")
+        door = self.door(folder, "vaskapp", door32=dict(real_name="Ada Vance", alias="Nyx Ray", node=4),
+                         answers=VT_ANSWERS)
+        door.client.wait_for_text("handle (Nyx Ray", timeout=h.PAGE_WAIT)
+        with open(f"/proc/{door.process.pid}/task/{door.process.pid}/children") as f:
+            children = [int(pid) for pid in f.read().split()]
+        self.assertEqual(len(children), 1, children)
+        os.kill(children[0], signal.SIGKILL)
+        door.wait_gone(10)
+        self.assertOneLogLine(folder, "ended abnormally (signal 9)", alias="Nyx Ray", node=4)
+        self.assertEqual(sorted(os.listdir(folder.work)), [os.path.basename(running)])
+
+
 class Terminals(DoorTestCase):
     def test_small_window(self):
         """A 60x20 window gets the notice inside it; growing to 80x25 brings the page."""

@@ -64,8 +64,8 @@ TEST_F(SessionLog, OneLinePerSession) {
          "2026-12-12 23:59:59 node 4 alias \"y\" file error (Read-only file system) 0m9s\n"},
         {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "y.APP", "write: No space\x1b[2J\x9b"),
          "2026-12-12 23:59:59 node 4 alias \"y\" file error y.APP (write: No space?[2J?) 0m9s\n"},
-        {R(start, start + 9, 4, "y", door::SessionOutcome::Abandoned, "", "", "no time limit\r\n"),
-         "2026-12-12 23:59:59 node 4 alias \"y\" abandoned 0m9s; no time limit??\n"},
+        {R(start, start + 9, 4, "y", door::SessionOutcome::Abandoned, "", "", "no time limit\r\n."),
+         "2026-12-12 23:59:59 node 4 alias \"y\" abandoned (no time limit??.) 0m9s\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(door::FormatLogLine(c.record), c.line);
 }
