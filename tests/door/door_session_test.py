@@ -293,6 +293,36 @@ class HostileCallers(DoorTestCase):
         self.assertEqual(sorted(os.listdir(folder.work)), [os.path.basename(running)])
 
 
+    def test_file_that_cannot_be_created(self):
+        """All 99 numbered names of the handle taken: the caller reads why, the log says file error
+        and the reason, nothing is added to the out folder."""
+        pages = full_pages()
+        keys = h.key_script(FULL_KEYS)
+        folder = self.folder("taken")
+        taken = ["NyxRay.APP"] + [f"NyxRay.A{n:02}" for n in range(1, 100)]
+        for name in taken:
+            open(os.path.join(folder.out, name), "wb").close()
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS)
+        varying = h.unchecked_colours(pages, True)
+        # The pages up to the file's writing, which ends the session before the last key waits.
+        for n, key in enumerate(keys):
+            try:
+                h.wait_for_page(door.client, pages[n], f"key wait {n + 1} (then {key})", varying=varying[n])
+            except AssertionError:
+                if door.client.closed and n >= len(keys) - 2:
+                    break
+                raise
+            door.client.send_key(key)
+        h.wait_closed(door.client)
+        self.assertEqual(door.wait_gone(30), 17)
+        received = bytes(door.client.received)
+        self.assertIn(b"ERROR WRITING APPLICATION!", received)
+        reason = "cannot create the application file NyxRay.APP: all 99 numbered names are taken"
+        self.assertIn(reason.encode(), received)
+        self.assertOneLogLine(folder, f"file error ({reason})", alias="Nyx Ray")
+        self.assertEqual(sorted(os.listdir(folder.out)), sorted(taken))
+
+
 class Terminals(DoorTestCase):
     def test_small_window(self):
         """A 60x20 window gets the notice inside it; growing to 80x25 brings the page."""
