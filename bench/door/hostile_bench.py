@@ -61,9 +61,16 @@ def paste(sock, seconds):
     return f"F10 took effect after {time.monotonic() - sent:.1f} s"
 
 
+def ordinary(sock, seconds):
+    client = TelnetClient(sock, answers=VT_ANSWERS)
+    client.wait_for_text("handle (", timeout=60)
+    return None
+
+
 # With the pattern's --idle: 0.1 minutes makes the door's own end (no output taken for as long as the
 # inactivity limit) come within the run; the paste needs the intro to pass first.
 PATTERNS = [
+    ("none: an ordinary caller who hangs up at the first page (the baseline)", ordinary, "5"),
     ("negotiation requests, never reading", negotiation_flood, "0.1"),
     ("a key flood from the first moment, never reading", key_flood, "0.1"),
     ("a subnegotiation that never ends", endless_subnegotiation, "0.1"),

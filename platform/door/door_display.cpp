@@ -16,9 +16,9 @@ using door_display::DoorSession;
 
 // Over a network a key's sequence may come in two packets: a lone ESC waits longer than on a tty.
 constexpr int DoorEscDelayMs = 100;
-// Keys typed ahead: a page of answers fits, and a paste into a full field (each refused key costs the
-// program a 5 ms beep) is caught up with in seconds.
-constexpr size_t DoorTypeAheadKeys = 1024;
+// Keys typed ahead: any field's answer pasted fits with room to spare, and a paste into a full field
+// (each refused key costs the program a 5 ms beep) is caught up with in a few seconds.
+constexpr size_t DoorTypeAheadKeys = 512;
 
 // Keys typed while the probe waits are kept up to this many bytes; the rest of a flood is dropped.
 constexpr size_t MostProbeInput = 16 * 1024;
