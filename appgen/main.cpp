@@ -15,11 +15,11 @@
 #include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
+#include "door/session_log.h"
 #include "platform/display_factory.h"
 #include "platform/door/door_display.h"
 #include "platform/exit.h"
 #include "platform/handover.h"
-#include "door/session_log.h"
 #include "platform/machine.h"
 #include "vask_version.h"
 

@@ -37,7 +37,7 @@ class KeyFeed {
     std::deque<uint16_t> script_;
     std::deque<uint16_t> host_;
     size_t capacity_ = TypeAheadCapacity;
-    bool cutting_ = false;       // text keys are dropped until a pause
+    bool cutting_ = false;         // text keys are dropped until a pause
     bool burstInReserve_ = false;  // the burst began with the store already past its reserve line
     bool anyArrived_ = false;
     int64_t lastArrivalNs_ = 0;

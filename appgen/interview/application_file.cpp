@@ -173,11 +173,12 @@ int CreateOutput(const Text& fileName) {
     GotoXY(1, 3);
     if (KeepsExistingApplicationFiles()) {
         char report[200];
-        const char* why = error == EEXIST  ? "all 99 numbered names are taken"
+        const char* why = error == EEXIST   ? "all 99 numbered names are taken"
                           : error == EINVAL ? "the handle makes no file name"
                                             : std::strerror(error);
         std::snprintf(report, sizeof report, "appgen: cannot create the application file %.*s: %s",
-                      static_cast<int>(fileName.Length()), reinterpret_cast<const char*>(fileName.Data()), why);
+                      static_cast<int>(fileName.Length()), reinterpret_cast<const char*>(fileName.Data()),
+                      why);
         platform::SetExitReport(report);
     }
     platform::ExitProgram(error);

@@ -95,7 +95,8 @@ ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
 std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     using namespace terminal;
     // A caller who takes no output for as long as the inactivity limit is as gone as one who types nothing.
-    auto link = std::make_unique<DoorLink>(setup.inputFd, setup.outputFd, setup.telnet, setup.idleSeconds * 1000);
+    auto link =
+        std::make_unique<DoorLink>(setup.inputFd, setup.outputFd, setup.telnet, setup.idleSeconds * 1000);
     if (setup.screenRows > 0) link->SetSize(Columns, setup.screenRows);
     link->StartTelnet();
     std::string early;

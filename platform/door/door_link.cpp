@@ -73,7 +73,8 @@ DoorLink::DoorLink(int in, int out, bool telnet, int stallLimitMs)
         struct stat status;
         return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
     };
-    const bool setIn = !inSocket_ && ownIn_ < 0 && blocks(in_), setOut = !socket_ && ownOut_ < 0 && blocks(out_);
+    const bool setIn = !inSocket_ && ownIn_ < 0 && blocks(in_),
+               setOut = !socket_ && ownOut_ < 0 && blocks(out_);
     if (setIn) inFlags_ = fcntl(in_, F_GETFL);
     if (setOut) outFlags_ = fcntl(out_, F_GETFL);
     if (setIn && inFlags_ >= 0 && !(inFlags_ & O_NONBLOCK)) fcntl(in_, F_SETFL, inFlags_ | O_NONBLOCK);

@@ -172,9 +172,9 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
     struct Case {
         const char* what;
         int stallLimitMs;
-        size_t written;     // bytes of output the door writes first
-        bool floods;        // the caller sends negotiation requests for all options, again and again
-        bool endsAtOnce;    // the link is taken as gone before any time passes
+        size_t written;   // bytes of output the door writes first
+        bool floods;      // the caller sends negotiation requests for all options, again and again
+        bool endsAtOnce;  // the link is taken as gone before any time passes
     };
     const Case cases[] = {
         {"refusals wait once each", 60'000, 0, true, false},
@@ -201,8 +201,9 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
             const int64_t deadline = MonotonicNs() + 20'000'000'000;
             for (size_t at = 0; !ended && MonotonicNs() < deadline;) {
                 if (c.floods && at < flood.size()) {
-                    const ssize_t n = send(pair[1], flood.data() + at, std::min<size_t>(flood.size() - at, 3000),
-                                           MSG_DONTWAIT | MSG_NOSIGNAL);
+                    const ssize_t n =
+                        send(pair[1], flood.data() + at, std::min<size_t>(flood.size() - at, 3000),
+                             MSG_DONTWAIT | MSG_NOSIGNAL);
                     if (n > 0) at += static_cast<size_t>(n);
                 }
                 ended = link.Read(keys) == platform::terminal::ReadResult::Ended;
@@ -313,7 +314,8 @@ TEST(DoorDisplayTest, DescriptorsStayBlockingEvenWhenTheDoorIsKilled) {
         EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK) << "after an orderly end";
         EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK) << "after an orderly end";
     }
-    for (const int fd : {pair[0], pair[1], shared, toDoor[0], toDoor[1], fromDoor[0], fromDoor[1], board, terminal})
+    for (const int fd :
+         {pair[0], pair[1], shared, toDoor[0], toDoor[1], fromDoor[0], fromDoor[1], board, terminal})
         close(fd);
 }
 
@@ -333,7 +335,8 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         {"hung up", SessionEnd::ConnectionLost, "", nullptr, "connection lost"},
         {"time up", SessionEnd::TimeUp, "", nullptr, "timed out"},
         {"idle", SessionEnd::IdleUp, "", nullptr, "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed", "file error NYX.APP (flush failed)"},
+        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed",
+         "file error NYX.APP (flush failed)"},
         {"cannot create", SessionEnd::Finished, "",
          "appgen: cannot create the application file NYX.APP: all 99 numbered names are taken",
          "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
@@ -366,7 +369,8 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     setup.logFile = dir + "/unread.log";
     setup.boardMinutesUnread = true;
     DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::Finished, 0);
-    EXPECT_NE(vasktest::ReadFile(setup.logFile).find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
+    EXPECT_NE(vasktest::ReadFile(setup.logFile)
+                  .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)
         << vasktest::ReadFile(setup.logFile);
 }

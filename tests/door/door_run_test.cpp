@@ -152,13 +152,15 @@ TEST_F(DoorRun, ANewFileBesideTheEarlierOneWithTheBoardsAlias) {
 // and the next applicant of the handle gets the plain name again.
 TEST_F(DoorRun, AFileWhoseWritingFailedIsRemoved) {
     std::string doorSys;
-    for (int n = 1; n <= 52; ++n) doorSys += (n == 1 ? "COM0:" : n == 36 ? "Quinn" : "x") + std::string("\r\n");
+    for (int n = 1; n <= 52; ++n)
+        doorSys += (n == 1 ? "COM0:" : n == 36 ? "Quinn" : "x") + std::string("\r\n");
     std::ofstream(dir_ / "DOOR.SYS", std::ios::binary) << doorSys;
     const std::string keys = std::string(VASK_SOURCE_DIR) + "/tests/data/door/prefilled_quit.keys";
-    const ProgramRun run =
-        Start("appgen", {"--doorsys", (dir_ / "DOOR.SYS").string(), "--out", (dir_ / "out").string()}, keys, 2000);
+    const ProgramRun run = Start(
+        "appgen", {"--doorsys", (dir_ / "DOOR.SYS").string(), "--out", (dir_ / "out").string()}, keys, 2000);
     EXPECT_EQ(run.status, EFBIG) << run.errors;
-    EXPECT_NE(run.errors.find("appgen: flush of the application file Quinn.APP failed: File too large; it was removed"),
+    EXPECT_NE(run.errors.find(
+                  "appgen: flush of the application file Quinn.APP failed: File too large; it was removed"),
               std::string::npos)
         << run.errors;
     EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "no partial Quinn.APP";

@@ -24,9 +24,11 @@ class UtcZone : public ::testing::Test {
 
 using SessionLog = UtcZone;
 
-door::SessionRecord R(std::time_t start, std::time_t end, int node, std::string alias, door::SessionOutcome outcome,
-                      std::string fileName, std::string reason = "", std::string note = "") {
-    return {start, end, node, std::move(alias), outcome, std::move(fileName), std::move(reason), std::move(note)};
+door::SessionRecord R(std::time_t start, std::time_t end, int node, std::string alias,
+                      door::SessionOutcome outcome, std::string fileName, std::string reason = "",
+                      std::string note = "") {
+    return {start,          end, node, std::move(alias), outcome, std::move(fileName), std::move(reason),
+            std::move(note)};
 }
 
 TEST_F(SessionLog, OneLinePerSession) {
@@ -51,14 +53,17 @@ TEST_F(SessionLog, OneLinePerSession) {
         {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "y.APP"),
          "2026-12-12 23:59:59 node 4 alias \"y\" file error y.APP 0m9s\n"},
         // A hostile alias can neither break the line nor forge a second one, and is cut.
-        {R(start, start, 5, "a\r\nfake \"line\x1b[2J" + std::string(100, 'z'), door::SessionOutcome::Abandoned,
-          ""),
+        {R(start, start, 5, "a\r\nfake \"line\x1b[2J" + std::string(100, 'z'),
+           door::SessionOutcome::Abandoned, ""),
          "2026-12-12 23:59:59 node 5 alias \"a??fake ?line?[2J" + std::string(47, 'z') +
              "\" abandoned 0m0s\n"},
         {R(start, start - 10, 5, "clock", door::SessionOutcome::Abandoned, ""),
          "2026-12-12 23:59:59 node 5 alias \"clock\" abandoned 0m0s\n"},
         // C1 controls (0x9B is CSI to a Latin-1 terminal) go as the C0 ones do; other high bytes stay.
-        {R(start, start, 6, "\x9b" "2J\x85\x80\x9f\xe9\xa0", door::SessionOutcome::Abandoned, ""),
+        {R(start, start, 6,
+           "\x9b"
+           "2J\x85\x80\x9f\xe9\xa0",
+           door::SessionOutcome::Abandoned, ""),
          "2026-12-12 23:59:59 node 6 alias \"?2J???\xe9\xa0\" abandoned 0m0s\n"},
         {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "", "Read-only file system"),
          "2026-12-12 23:59:59 node 4 alias \"y\" file error (Read-only file system) 0m9s\n"},
@@ -81,7 +86,8 @@ TEST_F(SessionLog, NodesAppendingAtOnceNeverMixTheirLines) {
         if (child == 0) {
             for (int i = 0; i < LinesEach; ++i) {
                 const door::SessionRecord record =
-                    R(0, 0, node, std::string(100, static_cast<char>('a' + node)), door::SessionOutcome::Abandoned, "");
+                    R(0, 0, node, std::string(100, static_cast<char>('a' + node)),
+                      door::SessionOutcome::Abandoned, "");
                 if (door::AppendLogLine(path.string(), door::FormatLogLine(record)) != 0) _exit(1);
             }
             _exit(0);

@@ -185,7 +185,8 @@ TEST(TelnetFilter, ASubnegotiationOfAnyLengthIsDroppedWhole) {
         for (bool byteByByte : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
             door::TelnetFilter filter;
-            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input), c.keys);
+            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
+                      c.keys);
         }
     }
     // The terminal type is still reported, cut to its longest.

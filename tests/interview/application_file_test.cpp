@@ -251,12 +251,15 @@ TEST_F(ApplicationFileTest, DoorReportsWhyTheFileCannotBeCreated) {
     };
     fs::create_directory(dir_ + "/full");
     std::ofstream(dir_ + "/full/Nyx.APP") << "taken";
-    for (int n = 1; n <= 99; ++n) std::ofstream(dir_ + "/full/Nyx.A" + (n < 10 ? "0" : "") + std::to_string(n));
+    for (int n = 1; n <= 99; ++n)
+        std::ofstream(dir_ + "/full/Nyx.A" + (n < 10 ? "0" : "") + std::to_string(n));
     const Case cases[] = {
         {"full", "Nyx.APP", EEXIST,
          "appgen: cannot create the application file Nyx.APP: all 99 numbered names are taken"},
-        {".", "AC/DC.APP", EINVAL, "appgen: cannot create the application file AC/DC.APP: the handle makes no file name"},
-        {"gone", "Nyx.APP", ENOENT, "appgen: cannot create the application file Nyx.APP: No such file or directory"},
+        {".", "AC/DC.APP", EINVAL,
+         "appgen: cannot create the application file AC/DC.APP: the handle makes no file name"},
+        {"gone", "Nyx.APP", ENOENT,
+         "appgen: cannot create the application file Nyx.APP: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -380,7 +380,8 @@ TEST_F(RunTest, EndsOfKilledProcessesAreLoggedAndTheirLeftoversRemoved) {
     }
     WriteFile(notOurs + "/someone's", ToBytes("kept"));
     const std::string log = scratch.path + "/door.log";
-    Pack(0x000F, "printf '%s\\n' '" + log + "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ' 1000 > \"$VASK_END_NOTE\"\n" +
+    Pack(0x000F, "printf '%s\\n' '" + log +
+                     "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ' 1000 > \"$VASK_END_NOTE\"\n" +
                      "kill -KILL $$\n");
     WorkingDirectory cwd(user);
     RunLauncherOn(package, "", RecordingPlayer(), true);
@@ -388,7 +389,9 @@ TEST_F(RunTest, EndsOfKilledProcessesAreLoggedAndTheirLeftoversRemoved) {
     const Bytes written = ReadFile(log);
     const std::string line(written.begin(), written.end());
     EXPECT_TRUE(std::regex_match(
-        line, std::regex("2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n")))
+        line,
+        std::regex(
+            "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n")))
         << line;
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(running + "/SWAP.EXE"));
