@@ -166,7 +166,8 @@ void TerminalDisplay::Draw(const Pc& pc) {
     redrawDue_ = false;
     frame_.clear();
     if (session_) session_->BeforeFrame(pc, frame_);
-    writer_.RenderFrame(pc, BlinkVisible(MonotonicNs()), frame_);
+    // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
+    writer_.RenderFrame(pc, finished_ || BlinkVisible(MonotonicNs()), frame_);
     if (bell_) frame_ += '\a';
     bell_ = false;
     if (!frame_.empty()) link_->Write(frame_);
