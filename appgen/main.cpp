@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
+#include "door/session_log.h"
 #include "platform/display_factory.h"
 #include "platform/door/door_display.h"
 #include "platform/exit.h"
+#include "platform/handover.h"
 #include "platform/machine.h"
 #include "vask_version.h"
 
@@ -44,6 +47,7 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     setup.telnet = session.connection.telnet || session.connection.socket;
     setup.charset = session.options.charset;
     setup.minutesLeft = session.dropFile.minutesLeft;
+    setup.boardMinutesUnread = session.dropFile.minutesUnread;
     setup.idleSeconds = session.options.idleSeconds;
     setup.node = session.dropFile.node;
     setup.screenRows = session.dropFile.screenRows;
@@ -52,6 +56,23 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     setup.writtenFile = [] { return std::string(appgen::ChosenApplicationFileName()); };
     setup.typedHandle = [] { return std::string(appgen::Question(appgen::HandleRecord).answer.View()); };
     return setup;
+}
+
+// Behind the launcher, what it needs to log this session's end should the process be killed outright.
+void LeaveEndNote(const platform::DoorSetup& setup) {
+    const char* path = std::getenv(platform::EndNoteVariable);
+    if (!path || !*path || setup.logFile.empty()) return;
+    door::SessionRecord record;
+    record.start = std::time(nullptr);
+    record.node = setup.node;
+    record.alias = setup.alias;
+    const std::string note =
+        setup.logFile + "\n" + door::FormatLogStart(record) + "\n" + std::to_string(record.start) + "\n";
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (write(fd, note.data(), note.size()) < 0) {
+    }
+    close(fd);
 }
 
 }  // namespace
@@ -78,9 +99,12 @@ int main(int argc, char** argv) {
     // A door runs over its connection; a display named in the environment (the tests' headless runs)
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
+    const bool overConnection = options.door && !(chosen && *chosen);
+    if (overConnection) LeaveEndNote(DoorSetupOf(session));
+    unsetenv(platform::EndNoteVariable);
     std::unique_ptr<platform::Display> display =
-        options.door && !(chosen && *chosen) ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
-                                             : platform::MakeDisplayFromEnvironment(scriptKeys, error);
+        overConnection ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
+                       : platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;

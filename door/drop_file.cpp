@@ -64,6 +64,13 @@ int ClampedMinutes(long long minutes) {
     return minutes > MostMinutesLeft ? MostMinutesLeft : static_cast<int>(minutes);
 }
 
+// A board that writes no number has set no limit: a guess of one minute would end the session at once.
+void ReadMinutes(const std::string& line, DropFile& f) {
+    long long minutes = 0;
+    f.minutesUnread = !LeadingNumber(line, minutes);
+    f.minutesLeft = f.minutesUnread ? 0 : ClampedMinutes(minutes);
+}
+
 DropFileResult Failure(std::string error) {
     DropFileResult result;
     result.error = std::move(error);
@@ -103,7 +110,7 @@ DropFileResult ReadDoor32(std::span<const uint8_t> bytes) {
         return Failure("DOOR32.SYS has " + std::to_string(lines.size()) + " lines, not 11");
     DropFileResult result;
     DropFile& f = result.file;
-    long long commType = 0, handle = 0, minutes = 0, node = 0;
+    long long commType = 0, handle = 0, node = 0;
     if (!LeadingNumber(lines[0], commType) || commType < 0 || commType > 2)
         return Failure("DOOR32.SYS line 1: comm type is 0, 1 or 2");
     f.commType = commType == 0 ? CommType::Local : commType == 1 ? CommType::Serial : CommType::Telnet;
@@ -117,7 +124,7 @@ DropFileResult ReadDoor32(std::span<const uint8_t> bytes) {
     f.bbsName = lines[3];
     f.realName = lines[5];
     f.alias = lines[6];
-    f.minutesLeft = ClampedMinutes(LeadingNumber(lines[8], minutes) ? minutes : 0);
+    ReadMinutes(lines[8], f);
     f.node = LeadingNumber(lines[10], node) && node >= 0 && node <= 65535 ? static_cast<int>(node) : 0;
     result.ok = true;
     return result;
@@ -134,10 +141,10 @@ DropFileResult ReadDoorSys(std::span<const uint8_t> bytes) {
     if (port.size() < 5 || port.compare(0, 3, "COM") != 0 || port.back() != ':')
         return Failure("DOOR.SYS line 1: the port is COM0: to COMn:");
     f.commType = port == "COM0:" ? CommType::Local : CommType::Serial;
-    long long node = 0, minutes = 0, rows = 0;
+    long long node = 0, rows = 0;
     f.node = LeadingNumber(lines[3], node) && node >= 0 && node <= 65535 ? static_cast<int>(node) : 0;
     f.realName = lines[9];
-    f.minutesLeft = ClampedMinutes(LeadingNumber(lines[18], minutes) ? minutes : 0);
+    ReadMinutes(lines[18], f);
     f.screenRows = LeadingNumber(lines[20], rows) && rows >= 1 && rows <= 255 ? static_cast<int>(rows) : 0;
     f.alias = lines[35];
     result.ok = true;

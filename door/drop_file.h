@@ -15,9 +15,10 @@ struct DropFile {
     std::string bbsName;  // raw bytes of the line, without its end
     std::string realName;
     std::string alias;
-    int minutesLeft = 0;  // clamped to 1..MostMinutesLeft
-    int node = 0;         // 0 when the file names none
-    int screenRows = 0;   // DOOR.SYS line 21; 0 when not known
+    int minutesLeft = 0;         // clamped to 1..MostMinutesLeft; 0 when the line holds no number
+    bool minutesUnread = false;  // the minutes line was blank or not a number: no limit from the board
+    int node = 0;                // 0 when the file names none
+    int screenRows = 0;          // DOOR.SYS line 21; 0 when not known
 };
 
 struct DropFileResult {

@@ -11,13 +11,16 @@ namespace door {
 namespace {
 
 constexpr size_t LongestLoggedText = 64;
+constexpr size_t LongestReason = 120;
 
-std::string Printable(const std::string& text) {
+// 0x80-0x9F are controls too: a terminal reading Latin-1 takes 0x9B as CSI.
+std::string Printable(const std::string& text, size_t longest = LongestLoggedText) {
     std::string clean;
     for (char c : text) {
-        if (clean.size() == LongestLoggedText) break;
+        if (clean.size() == longest) break;
         const auto byte = static_cast<unsigned char>(c);
-        clean.push_back(byte < 0x20 || byte == 0x7F || byte == '"' ? '?' : c);
+        const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+        clean.push_back(control || byte == '"' ? '?' : c);
     }
     return clean;
 }
@@ -42,17 +45,26 @@ const char* OutcomeText(SessionOutcome outcome) {
 
 }  // namespace
 
-std::string FormatLogLine(const SessionRecord& record) {
+std::string FormatLogStart(const SessionRecord& record) {
     char when[32] = "0000-00-00 00:00:00";
     std::tm local{};
     if (localtime_r(&record.start, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    const long seconds = record.end > record.start ? static_cast<long>(record.end - record.start) : 0;
     std::string line = when;
     line += " node " + std::to_string(record.node);
     line += " alias \"" + Printable(record.alias) + "\" ";
+    return line;
+}
+
+std::string FormatLogLine(const SessionRecord& record) {
+    const long seconds = record.end > record.start ? static_cast<long>(record.end - record.start) : 0;
+    std::string line = FormatLogStart(record);
     line += OutcomeText(record.outcome);
-    if (record.outcome == SessionOutcome::FileWritten || record.outcome == SessionOutcome::FileError)
+    if (record.outcome == SessionOutcome::FileWritten ||
+        (record.outcome == SessionOutcome::FileError && !record.fileName.empty()))
         line += " " + Printable(record.fileName);
+    if (record.outcome == SessionOutcome::FileError && !record.reason.empty())
+        line += " (" + Printable(record.reason, LongestReason) + ")";
+    if (!record.note.empty()) line += " (" + Printable(record.note, LongestReason) + ")";
     line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s\n";
     return line;
 }

@@ -40,9 +40,63 @@ void TelnetFilter::Start() {
 
 void TelnetFilter::Receive(std::span<const uint8_t> bytes, std::string& keys) {
     if (!telnet_ || bytes.empty()) return;
+    std::string kept;
+    kept.reserve(bytes.size());
+    for (const uint8_t byte : bytes) TrackSubnegotiation(byte, kept);
     keys_ = &keys;
-    telnet_recv(telnet_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!kept.empty()) telnet_recv(telnet_, kept.data(), kept.size());
     keys_ = nullptr;
+}
+
+// Follows the input as libtelnet parses it (an option byte after IAC SB or a negotiation verb is
+// taken as it is; IAC inside a subnegotiation ends it unless doubled).
+void TelnetFilter::TrackSubnegotiation(uint8_t byte, std::string& kept) {
+    const auto keep = [&kept](uint8_t b) { kept.push_back(static_cast<char>(b)); };
+    switch (input_) {
+        case Input::Data:
+            if (byte == TELNET_IAC) input_ = Input::Iac;
+            keep(byte);
+            return;
+        case Input::Option:
+            input_ = Input::Data;
+            keep(byte);
+            return;
+        case Input::SubOption:
+            input_ = Input::Sub;
+            subLength_ = 0;
+            keep(byte);
+            return;
+        case Input::Sub:
+            if (byte == TELNET_IAC) {
+                input_ = Input::SubIac;
+            } else if (subLength_ < LongestSubnegotiation) {
+                ++subLength_;
+                keep(byte);
+            }
+            return;
+        case Input::SubIac:
+            if (byte == TELNET_IAC) {
+                input_ = Input::Sub;
+                if (subLength_ < LongestSubnegotiation) {
+                    ++subLength_;
+                    keep(TELNET_IAC);
+                    keep(TELNET_IAC);
+                }
+                return;
+            }
+            keep(TELNET_IAC);
+            [[fallthrough]];  // SE, or a command that ends the subnegotiation
+        case Input::Iac:
+            keep(byte);
+            if (byte == TELNET_SB) {
+                input_ = Input::SubOption;
+            } else if (byte >= TELNET_WILL && byte <= TELNET_DONT) {
+                input_ = Input::Option;
+            } else {
+                input_ = Input::Data;
+            }
+            return;
+    }
 }
 
 void TelnetFilter::Send(std::span<const uint8_t> bytes) {

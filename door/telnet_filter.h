@@ -42,12 +42,21 @@ class TelnetFilter {
     // requests and reads nothing cannot make the door hold its flood. Data is never dropped.
     static constexpr size_t MostPendingReplies = 64 * 1024;
     static constexpr size_t LongestTerminalType = 40;
+    // Of a subnegotiation only this much reaches libtelnet; the rest is dropped here until its end, so
+    // libtelnet's own buffer never overflows (it would then take the rest as keys).
+    static constexpr size_t LongestSubnegotiation = 1024;
 
   private:
     static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     void Handle(telnet_event_t& event);
     void Report(TelnetEvent event);
     void AppendKeys(const char* data, size_t size);
+    // Appends to `kept` what of byte libtelnet gets.
+    void TrackSubnegotiation(uint8_t byte, std::string& kept);
+
+    // Where the input stands, as far as a subnegotiation's length is concerned.
+    enum class Input { Data, Iac, Option, SubOption, Sub, SubIac } input_ = Input::Data;
+    size_t subLength_ = 0;
 
     telnet_t* telnet_ = nullptr;
     std::string output_;

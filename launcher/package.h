@@ -14,13 +14,15 @@ namespace launcher {
 // The page handed over to the child lies beside the extracted parts.
 inline constexpr const char* PageFileName = "SCREEN.PAG";
 
-// A directory of mode 0700 with an unpredictable name inside the working directory. The paths are
-// absolute, so that a shell start-up file that changes directory still finds the child.
+// A directory of mode 0700 inside the working directory, named for the launcher's process and
+// unpredictably (.vaskrun-PID-XXXXXX). The paths are absolute, so that a shell start-up file that
+// changes directory still finds the child.
 struct RunDirectory {
     char path[PATH_MAX];
     char childPath[PATH_MAX + 16];
     char musicPath[PATH_MAX + 16];
     char pagePath[PATH_MAX + 16];
+    char notePath[PATH_MAX + 16];
 };
 
 struct PackageFiles {
@@ -46,6 +48,14 @@ void ClosePackageFiles(PackageFiles& files);
 
 // Deletes what the run left in its directory, then the directory.
 void RemoveRunDirectory(const RunDirectory& directory);
+
+// A door's child killed outright (as the out-of-memory killer does) writes no log line: this writes
+// it from the note the child left ("... alias "Nyx" ended abnormally (signal 9) 0m41s").
+void LogAbnormalEnd(const char* notePath, int signal);
+
+// Removes the run directories in the working directory whose launcher is gone (killed outright, it
+// could not remove its own); never one whose process still runs.
+void RemoveStaleRunDirectories();
 
 // Prints the one-line report of a failure, starting with a line break; nothing for None.
 void ReportPackageFailure(PackageFailure failure, const char* ownPath, ScreenPage& page);

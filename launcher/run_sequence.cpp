@@ -99,7 +99,9 @@ void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirect
     const bool pageWritten = WriteScreenPage(page, directory.pagePath);
     if (Interrupted()) return;
     if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return;
+    if (Door) setenv(platform::EndNoteVariable, directory.notePath, 1);
     const int result = RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr);
+    if (result == ChildKilled && Door) LogAbnormalEnd(directory.notePath, ChildStatus - 128);
     if (result == ChildKilled) {
         RestoreKeyboard(true);
         Print(page, "\nThe child program ended abnormally.");

@@ -4,6 +4,7 @@
 // time and keys (machine.h): it calls the display to present a frame, to wait until a deadline or
 // until host input arrives, to take the decoded keys and to sound the speaker. App code never sees
 // which display runs.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,8 @@ class Display {
     virtual bool VirtualTime() const { return false; }
     // False when no host can type (the machine ends the program once the key script is used up).
     virtual bool HasInput() const { return true; }
+    // How many typed keys may wait for the program; 0: the machine's own store (TypeAheadCapacity).
+    virtual size_t TypeAheadKeys() const { return 0; }
 
     // Called once the machine is set up, before the program draws anything.
     virtual void Start(Pc&) {}

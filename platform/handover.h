@@ -11,4 +11,11 @@ inline constexpr int StartPageColumns = 80;
 inline constexpr int StartPageRows = 25;
 inline constexpr int StartPageBytes = StartPageColumns * StartPageRows * 2;
 
+// A door's child writes into the file this variable names (in the run directory) what the launcher
+// needs to log the session's end should the child be killed outright: the log's path, the start of
+// the log line ("2026-12-13 10:00:00 node 3 alias "Nyx" ") and the session's start in seconds since
+// the epoch, a line each.
+inline constexpr const char* EndNoteVariable = "VASK_END_NOTE";
+inline constexpr const char* EndNoteFileName = "END.NOT";
+
 }  // namespace platform

@@ -16,8 +16,22 @@ bool KeyFeed::TypeScriptKey() {
     return true;
 }
 
-bool KeyFeed::AddHostKey(uint16_t word) {
-    if (host_.size() >= TypeAheadCapacity) return false;
+bool KeyFeed::AddHostKey(uint16_t word, int64_t arrivalNs) {
+    const bool sameBurst = anyArrived_ && arrivalNs - lastArrivalNs_ < BurstGapNs;
+    anyArrived_ = true;
+    lastArrivalNs_ = arrivalNs;
+    const size_t reserve = capacity_ / 4 < PasteReserve ? capacity_ / 4 : PasteReserve;
+    if (!sameBurst) {
+        cutting_ = false;
+        burstInReserve_ = host_.size() >= capacity_ - reserve;
+    }
+    if (host_.size() >= capacity_) return false;
+    const uint8_t ascii = word & 0xFF;
+    const bool command = ascii == 0 || ascii == 0xE0 || ascii == 0x1B;
+    if (!command && (cutting_ || (!burstInReserve_ && host_.size() >= capacity_ - reserve))) {
+        cutting_ = true;
+        return false;
+    }
     host_.push_back(word);
     return true;
 }

@@ -63,7 +63,8 @@ void CollectKeys(Pc& pc) {
     std::vector<uint16_t>& taken = State().taken;
     taken.clear();
     DisplayOf(pc).TakeKeys(taken);
-    for (const uint16_t word : taken) State().feed.AddHostKey(word);
+    const int64_t now = MonotonicNs();
+    for (const uint16_t word : taken) State().feed.AddHostKey(word, now);
     State().feed.MoveHostKeys();
 }
 
@@ -118,6 +119,7 @@ void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
     ResetPc(pc);
     State() = MachineState{};
     State().feed.SetScript(std::move(scriptKeys));
+    if (const size_t keys = display.TypeAheadKeys()) State().feed.SetCapacity(keys);
     State().startNs = MonotonicNs();
     if (const char* path = std::getenv(StartPageVariable)) LoadStartPage(pc, path);
     display.Start(pc);

@@ -80,9 +80,15 @@ void DropOutput() {
 [[noreturn]] void FailOutput(std::FILE* file, const char* operation, int error) {
     if (error == 0) error = EIO;
     if (file == OutputStream) DropOutput();
-    char report[128];
-    std::snprintf(report, sizeof report, "appgen: %s of the application file failed: %s", operation,
-                  std::strerror(error));
+    char report[200];
+    // In a door the group must never receive a file that looks complete and is not; locally the file
+    // keeps what reached the disk, as the original's did.
+    if (KeepsExistingApplicationFiles())
+        std::snprintf(report, sizeof report, "appgen: %s of the application file %s failed: %s; it was %s",
+                      operation, ChosenApplicationFileName(), std::strerror(error), DiscardApplicationFile());
+    else
+        std::snprintf(report, sizeof report, "appgen: %s of the application file failed: %s", operation,
+                      std::strerror(error));
     platform::SetExitReport(report);
     platform::ExitProgram(error);
 }
@@ -160,10 +166,21 @@ int CreateOutput(const Text& fileName) {
     return 0;
 }
 
-[[noreturn]] void ShowCreateError(int error) {
+// In a door the caller and the sysop's log also learn why (the board's screen shows no standard error).
+[[noreturn]] void ShowCreateError(const Text& fileName, int error) {
     SetVideoMode(3);
     WriteText(1, 1, 0x8D, 0, "ERROR WRITING APPLICATION!");
     GotoXY(1, 3);
+    if (KeepsExistingApplicationFiles()) {
+        char report[200];
+        const char* why = error == EEXIST   ? "all 99 numbered names are taken"
+                          : error == EINVAL ? "the handle makes no file name"
+                                            : std::strerror(error);
+        std::snprintf(report, sizeof report, "appgen: cannot create the application file %.*s: %s",
+                      static_cast<int>(fileName.Length()), reinterpret_cast<const char*>(fileName.Data()),
+                      why);
+        platform::SetExitReport(report);
+    }
     platform::ExitProgram(error);
 }
 
@@ -212,7 +229,7 @@ void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, 
 }
 
 void WriteApplicationFile(const Text& fileName, const PositionTable& positions) {
-    if (const int error = CreateOutput(fileName); error != 0) ShowCreateError(error);
+    if (const int error = CreateOutput(fileName); error != 0) ShowCreateError(fileName, error);
     std::FILE* file = OutputStream;
 
     WriteBoxHeader(file, FilledToNotice(Text("Application for ") + Question(HandleRecord).answer));

@@ -28,6 +28,12 @@ bool KeepsExistingApplicationFiles() {
     return KeepExisting;
 }
 
+void ReplaceApplicationFiles() {
+    KeepExisting = false;
+    Folder[0] = '\0';
+    Chosen[0] = '\0';
+}
+
 int CreateNewApplicationFile(int folderFd, const char* name, char* chosen, size_t chosenSize) {
     const size_t length = std::strlen(name);
     const char* dot = std::strrchr(name, '.');
@@ -59,6 +65,24 @@ int CreateNewApplicationFile(const char* name) {
 
 const char* ChosenApplicationFileName() {
     return Chosen;
+}
+
+const char* DiscardApplicationFile() {
+    static char outcome[NAME_MAX + 32];
+    if (!Chosen[0]) return "left as it is";
+    const int folderFd = ::open(Folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* result = "left as it is";
+    char part[NAME_MAX + 8];
+    std::snprintf(part, sizeof part, "%s.part", Chosen);
+    if (folderFd >= 0 && ::unlinkat(folderFd, Chosen, 0) == 0) {
+        result = "removed";
+    } else if (folderFd >= 0 && ::renameat(folderFd, Chosen, folderFd, part) == 0) {
+        std::snprintf(outcome, sizeof outcome, "kept as %s", part);
+        result = outcome;
+    }
+    if (folderFd >= 0) ::close(folderFd);
+    // The log names the file the applicant was to get, also once it is gone.
+    return result;
 }
 
 }  // namespace appgen

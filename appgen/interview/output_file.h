@@ -11,6 +11,8 @@ inline constexpr int MostNumberedFiles = 99;
 // call, files are created in the working directory and replace one of the same name.
 void KeepExistingApplicationFiles(const char* folder);
 bool KeepsExistingApplicationFiles();
+// Back to the local way: the working directory, replacing a file of the same name.
+void ReplaceApplicationFiles();
 
 // Creates `name` in the folder open as folderFd, or, when it exists, the same name with the extension
 // A01 ... A99 (NAME.APP, NAME.A01, ...), each with O_EXCL so that two nodes never get the same file.
@@ -23,5 +25,10 @@ int CreateNewApplicationFile(const char* name);
 
 // The name of the last file created by CreateNewApplicationFile, empty before.
 const char* ChosenApplicationFileName();
+
+// Removes the file CreateNewApplicationFile made (its writing failed): a door never leaves a file
+// that looks complete and is not. When it cannot be removed it is renamed NAME.part. Returns what
+// became of it, for the report ("removed", "kept as NAME.APP.part" or "left as it is").
+const char* DiscardApplicationFile();
 
 }  // namespace appgen

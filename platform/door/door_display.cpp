@@ -16,11 +16,19 @@ using door_display::DoorSession;
 
 // Over a network a key's sequence may come in two packets: a lone ESC waits longer than on a tty.
 constexpr int DoorEscDelayMs = 100;
+// Keys typed ahead: any field's answer pasted fits with room to spare, and a paste into a full field
+// (each refused key costs the program a 5 ms beep) is caught up with in a few seconds.
+constexpr size_t DoorTypeAheadKeys = 512;
 
-// Where a DA1 reply lies in input, if one is complete: `CSI ? ... c` from a VT-like terminal, or
-// `CSI = ... c` as SyncTERM answers it.
-bool FindDeviceAttributes(const std::string& input, size_t& begin, size_t& end) {
-    for (size_t at = input.find("\x1b["); at != std::string::npos; at = input.find("\x1b[", at + 1)) {
+// Keys typed while the probe waits are kept up to this many bytes; the rest of a flood is dropped.
+constexpr size_t MostProbeInput = 16 * 1024;
+// Longer than any reply the probe waits for: what of earlier input a new read may complete.
+constexpr size_t LongestReply = 64;
+
+// Where a DA1 reply lies in input at or after from, if one is complete: `CSI ? ... c` from a VT-like
+// terminal, or `CSI = ... c` as SyncTERM answers it.
+bool FindDeviceAttributes(const std::string& input, size_t from, size_t& begin, size_t& end) {
+    for (size_t at = input.find("\x1b[", from); at != std::string::npos; at = input.find("\x1b[", at + 1)) {
         if (at + 2 >= input.size() || (input[at + 2] != '?' && input[at + 2] != '=')) continue;
         size_t i = at + 3;
         while (i < input.size() && ((input[i] >= '0' && input[i] <= '9') || input[i] == ';')) ++i;
@@ -43,7 +51,7 @@ struct ClientAnswers {
 ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
     ClientAnswers answers;
     link.Write(std::string(door::CtermProbe) + "\x1b[c");
-    std::string received;
+    std::string received, chunk;
     const int64_t deadline = MonotonicNs() + int64_t{DoorProbeTimeoutMs} * 1000000;
     bool done = false;
     while (!done) {
@@ -52,18 +60,25 @@ ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
         pollfd p[2] = {{link.fd(), POLLIN, 0}, {link.HoldsUnsent() ? link.out() : -1, POLLOUT, 0}};
         if (poll(p, 2, static_cast<int>(left)) <= 0) continue;
         link.Flush();
-        if (link.Read(received) == terminal::ReadResult::Ended) break;
-        if (const auto reply = door::FindCtermReply(received)) {
+        chunk.clear();
+        if (link.Read(chunk) == terminal::ReadResult::Ended) break;
+        // Only what is new is searched, with the few bytes before it that a reply may begin in.
+        const size_t from = received.size() > LongestReply ? received.size() - LongestReply : 0;
+        received += chunk;
+        if (const auto reply = door::FindCtermReply(std::string_view(received).substr(from))) {
             answers.cterm = true;
             answers.abilities = reply->abilities;
-            received.erase(reply->begin, reply->end - reply->begin);
+            received.erase(from + reply->begin, reply->end - reply->begin);
             done = true;
         }
         size_t begin = 0, end = 0;
-        if (FindDeviceAttributes(received, begin, end)) {
+        if (FindDeviceAttributes(received, from, begin, end)) {
             received.erase(begin, end - begin);
             done = true;
         }
+        // A flood keeps its start and the bytes a reply may still be completing.
+        if (received.size() > MostProbeInput)
+            received.erase(MostProbeInput - LongestReply, received.size() - MostProbeInput);
     }
     // A CTerm reply right behind a DA1 one is still taken out.
     if (const auto reply = door::FindCtermReply(received); reply && !answers.cterm) {
@@ -79,7 +94,9 @@ ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
 
 std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     using namespace terminal;
-    auto link = std::make_unique<DoorLink>(setup.inputFd, setup.outputFd, setup.telnet);
+    // A caller who takes no output for as long as the inactivity limit is as gone as one who types nothing.
+    auto link =
+        std::make_unique<DoorLink>(setup.inputFd, setup.outputFd, setup.telnet, setup.idleSeconds * 1000);
     if (setup.screenRows > 0) link->SetSize(Columns, setup.screenRows);
     link->StartTelnet();
     std::string early;
@@ -93,6 +110,7 @@ std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     settings.writer.cp437StandIns =
         !(client.cterm && client.abilities.loadableFonts && client.abilities.fontSelection);
     settings.escDelayMs = DoorEscDelayMs;
+    settings.typeAheadKeys = DoorTypeAheadKeys;
     auto session = std::make_unique<DoorSession>(setup, client.abilities, client.cterm, MonotonicNs());
     return std::make_unique<TerminalDisplay>(std::move(link), settings, std::move(early), std::move(session));
 }

@@ -16,7 +16,8 @@ struct DoorSetup {
     int outputFd = 1;
     bool telnet = false;  // the door negotiates and escapes telnet itself
     door::Charset charset = door::Charset::Cp437;
-    int minutesLeft = 0;  // 0: only the inactivity limit
+    int minutesLeft = 0;              // 0: only the inactivity limit
+    bool boardMinutesUnread = false;  // the drop file's minutes were no number (the log says so)
     int idleSeconds = 5 * 60;
     int node = 0;
     int screenRows = 0;  // from the drop file; 0: not known

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <span>
+#include <string>
 
 #include "platform/display.h"
 
@@ -19,15 +20,26 @@ namespace platform::door_display {
 
 namespace {
 
-void MakeNonBlocking(int fd, int flags) {
-    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+bool IsSocket(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// A new open file description of the pipe or terminal fd refers to, non-blocking and private to this
+// process; -1 when there is none (a socket cannot be opened again; a plain file never blocks).
+int OpenOwnDescription(int fd, int access) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace
 
 // The size stays what the client reports (NAWS) or the drop file says: a board's pseudo-terminal often
 // claims 80x24 whatever the caller has.
-DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
+DoorLink::DoorLink(int in, int out, bool telnet, int stallLimitMs)
+    : Connection(in, out, false), stallLimitMs_(stallLimitMs), progressNs_(MonotonicNs()) {
     if (telnet) telnet_ = std::make_unique<door::TelnetFilter>();
     // Never echo, never take a key as a signal: on a board's pseudo-terminal the client does that.
     if (isatty(in) && tcgetattr(in, &savedLine_) == 0) {
@@ -35,8 +47,8 @@ DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
         cfmakeraw(&raw);
         rawSet_ = tcsetattr(in, TCSANOW, &raw) == 0;
     }
-    struct stat status;
-    socket_ = fstat(out, &status) == 0 && S_ISSOCK(status.st_mode);
+    socket_ = IsSocket(out);
+    inSocket_ = IsSocket(in);
     // TCP: bytes not yet sent (those sent and not yet acknowledged are on their way); a local socket
     // or a terminal: bytes the other side has not read.
     sockaddr_storage address{};
@@ -47,15 +59,32 @@ DoorLink::DoorLink(int in, int out, bool telnet) : Connection(in, out, false) {
     } else if (socket_ || isatty(out)) {
         queueRequest_ = TIOCOUTQ;
     }
-    // Both read first: standard input and output may be one socket (inetd), whose flags are shared.
-    inFlags_ = fcntl(in, F_GETFL);
-    if (out != in) outFlags_ = fcntl(out, F_GETFL);
-    MakeNonBlocking(in, inFlags_);
-    if (out != in) MakeNonBlocking(out, outFlags_);
+    if (!inSocket_) {
+        ownIn_ = OpenOwnDescription(in, O_RDONLY);
+        if (ownIn_ >= 0) in_ = ownIn_;
+    }
+    if (!socket_) {
+        ownOut_ = OpenOwnDescription(out, O_WRONLY);
+        if (ownOut_ >= 0) out_ = ownOut_;
+    }
+    // Last resort (no /proc): the shared flags, given back at the end. Both are read first: input
+    // and output may be one descriptor.
+    const auto blocks = [](int fd) {
+        struct stat status;
+        return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+    };
+    const bool setIn = !inSocket_ && ownIn_ < 0 && blocks(in_),
+               setOut = !socket_ && ownOut_ < 0 && blocks(out_);
+    if (setIn) inFlags_ = fcntl(in_, F_GETFL);
+    if (setOut) outFlags_ = fcntl(out_, F_GETFL);
+    if (setIn && inFlags_ >= 0 && !(inFlags_ & O_NONBLOCK)) fcntl(in_, F_SETFL, inFlags_ | O_NONBLOCK);
+    if (setOut && outFlags_ >= 0 && !(outFlags_ & O_NONBLOCK)) fcntl(out_, F_SETFL, outFlags_ | O_NONBLOCK);
 }
 
 DoorLink::~DoorLink() {
     Release();
+    if (ownIn_ >= 0) close(ownIn_);
+    if (ownOut_ >= 0) close(ownOut_);
 }
 
 // The descriptors may be shared with the board: they go back as they came.
@@ -87,6 +116,40 @@ void DoorLink::Queue(std::string_view bytes) {
         sent_ = 0;
     }
     pending_.append(bytes);
+    if (unsentBytes() > MostUnsentBytes) broken_ = true;
+}
+
+void DoorLink::QueueReplies(std::string_view replies) {
+    std::string kept;
+    while (!replies.empty()) {
+        const auto verb = replies.size() >= 3 && static_cast<uint8_t>(replies[0]) == 0xFF
+                              ? static_cast<uint8_t>(replies[1])
+                              : 0;
+        if (verb >= 0xFB && verb <= 0xFE) {  // WILL, WONT, DO, DONT
+            const size_t index = size_t{verb - 0xFBu} * 256 + static_cast<uint8_t>(replies[2]);
+            if (!repliesWaiting_.test(index)) kept.append(replies.substr(0, 3));
+            repliesWaiting_.set(index);
+            replies.remove_prefix(3);
+            continue;
+        }
+        // A subnegotiation (the terminal type asked for): libtelnet hands each reply over whole.
+        kept.append(replies);
+        break;
+    }
+    Queue(kept);
+}
+
+void DoorLink::CheckStall() {
+    const int queued = QueuedInKernel();
+    const int64_t now = MonotonicNs();
+    if (!HoldsUnsent() && queued == 0) {
+        progressNs_ = now;
+    } else if (queued < lastQueued_) {
+        progressNs_ = now;
+    } else if (now - progressNs_ > int64_t{stallLimitMs_} * 1000000) {
+        broken_ = true;
+    }
+    lastQueued_ = queued;
 }
 
 void DoorLink::Write(std::string_view bytes) {
@@ -102,11 +165,13 @@ void DoorLink::Write(std::string_view bytes) {
 void DoorLink::Flush() {
     while (!broken_ && sent_ < pending_.size()) {
         // On a socket a caller who has gone is an error here, whatever the process does with SIGPIPE.
-        const ssize_t n = socket_ ? send(out_, pending_.data() + sent_, pending_.size() - sent_, MSG_NOSIGNAL)
+        const ssize_t n = socket_ ? send(out_, pending_.data() + sent_, pending_.size() - sent_,
+                                         MSG_NOSIGNAL | MSG_DONTWAIT)
                                   : write(out_, pending_.data() + sent_, pending_.size() - sent_);
         if (n > 0) {
             sent_ += static_cast<size_t>(n);
             bytesSent_ += static_cast<uint64_t>(n);
+            progressNs_ = MonotonicNs();
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -117,6 +182,7 @@ void DoorLink::Flush() {
     }
     pending_.clear();
     sent_ = 0;
+    repliesWaiting_.reset();
 }
 
 void DoorLink::Drain(int timeoutMs) {
@@ -131,11 +197,12 @@ void DoorLink::Drain(int timeoutMs) {
 }
 
 terminal::ReadResult DoorLink::Read(std::string& out) {
+    CheckStall();
     if (broken_) return terminal::ReadResult::Ended;
     char buffer[4096];
     ssize_t n;
     do {
-        n = read(in_, buffer, sizeof buffer);
+        n = inSocket_ ? recv(in_, buffer, sizeof buffer, MSG_DONTWAIT) : read(in_, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return terminal::ReadResult::Nothing;
     if (n <= 0) return terminal::ReadResult::Ended;
@@ -152,7 +219,7 @@ terminal::ReadResult DoorLink::Read(std::string& out) {
     }
     // Answers to the client's negotiation.
     if (telnet_->PendingOutput() > 0) {
-        Queue(telnet_->TakeOutput());
+        QueueReplies(telnet_->TakeOutput());
         Flush();
     }
     return terminal::ReadResult::Data;

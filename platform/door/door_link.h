@@ -5,6 +5,8 @@
 // new frame until it has gone, so a slow link gets only the latest screen.
 #include <termios.h>
 
+#include <bitset>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,7 +17,8 @@ namespace platform::door_display {
 
 class DoorLink final : public terminal::Connection {
   public:
-    DoorLink(int in, int out, bool telnet);
+    // A caller from whom nothing has gone out for stallLimitMs while output waits is taken as gone.
+    DoorLink(int in, int out, bool telnet, int stallLimitMs = DefaultStallLimitMs);
     ~DoorLink() override;
 
     // Queues the door's telnet offers.
@@ -32,12 +35,23 @@ class DoorLink final : public terminal::Connection {
 
     // Bytes written to the connection so far (figures for the bench).
     uint64_t bytesSent() const { return bytesSent_; }
+    size_t unsentBytes() const { return pending_.size() - sent_; }
+
+    // More than this held unsent: the caller reads nothing at all, and is taken as gone. The display
+    // renders no frame while output waits, and repeated answers to negotiation are held once, so only
+    // such a caller gets here.
+    static constexpr size_t MostUnsentBytes = 256 * 1024;
+    static constexpr int DefaultStallLimitMs = 5 * 60 * 1000;
 
   private:
     // What the kernel holds that has not gone out yet: a socket's buffer takes a whole intro, so a
     // slow link shows only there.
     int QueuedInKernel() const;
     void Queue(std::string_view bytes);
+    // Answers to the client's negotiation; one already waiting unsent is not queued again.
+    void QueueReplies(std::string_view replies);
+    // Marks the caller gone when output has waited too long without any of it going out.
+    void CheckStall();
 
     std::unique_ptr<door::TelnetFilter> telnet_;
     std::string pending_;
@@ -47,7 +61,15 @@ class DoorLink final : public terminal::Connection {
     bool socket_ = false;
     unsigned long queueRequest_ = 0;  // the ioctl that reads the kernel's queue; 0: none
     bool sizeChanged_ = false;
-    int inFlags_ = -1, outFlags_ = -1;
+    std::bitset<4 * 256> repliesWaiting_;  // WILL, WONT, DO, DONT by option, queued since the last drain
+    int stallLimitMs_;
+    int64_t progressNs_ = 0;  // when output last moved, or was all gone
+    int lastQueued_ = 0;
+    // The board's descriptors are never made non-blocking (a crash would hand them back so): a socket is
+    // read and written with MSG_DONTWAIT, anything else through a description of our own opened anew.
+    int ownIn_ = -1, ownOut_ = -1;  // those descriptions, or -1
+    bool inSocket_ = false;
+    int inFlags_ = -1, outFlags_ = -1;  // only where no description of our own could be had
     bool rawSet_ = false;
     termios savedLine_{};
 };

@@ -112,8 +112,10 @@ void DoorSession::Ended(terminal::SessionEnd how, int) {
     record.fileName = setup_.writtenFile ? setup_.writtenFile() : std::string();
     if (!record.fileName.empty() && !ExitReport()) {
         record.outcome = door::SessionOutcome::FileWritten;
-    } else if (ExitReport()) {
+    } else if (const char* report = ExitReport()) {
         record.outcome = door::SessionOutcome::FileError;
+        record.reason = report;
+        if (record.reason.rfind("appgen: ", 0) == 0) record.reason.erase(0, 8);
     } else {
         switch (how) {
             case terminal::SessionEnd::ConnectionLost:
@@ -131,6 +133,7 @@ void DoorSession::Ended(terminal::SessionEnd how, int) {
                 break;
         }
     }
+    if (setup_.boardMinutesUnread) record.note = "no time limit: the drop file's minutes are no number";
     if (const int error = door::AppendLogLine(setup_.logFile, door::FormatLogLine(record)))
         std::fprintf(stderr, "appgen: cannot write the log '%s': %s\n", setup_.logFile.c_str(),
                      std::strerror(error));

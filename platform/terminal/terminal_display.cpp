@@ -147,6 +147,8 @@ void TerminalDisplay::ReadSize() {
 void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
     // The blink and resizes are redrawn while waiting; a new frame number changes nothing here.
     if (moment.reason == PresentReason::Tick) return;
+    // The program waits for the user: whatever was typed ahead has been taken.
+    if (moment.reason == PresentReason::KeyWait) bellInBurst_ = false;
     Service();
     Draw(pc);
 }
@@ -164,7 +166,8 @@ void TerminalDisplay::Draw(const Pc& pc) {
     redrawDue_ = false;
     frame_.clear();
     if (session_) session_->BeforeFrame(pc, frame_);
-    writer_.RenderFrame(pc, BlinkVisible(MonotonicNs()), frame_);
+    // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
+    writer_.RenderFrame(pc, finished_ || BlinkVisible(MonotonicNs()), frame_);
     if (bell_) frame_ += '\a';
     bell_ = false;
     if (!frame_.empty()) link_->Write(frame_);
@@ -313,9 +316,12 @@ void TerminalDisplay::Suspend() {
     EnterTerminal();
 }
 
-// The terminal has no tone generator: the bell stands for the speaker.
+// The terminal has no tone generator: the bell stands for the speaker. Over a line, keys refused one
+// after another (a paste into a full field) ring it once.
 void TerminalDisplay::Tone(uint16_t hz) {
-    if (hz != 0) bell_ = true;
+    if (hz == 0 || (session_ && bellInBurst_)) return;
+    bell_ = true;
+    bellInBurst_ = true;
 }
 
 void TerminalDisplay::Finish(Pc& pc, int status) {

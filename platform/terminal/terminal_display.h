@@ -23,6 +23,7 @@ struct TerminalSettings {
     WriterOptions writer;
     int escDelayMs = 40;
     bool onAlternateScreen = false;  // the probe already took the terminal over
+    size_t typeAheadKeys = 0;        // 0: the machine's own
 };
 
 // Exit statuses of the ways the terminal ends the program itself.
@@ -44,6 +45,7 @@ class TerminalDisplay final : public Display {
                     std::string earlyInput, std::unique_ptr<Session> session = nullptr);
     ~TerminalDisplay() override;
 
+    size_t TypeAheadKeys() const override { return settings_.typeAheadKeys; }
     void Start(Pc& pc) override;
     void Present(const Pc& pc, PresentMoment moment) override;
     void Wait(const Pc& pc, int64_t deadlineNs) override;
@@ -85,6 +87,7 @@ class TerminalDisplay final : public Display {
     bool noticeShown_ = false;
     bool redrawDue_ = false;  // the terminal changed (size, resume) while the program waits
     bool bell_ = false;
+    bool bellInBurst_ = false;  // a remote session rang one for the keys typed ahead
     bool finished_ = false;
 };
 

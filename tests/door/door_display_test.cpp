@@ -3,7 +3,9 @@
 // the session's end is logged by what happened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/door/door_display.h"
 #include "platform/door/door_link.h"
 #include "platform/door/door_session.h"
 #include "platform/exit.h"
@@ -162,6 +165,90 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
     EXPECT_NE(received.find("ZZZZZZZZZZ"), std::string::npos);
 }
 
+// A caller who floods negotiation and reads nothing: each refusal waits once, however often it is asked
+// for; one who takes no output at all is gone after the stall limit, or at once past the most the
+// link holds.
+TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
+    struct Case {
+        const char* what;
+        int stallLimitMs;
+        size_t written;   // bytes of output the door writes first
+        bool floods;      // the caller sends negotiation requests for all options, again and again
+        bool endsAtOnce;  // the link is taken as gone before any time passes
+    };
+    const Case cases[] = {
+        {"refusals wait once each", 60'000, 0, true, false},
+        {"a caller who never reads is gone after the stall limit", 200, 20'000, true, false},
+        {"more output than the link holds", 60'000, DoorLink::MostUnsentBytes + 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const int small = 4096;
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        std::string flood;
+        for (int round = 0; round < 20; ++round)
+            for (int option = 0; option < 256; ++option)
+                flood += std::string("\xff") + (option % 2 ? "\xfd" : "\xfb") + static_cast<char>(option);
+        {
+            DoorLink link(pair[0], pair[0], true, c.stallLimitMs);
+            if (c.written > 0) link.Write(std::string(c.written, 'x'));
+            std::string keys;
+            size_t most = 0;
+            bool ended = false;
+            const int64_t deadline = MonotonicNs() + 20'000'000'000;
+            for (size_t at = 0; !ended && MonotonicNs() < deadline;) {
+                if (c.floods && at < flood.size()) {
+                    const ssize_t n =
+                        send(pair[1], flood.data() + at, std::min<size_t>(flood.size() - at, 3000),
+                             MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n > 0) at += static_cast<size_t>(n);
+                }
+                ended = link.Read(keys) == platform::terminal::ReadResult::Ended;
+                most = std::max(most, link.unsentBytes());
+                if (c.endsAtOnce || (c.stallLimitMs > 1000 && at == flood.size())) break;
+            }
+            EXPECT_EQ(keys, "");
+            if (c.stallLimitMs > 1000 && !c.endsAtOnce) {
+                EXPECT_FALSE(ended);
+                EXPECT_LE(most, 4u * 256 * 3 + c.written) << "refusals waiting";
+            } else {
+                EXPECT_TRUE(ended);
+            }
+        }
+        close(pair[0]);
+        close(pair[1]);
+    }
+}
+
+// Keys flooding in while the door waits for the client's answers at the start: a bounded part of them
+// is kept, and the answer behind them is still found.
+TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string flood = std::string(100'000, 'a') + "\x1b[?1;2c";
+    ASSERT_EQ(send(pair[1], flood.data(), flood.size(), MSG_DONTWAIT), static_cast<ssize_t>(flood.size()));
+    platform::DoorSetup setup;
+    setup.inputFd = setup.outputFd = pair[0];
+    std::string error;
+    auto display = platform::MakeDoorDisplay(setup, error);
+    ASSERT_TRUE(display);
+    platform::Pc pc;
+    platform::ResetPc(pc);
+    display->Start(pc);
+    std::vector<uint16_t> keys;
+    display->TakeKeys(keys);
+    EXPECT_GT(keys.size(), 8000u);
+    EXPECT_LE(keys.size(), 16u * 1024);
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](uint16_t k) { return (k & 0xFF) != 'a'; }), 0)
+        << "the answer is no key";
+    display.reset();
+    close(pair[0]);
+    close(pair[1]);
+}
+
 // A failure at the end (a full disk under the out folder) is shown to the caller, after the page.
 TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     SocketDoor door(false, 0, true);
@@ -175,30 +262,61 @@ TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     EXPECT_NE(received.find(std::string(report) + "\r\n", givenBack), std::string::npos) << received;
 }
 
-// The board may share the descriptors (inetd gives one socket as both streams): they go back blocking.
-TEST(DoorDisplayTest, DescriptorsGoBackAsTheyCame) {
+// The board may share the descriptors (inetd gives one socket as both streams): the door never makes
+// them non-blocking, so that even a door killed outright hands them back as they were lent.
+TEST(DoorDisplayTest, DescriptorsStayBlockingEvenWhenTheDoorIsKilled) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
+    int toDoor[2], fromDoor[2];
+    ASSERT_EQ(pipe(toDoor), 0);
+    ASSERT_EQ(pipe(fromDoor), 0);
     const int shared = dup(pair[0]);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int board = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(board, 0);
     const struct {
         const char* what;
         int in, out;
     } cases[] = {{"one socket", pair[0], pair[0]},
                  {"one socket as two descriptors", pair[0], shared},
-                 {"a pipe each way", pipeEnds[0], pipeEnds[1]}};
+                 {"a pipe each way", toDoor[0], fromDoor[1]},
+                 {"a pseudo-terminal", board, board}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t door = fork();
+        if (door == 0) {
             DoorLink link(c.in, c.out, true);
-            EXPECT_TRUE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
-            link.Release();
+            link.StartTelnet();
+            std::string keys;
+            link.Read(keys);  // nothing waits: returns at once
+            if (write(ready[1], "r", 1) != 1) _exit(1);
+            for (;;) pause();
         }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK) << "during the session";
+        EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK) << "during the session";
+        kill(door, SIGKILL);
+        waitpid(door, nullptr, 0);
         EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK);
         EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK);
+        {
+            DoorLink link(c.in, c.out, true);
+            link.Release();
+        }
+        EXPECT_FALSE(fcntl(c.in, F_GETFL) & O_NONBLOCK) << "after an orderly end";
+        EXPECT_FALSE(fcntl(c.out, F_GETFL) & O_NONBLOCK) << "after an orderly end";
     }
-    for (const int fd : {pair[0], pair[1], shared, pipeEnds[0], pipeEnds[1]}) close(fd);
+    for (const int fd :
+         {pair[0], pair[1], shared, toDoor[0], toDoor[1], fromDoor[0], fromDoor[1], board, terminal})
+        close(fd);
 }
 
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
@@ -217,7 +335,11 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         {"hung up", SessionEnd::ConnectionLost, "", nullptr, "connection lost"},
         {"time up", SessionEnd::TimeUp, "", nullptr, "timed out"},
         {"idle", SessionEnd::IdleUp, "", nullptr, "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed", "file error NYX.APP"},
+        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed",
+         "file error NYX.APP (flush failed)"},
+        {"cannot create", SessionEnd::Finished, "",
+         "appgen: cannot create the application file NYX.APP: all 99 numbered names are taken",
+         "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
     const std::string dir = vasktest::MakeTempDir("door_session_log");
     for (const Case& c : cases) {
@@ -243,6 +365,14 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     setup.typedHandle = [] { return std::string("Quinn"); };
     DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
     EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
+    // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
+    setup.logFile = dir + "/unread.log";
+    setup.boardMinutesUnread = true;
+    DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::Finished, 0);
+    EXPECT_NE(vasktest::ReadFile(setup.logFile)
+                  .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
+              std::string::npos)
+        << vasktest::ReadFile(setup.logFile);
 }
 
 TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {

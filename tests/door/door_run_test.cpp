@@ -3,6 +3,7 @@
 // out folder next to an earlier applicant's file, with the names from a drop file typed in advance.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +37,9 @@ class DoorRun : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // program is "appgen" or "vaskapp" from the build folder, run in dir_/work on the headless display.
+    // fileLimit: the largest file the program may write (a disk that fills up), 0 for none.
     ProgramRun Start(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& keys = "") {
+                     const std::string& keys = "", rlim_t fileLimit = 0) {
         const std::string path = std::string(VASK_BUILD_DIR) + "/" + program;
         const pid_t child = fork();
         if (child == 0) {
@@ -57,6 +59,10 @@ class DoorRun : public ::testing::Test {
                 unsetenv("VASK_KEYS");
             else
                 setenv("VASK_KEYS", keys.c_str(), 1);
+            if (fileLimit > 0) {
+                const rlimit limit{fileLimit, fileLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+            }
             std::vector<char*> argv{const_cast<char*>(path.c_str())};
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -140,6 +146,24 @@ TEST_F(DoorRun, ANewFileBesideTheEarlierOneWithTheBoardsAlias) {
     EXPECT_TRUE(ReadAll(dir_ / "out" / "Quinn.A01") == golden) << "the first door run's file";
     EXPECT_TRUE(ReadAll(dir_ / "out" / "Quinn.A02") == golden) << "the second door run's file";
     EXPECT_TRUE(fs::is_empty(dir_ / "work")) << "nothing lands in the working folder";
+}
+
+// A disk that fills up while the file is written: the group never finds a file that looks complete,
+// and the next applicant of the handle gets the plain name again.
+TEST_F(DoorRun, AFileWhoseWritingFailedIsRemoved) {
+    std::string doorSys;
+    for (int n = 1; n <= 52; ++n)
+        doorSys += (n == 1 ? "COM0:" : n == 36 ? "Quinn" : "x") + std::string("\r\n");
+    std::ofstream(dir_ / "DOOR.SYS", std::ios::binary) << doorSys;
+    const std::string keys = std::string(VASK_SOURCE_DIR) + "/tests/data/door/prefilled_quit.keys";
+    const ProgramRun run = Start(
+        "appgen", {"--doorsys", (dir_ / "DOOR.SYS").string(), "--out", (dir_ / "out").string()}, keys, 2000);
+    EXPECT_EQ(run.status, EFBIG) << run.errors;
+    EXPECT_NE(run.errors.find(
+                  "appgen: flush of the application file Quinn.APP failed: File too large; it was removed"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "no partial Quinn.APP";
 }
 
 }  // namespace

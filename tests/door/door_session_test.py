@@ -244,6 +244,85 @@ class SessionEnds(DoorTestCase):
         self.assertOneLogLine(folder, "connection lost", alias="Nyx Ray", node=2)
 
 
+class HostileCallers(DoorTestCase):
+    def test_paste_into_a_full_field(self):
+        """100,000 keys pasted into the handle field (27 long, 3 typed): the paste is cut where it
+        arrives, the keys the field refuses ring one bell over the line, and F10 typed after the
+        paste takes the applicant to the next page."""
+        pages = full_pages()
+        keys = h.key_script(FULL_KEYS)
+        after_f10 = keys.index("{F10}") + 1
+        folder = self.folder("paste")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS)
+        client = door.client
+        h.wait_for_page(client, pages[0], "the first page", varying=h.unchecked_colours(pages, True)[0])
+        client.send_keys("Nyx")
+        client.wait_for_text("handle (Nyx", timeout=h.PAGE_WAIT)
+        bells = client.received.count(b"\a")
+        h.in_parallel(lambda: client.send_keys("X" * 100000),
+                      lambda: client.wait_for_text("Nyx" + "X" * 24, timeout=h.PAGE_WAIT))
+        client.send_key("{F10}")
+        h.wait_for_page(client, pages[after_f10], "the page after F10", colours=False)
+        self.assertEqual(client.received.count(b"\a") - bells, 1, "one bell for the refused keys")
+
+
+    def test_child_killed_outright(self):
+        """The program behind vaskapp killed with SIGKILL (as the out-of-memory killer does): the
+        launcher logs the end; a run folder left by a launcher that is gone is removed at the next
+        start, the folder of one still running is not."""
+        folder = self.folder("killed")
+        gone = os.fork()
+        if gone == 0:
+            os._exit(0)
+        os.waitpid(gone, 0)
+        stale = os.path.join(folder.work, f".vaskrun-{gone}-Ab12Cd")
+        running = os.path.join(folder.work, f".vaskrun-{os.getpid()}-Ef34Gh")
+        for path in (stale, running):
+            os.mkdir(path)
+            with open(os.path.join(path, "SWAP.EXE"), "wb") as f:
+                f.write(b"a program")
+        door = self.door(folder, "vaskapp", door32=dict(real_name="Ada Vance", alias="Nyx Ray", node=4),
+                         answers=VT_ANSWERS)
+        door.client.wait_for_text("handle (Nyx Ray", timeout=h.PAGE_WAIT)
+        with open(f"/proc/{door.process.pid}/task/{door.process.pid}/children") as f:
+            children = [int(pid) for pid in f.read().split()]
+        self.assertEqual(len(children), 1, children)
+        os.kill(children[0], signal.SIGKILL)
+        door.wait_gone(10)
+        self.assertOneLogLine(folder, "ended abnormally (signal 9)", alias="Nyx Ray", node=4)
+        self.assertEqual(sorted(os.listdir(folder.work)), [os.path.basename(running)])
+
+
+    def test_file_that_cannot_be_created(self):
+        """All 99 numbered names of the handle taken: the caller reads why, the log says file error
+        and the reason, nothing is added to the out folder."""
+        pages = full_pages()
+        keys = h.key_script(FULL_KEYS)
+        folder = self.folder("taken")
+        taken = ["NyxRay.APP"] + [f"NyxRay.A{n:02}" for n in range(1, 100)]
+        for name in taken:
+            open(os.path.join(folder.out, name), "wb").close()
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS)
+        varying = h.unchecked_colours(pages, True)
+        # The pages up to the file's writing, which ends the session before the last key waits.
+        for n, key in enumerate(keys):
+            try:
+                h.wait_for_page(door.client, pages[n], f"key wait {n + 1} (then {key})", varying=varying[n])
+            except AssertionError:
+                if door.client.closed and n >= len(keys) - 2:
+                    break
+                raise
+            door.client.send_key(key)
+        h.wait_closed(door.client)
+        self.assertEqual(door.wait_gone(30), 17)
+        received = bytes(door.client.received)
+        self.assertIn(b"ERROR WRITING APPLICATION!", received)
+        reason = "cannot create the application file NyxRay.APP: all 99 numbered names are taken"
+        self.assertIn(reason.encode(), received)
+        self.assertOneLogLine(folder, f"file error ({reason})", alias="Nyx Ray")
+        self.assertEqual(sorted(os.listdir(folder.out)), sorted(taken))
+
+
 class Terminals(DoorTestCase):
     def test_small_window(self):
         """A 60x20 window gets the notice inside it; growing to 80x25 brings the page."""

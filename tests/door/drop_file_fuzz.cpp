@@ -11,7 +11,9 @@ namespace {
 void Check(const door::DropFileResult& result) {
     if (!result.ok) return;
     const door::DropFile& f = result.file;
-    if (f.minutesLeft < 1 || f.minutesLeft > door::MostMinutesLeft) std::abort();
+    // No limit from the board (0) exactly when its minutes are no number.
+    if (f.minutesUnread ? f.minutesLeft != 0 : f.minutesLeft < 1 || f.minutesLeft > door::MostMinutesLeft)
+        std::abort();
     if (f.node < 0 || f.node > 65535 || f.screenRows < 0 || f.screenRows > 255) std::abort();
     if ((f.commType == door::CommType::Telnet) != (f.socket >= 0)) std::abort();
 }

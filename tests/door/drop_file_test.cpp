@@ -34,16 +34,20 @@ TEST(DropFile, Door32Fields) {
         std::string text;
         door::CommType commType;
         int socket, minutes, node;
+        bool minutesUnread = false;
     };
     const Case cases[] = {
         {Door32("2", "7", "45", "3"), door::CommType::Telnet, 7, 45, 3},
         {Door32("2", "7", "45", "3", "\n"), door::CommType::Telnet, 7, 45, 3},
         {Door32(" 2 ", " 12 ", " 45 ", " 3 "), door::CommType::Telnet, 12, 45, 3},
         {Door32("0", "0", "45", "1"), door::CommType::Local, -1, 45, 1},
-        // Absurd minutes are clamped to a day, none or negative ones to one minute.
+        // Absurd minutes are clamped to a day, negative ones to one minute; a line without a number
+        // sets no limit.
         {Door32("2", "5", "999999999999999", "1"), door::CommType::Telnet, 5, door::MostMinutesLeft, 1},
         {Door32("2", "5", "-20", "1"), door::CommType::Telnet, 5, 1, 1},
-        {Door32("2", "5", "lots", "1"), door::CommType::Telnet, 5, 1, 1},
+        {Door32("2", "5", "lots", "1"), door::CommType::Telnet, 5, 0, 1, true},
+        {Door32("2", "5", "", "1"), door::CommType::Telnet, 5, 0, 1, true},
+        {Door32("2", "5", "  ", "1"), door::CommType::Telnet, 5, 0, 1, true},
         {Door32("2", "5", "30", "node"), door::CommType::Telnet, 5, 30, 0},
         // The last line without its end, and a DOS end-of-file mark behind it.
         {Door32("2", "9", "30", "4").substr(0, Door32("2", "9", "30", "4").size() - 2) + "\x1a",
@@ -56,6 +60,7 @@ TEST(DropFile, Door32Fields) {
         EXPECT_EQ(result.file.commType, c.commType);
         EXPECT_EQ(result.file.socket, c.socket);
         EXPECT_EQ(result.file.minutesLeft, c.minutes);
+        EXPECT_EQ(result.file.minutesUnread, c.minutesUnread);
         EXPECT_EQ(result.file.node, c.node);
         EXPECT_EQ(result.file.alias, "Nyx Ray");
         EXPECT_EQ(result.file.realName, "Ada Quill");
@@ -107,6 +112,8 @@ TEST(DropFile, DoorSysFields) {
          door::CommType::Serial, 7, 1, 24, "A", "B"},
         {DoorSys({{1, "COM2:"}, {4, "x"}, {10, ""}, {19, "100000"}, {21, "0"}, {36, ""}}),
          door::CommType::Serial, 0, door::MostMinutesLeft, 0, "", ""},
+        {DoorSys({{1, "COM0:"}, {4, "1"}, {10, "A"}, {19, ""}, {21, "25"}, {36, "B"}}), door::CommType::Local,
+         1, 0, 25, "A", "B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
@@ -115,6 +122,7 @@ TEST(DropFile, DoorSysFields) {
         EXPECT_EQ(result.file.commType, c.commType);
         EXPECT_EQ(result.file.node, c.node);
         EXPECT_EQ(result.file.minutesLeft, c.minutes);
+        EXPECT_EQ(result.file.minutesUnread, c.minutes == 0);
         EXPECT_EQ(result.file.screenRows, c.rows);
         EXPECT_EQ(result.file.realName, c.realName);
         EXPECT_EQ(result.file.alias, c.alias);

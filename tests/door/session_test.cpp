@@ -24,6 +24,13 @@ class UtcZone : public ::testing::Test {
 
 using SessionLog = UtcZone;
 
+door::SessionRecord R(std::time_t start, std::time_t end, int node, std::string alias,
+                      door::SessionOutcome outcome, std::string fileName, std::string reason = "",
+                      std::string note = "") {
+    return {start,          end, node, std::move(alias), outcome, std::move(fileName), std::move(reason),
+            std::move(note)};
+}
+
 TEST_F(SessionLog, OneLinePerSession) {
     constexpr std::time_t start = 1797119999;  // 2026-12-12 23:59:59 UTC
     struct Case {
@@ -31,27 +38,39 @@ TEST_F(SessionLog, OneLinePerSession) {
         std::string line;
     };
     const Case cases[] = {
-        {{start, start + 252, 3, "Nyx Ray", door::SessionOutcome::FileWritten, "NyxRay.APP"},
+        {R(start, start + 252, 3, "Nyx Ray", door::SessionOutcome::FileWritten, "NyxRay.APP"),
          "2026-12-12 23:59:59 node 3 alias \"Nyx Ray\" file written NyxRay.APP 4m12s\n"},
-        {{start, start + 5, 1, "Nyx Ray", door::SessionOutcome::FileWritten, "NyxRay.A01"},
+        {R(start, start + 5, 1, "Nyx Ray", door::SessionOutcome::FileWritten, "NyxRay.A01"),
          "2026-12-12 23:59:59 node 1 alias \"Nyx Ray\" file written NyxRay.A01 0m5s\n"},
-        {{start, start + 61, 2, "x", door::SessionOutcome::Abandoned, "ignored.APP"},
+        {R(start, start + 61, 2, "x", door::SessionOutcome::Abandoned, "ignored.APP"),
          "2026-12-12 23:59:59 node 2 alias \"x\" abandoned 1m1s\n"},
-        {{start, start + 30, 2, "x", door::SessionOutcome::ConnectionLost, ""},
+        {R(start, start + 30, 2, "x", door::SessionOutcome::ConnectionLost, ""),
          "2026-12-12 23:59:59 node 2 alias \"x\" connection lost 0m30s\n"},
-        {{start, start + 3600, 0, "", door::SessionOutcome::TimedOut, ""},
+        {R(start, start + 3600, 0, "", door::SessionOutcome::TimedOut, ""),
          "2026-12-12 23:59:59 node 0 alias \"\" timed out 60m0s\n"},
-        {{start, start + 300, 4, "y", door::SessionOutcome::IdleTimedOut, ""},
+        {R(start, start + 300, 4, "y", door::SessionOutcome::IdleTimedOut, ""),
          "2026-12-12 23:59:59 node 4 alias \"y\" timed out (idle) 5m0s\n"},
-        {{start, start + 9, 4, "y", door::SessionOutcome::FileError, "y.APP"},
+        {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "y.APP"),
          "2026-12-12 23:59:59 node 4 alias \"y\" file error y.APP 0m9s\n"},
         // A hostile alias can neither break the line nor forge a second one, and is cut.
-        {{start, start, 5, "a\r\nfake \"line\x1b[2J" + std::string(100, 'z'), door::SessionOutcome::Abandoned,
-          ""},
+        {R(start, start, 5, "a\r\nfake \"line\x1b[2J" + std::string(100, 'z'),
+           door::SessionOutcome::Abandoned, ""),
          "2026-12-12 23:59:59 node 5 alias \"a??fake ?line?[2J" + std::string(47, 'z') +
              "\" abandoned 0m0s\n"},
-        {{start, start - 10, 5, "clock", door::SessionOutcome::Abandoned, ""},
+        {R(start, start - 10, 5, "clock", door::SessionOutcome::Abandoned, ""),
          "2026-12-12 23:59:59 node 5 alias \"clock\" abandoned 0m0s\n"},
+        // C1 controls (0x9B is CSI to a Latin-1 terminal) go as the C0 ones do; other high bytes stay.
+        {R(start, start, 6,
+           "\x9b"
+           "2J\x85\x80\x9f\xe9\xa0",
+           door::SessionOutcome::Abandoned, ""),
+         "2026-12-12 23:59:59 node 6 alias \"?2J???\xe9\xa0\" abandoned 0m0s\n"},
+        {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "", "Read-only file system"),
+         "2026-12-12 23:59:59 node 4 alias \"y\" file error (Read-only file system) 0m9s\n"},
+        {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "y.APP", "write: No space\x1b[2J\x9b"),
+         "2026-12-12 23:59:59 node 4 alias \"y\" file error y.APP (write: No space?[2J?) 0m9s\n"},
+        {R(start, start + 9, 4, "y", door::SessionOutcome::Abandoned, "", "", "no time limit\r\n."),
+         "2026-12-12 23:59:59 node 4 alias \"y\" abandoned (no time limit??.) 0m9s\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(door::FormatLogLine(c.record), c.line);
 }
@@ -66,12 +85,9 @@ TEST_F(SessionLog, NodesAppendingAtOnceNeverMixTheirLines) {
         const pid_t child = fork();
         if (child == 0) {
             for (int i = 0; i < LinesEach; ++i) {
-                const door::SessionRecord record{0,
-                                                 0,
-                                                 node,
-                                                 std::string(100, static_cast<char>('a' + node)),
-                                                 door::SessionOutcome::Abandoned,
-                                                 ""};
+                const door::SessionRecord record =
+                    R(0, 0, node, std::string(100, static_cast<char>('a' + node)),
+                      door::SessionOutcome::Abandoned, "");
                 if (door::AppendLogLine(path.string(), door::FormatLogLine(record)) != 0) _exit(1);
             }
             _exit(0);

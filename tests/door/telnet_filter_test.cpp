@@ -161,19 +161,40 @@ TEST(TelnetFilter, APasteOfAMegabyteArrivesWhole) {
     EXPECT_EQ(keys, paste);
 }
 
-TEST(TelnetFilter, AHalfSubnegotiationEndsAndKeysFlowAgain) {
+// However long, a subnegotiation is dropped whole: none of it ever becomes a key, also when it is never
+// closed (the keys behind an unclosed one are its own bytes as far as the door can tell).
+TEST(TelnetFilter, ASubnegotiationOfAnyLengthIsDroppedWhole) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string keys;
+    };
+    const std::string xs(16400, 'X');
+    std::string escaped;
+    for (int i = 0; i < 20000; ++i) escaped += S({IAC, IAC});
+    const Case cases[] = {
+        {"closed, short", S({IAC, SB, NAWS, 0, 80}) + "typed" + S({IAC, SE}) + "Nyx", "Nyx"},
+        {"terminal type of 16,400 bytes", S({IAC, SB, TTYPE, 0}) + xs + S({IAC, SE}) + "Nyx", "Nyx"},
+        {"a megabyte", S({IAC, SB, '\x2a'}) + std::string(1 << 20, 'a') + S({IAC, SE}) + "Nyx", "Nyx"},
+        {"escaped 255s", S({IAC, SB, '\x2a'}) + escaped + S({IAC, SE}) + "Nyx", "Nyx"},
+        {"an option byte of 255", S({IAC, SB, IAC}) + xs + S({IAC, SE}) + "Nyx", "Nyx"},
+        {"ended by another command", S({IAC, SB, '\x2a'}) + xs + S({IAC, NOP}) + "Nyx", "Nyx"},
+        {"never closed", S({IAC, SB, NAWS, 0}) + std::string(20000, 'a') + "XYZ", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool byteByByte : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+            door::TelnetFilter filter;
+            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
+                      c.keys);
+        }
+    }
+    // The terminal type is still reported, cut to its longest.
     door::TelnetFilter filter;
-    std::string keys;
-    // Closed properly: the keys behind it arrive whole.
-    filter.Receive(Bytes(S({IAC, SB, NAWS, 0, 80}) + "typed" + S({IAC, SE}) + "Nyx"), keys);
-    EXPECT_EQ(keys, "Nyx");
-    // Never closed: what follows is swallowed only until the subnegotiation's buffer gives up.
-    keys.clear();
-    filter.Receive(Bytes(S({IAC, SB, NAWS, 0}) + std::string(20000, 'a') + "XYZ"), keys);
-    EXPECT_LT(keys.size(), 20000u);
-    ASSERT_GE(keys.size(), 3u);
-    EXPECT_EQ(keys.substr(keys.size() - 3), "XYZ");
-    EXPECT_TRUE(filter.TakeEvents().empty());
+    ReceiveWhole(filter, S({IAC, SB, TTYPE, 0}) + xs + S({IAC, SE}));
+    const std::vector<door::TelnetEvent> events = filter.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].terminalType, std::string(door::TelnetFilter::LongestTerminalType, 'X'));
 }
 
 }  // namespace

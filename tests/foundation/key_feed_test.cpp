@@ -119,8 +119,41 @@ TEST_F(KeyFeedTest, APastedPageWaitsInTheTypeAheadStoreWithoutLoss) {
     EXPECT_EQ(ReadKeys(page.size() - 1), page.substr(1));
 
     platform::KeyFeed feed;
-    for (size_t i = 0; i < platform::TypeAheadCapacity; ++i) EXPECT_TRUE(feed.AddHostKey('k'));
-    EXPECT_FALSE(feed.AddHostKey('k'));  // beyond the store the host's keys are dropped
+    size_t kept = 0;
+    for (size_t i = 0; i < platform::TypeAheadCapacity; ++i) kept += feed.AddHostKey('k');
+    EXPECT_EQ(kept, platform::TypeAheadCapacity - platform::PasteReserve);  // a paste leaves the reserve
+}
+
+// A paste larger than the store is cut where it arrives; keys typed after it still get in: a command
+// key at once, text after a pause (into the reserve); beyond the whole store nothing.
+TEST(KeyFeed, APasteLargerThanTheStoreIsCutWhereItArrives) {
+    constexpr int64_t Ms = 1'000'000;
+    constexpr uint16_t F10 = 0x4400, Esc = 0x011B;
+    struct Step {
+        const char* what;
+        int64_t atMs;
+        uint16_t key;
+        int count;
+        size_t waiting;  // keys in the store after the step
+    };
+    // A store of 100 keys keeps 25 in reserve.
+    const Step steps[] = {
+        {"a paste of 200 keys", 0, 'x', 200, 75},
+        {"more of it", 1, 'y', 5, 75},
+        {"F10 right behind it", 2, F10, 1, 76},
+        {"still the paste", 3, 'y', 5, 76},
+        {"typed after a pause", 300, 'z', 3, 79},
+        {"Esc", 301, Esc, 1, 80},
+        {"a second paste after a pause fills the reserve", 700, 'w', 100, 100},
+        {"a command key past the whole store", 701, F10, 1, 100},
+    };
+    platform::KeyFeed feed;
+    feed.SetCapacity(100);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int i = 0; i < step.count; ++i) feed.AddHostKey(step.key, step.atMs * Ms);
+        EXPECT_EQ(feed.hostKeysWaiting(), step.waiting);
+    }
 }
 
 TEST_F(KeyFeedTest, AProgramPollingWithoutWaitingSleepsToTheNextFrameInsteadOfSpinning) {

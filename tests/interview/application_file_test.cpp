@@ -12,6 +12,8 @@
 
 #include "appgen/interview/catalogue.h"
 #include "appgen/interview/interview.h"
+#include "appgen/interview/output_file.h"
+#include "platform/exit.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -63,6 +65,7 @@ class ApplicationFileTest : public vasktest::MachineTest {
     }
     void TearDown() override {
         fs::current_path(home_);
+        appgen::ReplaceApplicationFiles();
         appgen::ResetInterview();
         MachineTest::TearDown();
     }
@@ -234,6 +237,44 @@ TEST_F(ApplicationFileTest, FailedWriteOrFlushEndsAtOnceWithTheSystemError) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
         EXPECT_EQ(status, ENOSPC);
         std::fclose(f);
+    }
+}
+
+// In a door the caller and the sysop learn why a file could not be made: the report goes to the
+// caller's connection and the log (the screen itself is as locally).
+TEST_F(ApplicationFileTest, DoorReportsWhyTheFileCannotBeCreated) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        int status;
+        std::string report;
+    };
+    fs::create_directory(dir_ + "/full");
+    std::ofstream(dir_ + "/full/Nyx.APP") << "taken";
+    for (int n = 1; n <= 99; ++n)
+        std::ofstream(dir_ + "/full/Nyx.A" + (n < 10 ? "0" : "") + std::to_string(n));
+    const Case cases[] = {
+        {"full", "Nyx.APP", EEXIST,
+         "appgen: cannot create the application file Nyx.APP: all 99 numbered names are taken"},
+        {".", "AC/DC.APP", EINVAL,
+         "appgen: cannot create the application file AC/DC.APP: the handle makes no file name"},
+        {"gone", "Nyx.APP", ENOENT,
+         "appgen: cannot create the application file Nyx.APP: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appgen::KeepExistingApplicationFiles((dir_ + "/" + c.folder).c_str());
+        platform::SetExitReport(nullptr);
+        int status = -1;
+        testing::internal::CaptureStderr();
+        try {
+            appgen::WriteApplicationFile(c.name, appgen::PositionEntries);
+        } catch (const platform::ProgramExit& exit) {
+            status = exit.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report + "\n");
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(RowText(1), "ERROR WRITING APPLICATION!" + std::string(54, ' '));
     }
 }
 

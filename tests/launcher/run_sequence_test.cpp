@@ -9,9 +9,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "launcher/device_menu.h"
@@ -359,6 +361,44 @@ TEST_F(RunTest, ChildGetsOnlyTheStandardDescriptorsButADoorsAlsoTheBoards) {
         ExpectClean();
         std::filesystem::remove(evidence + "/cwd");
     }
+}
+
+// A door's child killed outright (as the out-of-memory killer does) cannot log its end: the launcher
+// does, from the note the child left. A launcher killed outright leaves its run directory: the next
+// one removes it, but never the directory of a launcher still running.
+TEST_F(RunTest, EndsOfKilledProcessesAreLoggedAndTheirLeftoversRemoved) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = user + "/.vaskrun-" + std::to_string(gone) + "-Ab12Cd";
+    const std::string running = user + "/.vaskrun-" + std::to_string(getpid()) + "-Ef34Gh";
+    const std::string notOurs = user + "/.vaskrun-" + std::to_string(gone) + "-Ij56Kl";
+    for (const std::string& dir : {stale, running, notOurs}) {
+        std::filesystem::create_directory(dir);
+        WriteFile(dir + "/SWAP.EXE", ToBytes("a child"));
+        WriteFile(dir + "/SCREEN.PAG", ToBytes("a page"));
+    }
+    WriteFile(notOurs + "/someone's", ToBytes("kept"));
+    const std::string log = scratch.path + "/door.log";
+    Pack(0x000F, "printf '%s\\n' '" + log +
+                     "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ' 1000 > \"$VASK_END_NOTE\"\n" +
+                     "kill -KILL $$\n");
+    WorkingDirectory cwd(user);
+    RunLauncherOn(package, "", RecordingPlayer(), true);
+    ASSERT_TRUE(ChildRan());
+    const Bytes written = ReadFile(log);
+    const std::string line(written.begin(), written.end());
+    EXPECT_TRUE(std::regex_match(
+        line,
+        std::regex(
+            "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n")))
+        << line;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running + "/SWAP.EXE"));
+    EXPECT_TRUE(std::filesystem::exists(notOurs + "/someone's"));
+    std::filesystem::remove_all(running);
+    std::filesystem::remove_all(notOurs);
+    ExpectClean();
 }
 
 TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {
