@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev
-  libopenmpt-dev libsdl2-dev libxmp-dev
+  libopenmpt-dev libsdl2-dev libxmp-dev libtomlplusplus-dev
   console-data ansilove libvterm-dev tmux clang llvm clang-format clang-tidy
   libtelnet-dev python3-pyte
   xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core

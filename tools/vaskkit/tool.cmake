@@ -1,0 +1,11 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# vaskkit: a kit folder into the compiled kit, the package and the page. It ships with the programs
+# and lands beside them: a group runs it with nothing else installed.
+pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
+add_library(vask_kit_compiler STATIC ${CMAKE_CURRENT_LIST_DIR}/kit_compiler.cpp)
+target_include_directories(vask_kit_compiler PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vask_kit_compiler PUBLIC vask_artc vask_packer PkgConfig::TOMLPLUSPLUS PkgConfig::OPENMPT)
+
+add_executable(vaskkit ${CMAKE_CURRENT_LIST_DIR}/vaskkit.cpp)
+target_link_libraries(vaskkit PRIVATE vask_kit_compiler vask_version)
+set_target_properties(vaskkit PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
