@@ -67,12 +67,13 @@ int main(int argc, char** argv) {
     bool fromLauncher = false;
     const std::vector<std::string> arguments = door::ProgramArguments(argc, argv, fromLauncher);
     const char* program = fromLauncher ? "vaskapp" : "appgen";
-    // A group's kit rides behind the program; a damaged one is never shown as a wrong screen.
+    // A group's kit rides behind the program; a damaged one is never shown as a wrong screen. The
+    // line starts on a line of its own (behind the launcher's "Please wait. . .").
     const char* why = nullptr;
     if (appgen::LoadAppendedKit("/proc/self/exe", why) < 0) {
         std::fprintf(stderr,
-                     "%s%s: the group's kit in this program is damaged (%s); build it again with vaskkit\n",
-                     fromLauncher ? "\n" : "", program, why);
+                     "\n%s: the group's kit in this program is damaged (%s); build it again with vaskkit\n",
+                     program, why);
         return 2;
     }
     door::DoorOptions options;

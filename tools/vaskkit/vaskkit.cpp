@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -93,11 +94,15 @@ int Build(const std::string& dir, const fs::path& out, const fs::path& parts) {
                      parts.c_str());
         return 1;
     }
-    // The kit rides behind the program, where the program looks for it.
-    child.insert(child.end(), kit.blob.begin(), kit.blob.end());
-    const uint32_t size = static_cast<uint32_t>(kit.blob.size());
-    for (int i = 0; i < 4; ++i) child.push_back(static_cast<uint8_t>(size >> 8 * i));
-    child.insert(child.end(), formats::KitFooterTag, formats::KitFooterTag + sizeof formats::KitFooterTag);
+    // The kit rides behind the program, where the program looks for it; the program's own kit (the
+    // default one) is in it already, and the package is then the default build's, byte for byte.
+    if (std::search(child.begin(), child.end(), kit.blob.begin(), kit.blob.end()) == child.end()) {
+        child.insert(child.end(), kit.blob.begin(), kit.blob.end());
+        const uint32_t size = static_cast<uint32_t>(kit.blob.size());
+        for (int i = 0; i < 4; ++i) child.push_back(static_cast<uint8_t>(size >> 8 * i));
+        child.insert(child.end(), formats::KitFooterTag,
+                     formats::KitFooterTag + sizeof formats::KitFooterTag);
+    }
     std::vector<uint8_t> package;
     if (const std::string why = packer::BuildPackage(launcher, child, kit.music, kit.deviceMask, package);
         !why.empty()) {
