@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cmake --build "$build" --target vaskkit vaskapp >/dev/null
+cmake --build "$build" >/dev/null  # the programs, vaskkit and the released parts beside them
 work=$(mktemp -d "${TMPDIR:-/tmp}/vask-kit-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for kit in vask example; do

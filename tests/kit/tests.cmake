@@ -12,3 +12,8 @@ if(VASK_EMCMAKE AND VASK_NODE)
            COMMAND ${VASK_NODE} ${CMAKE_CURRENT_LIST_DIR}/kit_page_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(kit_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# The example kit's package as a door, through the tests' telnet client (python3 with Debian's pyte).
+add_test(NAME kit_door COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/kit_door_test.py)
+set_tests_properties(kit_door PROPERTIES LABELS "door;e2e" TIMEOUT 300
+  ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
