@@ -2,7 +2,7 @@
 // The example kit's page in a real browser (Debian's chromium-headless-shell): vaskkit builds the
 // page from the released one with the kit as data; the whole interview typed as keyboard events shows
 // the kit's menu as the headless package shows it and gives the download of the golden file; the
-// page's config.json is the kit's submission address.
+// page's config.json is the kit's submission address; a damaged kit.bin stops the page with one line.
 // Exit status 77 when the browser or the released page is missing.
 //   node kit_page_test.mjs <build dir> <source dir>
 import { spawnSync } from 'node:child_process';
@@ -112,6 +112,21 @@ try {
   }
   if (errors.length) fail(`page errors: ${errors.join('; ')}`);
   await context.close();
+
+  // A damaged kit.bin: the page says so in one line and the program never starts.
+  const kit = fs.readFileSync(path.join(out, 'web', 'kit.bin'));
+  kit[kit.length - 10] ^= 0x40;
+  fs.writeFileSync(path.join(out, 'web', 'kit.bin'), kit);
+  const damaged = await browser.newContext();
+  const second = await damaged.newPage();
+  await second.goto(`${origin}/index.html`);
+  await second.waitForFunction(() => vask.refused, null, { timeout: deadline });
+  const status = await second.evaluate(() => document.getElementById('status').textContent);
+  if (status !== "The group's kit of this page is damaged (its checksum is wrong): build the page again with vaskkit.") {
+    fail(`a damaged kit.bin: ${status}`);
+  }
+  if (await second.evaluate(() => vask.frames) !== 0) fail('a damaged kit.bin still drew the program');
+  await damaged.close();
 } catch (e) {
   console.error(e.message);
   failed = true;
