@@ -42,7 +42,7 @@ fuzz: deps
 # The page: build/web/ (index.html, the program in WebAssembly, the music worklet, the module).
 web: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target artc fontgen
+	cmake --build $(BUILD) -j $(JOBS) --target artc fontgen vaskkit
 	@./scripts/build-web.sh $(BUILD) .
 
 screenshots: all

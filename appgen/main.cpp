@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appgen/interview/catalogue.h"
+#include "appgen/interview/kit.h"
 #include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
@@ -87,6 +88,15 @@ int main(int argc, char** argv) {
     bool fromLauncher = false;
     const std::vector<std::string> arguments = door::ProgramArguments(argc, argv, fromLauncher);
     const char* program = fromLauncher ? "vaskapp" : "appgen";
+    // A group's kit rides behind the program; a damaged one is never shown as a wrong screen. The
+    // line starts on a line of its own (behind the launcher's "Please wait. . .").
+    const char* why = nullptr;
+    if (appgen::LoadAppendedKit("/proc/self/exe", why) < 0) {
+        std::fprintf(stderr,
+                     "\n%s: the group's kit in this program is damaged (%s); build it again with vaskkit\n",
+                     program, why);
+        return 2;
+    }
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
         return status;

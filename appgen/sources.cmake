@@ -13,6 +13,7 @@ foreach(source
     shell/glyphs.cpp
     shell/menu.cpp
     shell/program.cpp
+    interview/kit.cpp
     interview/catalogue.cpp
     interview/pages.cpp
     interview/interview.cpp

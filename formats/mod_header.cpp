@@ -50,6 +50,18 @@ size_t ExpectedModuleLength(const uint8_t* data, size_t size) {
     return total;
 }
 
+TrackerFormat LaterTrackerFormat(const uint8_t* data, size_t size) {
+    auto at = [&](size_t offset, const char* tag) {
+        for (size_t i = 0; tag[i]; ++i)
+            if (offset + i >= size || data[offset + i] != static_cast<uint8_t>(tag[i])) return false;
+        return true;
+    };
+    if (at(0, "Extended Module: ")) return TrackerFormat::Xm;
+    if (at(0, "IMPM")) return TrackerFormat::It;
+    if (at(44, "SCRM")) return TrackerFormat::S3m;
+    return TrackerFormat::None;
+}
+
 void DropVolumeSlides(uint8_t* module) {
     uint8_t* const end = module + ModHeaderBytes + PatternCount(module) * ModPatternBytes;
     for (uint8_t* cell = module + ModHeaderBytes; cell < end; cell += 4)

@@ -18,6 +18,12 @@ size_t ExpectedModuleLength(const uint8_t* data, size_t size);
 // describes; the combined slides (effects 5 and 6) stay.
 void DropVolumeSlides(uint8_t* module);
 
+// The trackers' formats after ProTracker that the player also reads whole (libopenmpt plays them):
+// Scream Tracker 3 ("SCRM" at 44), FastTracker 2 ("Extended Module: " at 0), Impulse Tracker ("IMPM"
+// at 0). Their headers say nothing of the length, so the whole file is the module.
+enum class TrackerFormat { None, S3m, Xm, It };
+TrackerFormat LaterTrackerFormat(const uint8_t* data, size_t size);
+
 // True when the header carries the tag "M.K." exactly.
 bool IsProTrackerTag(const uint8_t* data, size_t size);
 

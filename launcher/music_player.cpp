@@ -131,7 +131,11 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     const long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
     fseek(file, 0, SEEK_SET);
     const bool headerRead = size > 0 && fread(header, 1, sizeof header, file) == sizeof header;
-    const size_t length = headerRead ? formats::ExpectedModuleLength(header, sizeof header) : 0;
+    size_t length = headerRead ? formats::ExpectedModuleLength(header, sizeof header) : 0;
+    // S3M, XM and IT: the whole file, read the same way.
+    const bool later = headerRead && length == 0 &&
+                       formats::LaterTrackerFormat(header, sizeof header) != formats::TrackerFormat::None;
+    if (later) length = static_cast<size_t>(size);
     if (length == 0 || static_cast<size_t>(size) < length) {
         fclose(file);
         return MusicUnreadable;
@@ -147,7 +151,7 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     fclose(file);
     int error = OPENMPT_ERROR_OK;
     if (whole) {
-        if (effectFlag == 1) formats::DropVolumeSlides(data);
+        if (effectFlag == 1 && !later) formats::DropVolumeSlides(data);
         Module = openmpt_module_ext_create_from_memory(data, length, openmpt_log_func_silent, nullptr,
                                                        nullptr, nullptr, &error, nullptr, nullptr);
     }

@@ -23,6 +23,10 @@ cmake --build "$build/web-obj"
 if [ ! -f "$build/web/config.json" ]; then
   printf '{ "submissionUrl": "", "contact": "", "sourceUrl": "" }\n' >"$build/web/config.json"
 fi
+# The program's own kit as data too, so the page never asks for a file that is not there.
+if [ -x "$build/vaskkit" ]; then
+  "$build/vaskkit" compile "$source/kits/vask" --out "$build/web/kit.bin"
+fi
 # The source beside the page, for the page's "source" link.
 if git -C "$source" rev-parse HEAD >/dev/null 2>&1; then
   git -C "$source" archive --format=tar.gz -o "$build/web/source.tar.gz" HEAD

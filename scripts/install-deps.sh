@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev
-  libopenmpt-dev libsdl2-dev libxmp-dev
+  libopenmpt-dev libsdl2-dev libxmp-dev libtomlplusplus-dev
   console-data libvterm-dev clang llvm
   libtelnet-dev libncurses-dev
 )

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "appgen/interview/kit.h"
 #include "appgen/shell/program.h"
 #include "launcher/device_menu.h"
 #include "launcher/device_sound.h"
@@ -20,15 +21,20 @@ EM_JS(void, HostStartMusic,
           Module.vaskHost.startMusic(deviceCode, {sourceRateHz, levels, lowpassHz, highpassHz});
       });
 
+// The group's kit, when the page has one beside it (kit.bin): its size, then its bytes into the room.
+EM_JS(int, HostKitSize, (), { return Module.vaskKit ? Module.vaskKit.length : 0; });
+EM_JS(void, HostCopyKit, (uint8_t * room), { HEAPU8.set(Module.vaskKit, room); });
+EM_JS(void, HostRefuse, (const char* why), {
+    Module.vaskHost.refuse("The group's kit of this page is damaged (" + UTF8ToString(why) +
+                           "): build the page again with vaskkit.");
+});
+
 // The version line for the page's "about".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vask_version() {
     return "vaskapp " VASK_VERSION_TEXT;
 }
 
 namespace {
-
-// Every entry of the menu, as the package is built.
-constexpr uint16_t DeviceMask = 0x000F;
 
 void ShowPage(platform::Pc& pc, const launcher::ScreenPage& page) {
     std::copy(std::begin(page.cells), std::end(page.cells), pc.colourText.begin());
@@ -39,12 +45,20 @@ void ShowPage(platform::Pc& pc, const launcher::ScreenPage& page) {
 }  // namespace
 
 int main() {
+    if (const int size = HostKitSize(); size > 0) {
+        const char* why = "it is too large";
+        if (static_cast<uint32_t>(size) > formats::KitMaxBytes || (HostCopyKit(appgen::KitRoom()), false) ||
+            !appgen::LoadKit(appgen::KitRoom(), static_cast<size_t>(size), why)) {
+            HostRefuse(why);
+            return 1;
+        }
+    }
     static std::unique_ptr<platform::Display> display = platform::MakeBrowserDisplay();
     platform::StartMachine(*display);
     platform::Pc& pc = platform::ThePc();
 
     static launcher::ScreenPage page = {};
-    launcher::PrintDeviceMenu(DeviceMask, page);
+    launcher::PrintDeviceMenu(appgen::Kit.deviceMask, page);
     ShowPage(pc, page);
     // DOS function 07h: an extended key counts by its first byte, 0.
     const int16_t device = launcher::DeviceCodeForKey(platform::DosReadKey());

@@ -22,6 +22,10 @@ const vask = { firstFrameMs: null, frames: 0, presentMs: [], file: null, sent: n
 window.vask = vask;
 
 const groupLoad = loadGroupSettings();
+// The group's kit (vaskkit build puts it there); without it the program's own.
+const kitLoad = fetch('kit.bin')
+  .then((r) => (r.ok ? r.arrayBuffer() : null))
+  .catch(() => null);
 const musicLoad = fetch('music.mod')
   .then((r) => (r.ok ? r.arrayBuffer() : null))
   .catch(() => null);
@@ -427,10 +431,11 @@ if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
   groupLoad.then((group) => {
     if (group.sourceUrl) document.getElementById('source-link').href = group.sourceUrl;
   });
-  loadWithProgress('vaskapp.wasm', progress)
-    .then((wasmBinary) => createVaskapp({
+  Promise.all([loadWithProgress('vaskapp.wasm', progress), kitLoad])
+    .then(([wasmBinary, kit]) => createVaskapp({
       wasmBinary,
-      vaskHost: { startMusic, tone, offerFile, finished },
+      vaskKit: kit ? new Uint8Array(kit) : null,
+      vaskHost: { startMusic, tone, offerFile, finished, refuse: (text) => { vask.refused = text; say(text); } },
       print: () => {},  // the launcher's console text shows on the canvas
       printErr: (text) => console.warn(text),
       onRuntimeInitialized() {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "appgen/interview/catalogue.h"
+#include "appgen/interview/kit.h"
 #include "appgen/interview/output_file.h"
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
@@ -27,21 +28,7 @@ constexpr int NoticeWidth = 70;
 constexpr uint8_t QuestionRuleLength = 75;
 constexpr uint8_t TrailerRuleLength = 70;
 
-struct Board {
-    const char* name;
-    const char* number;
-};
-constexpr std::array<Board, 2> UploadBoards = {{
-    {"Dead Pixel Alley", "313.555.0142"},
-    {"The Rusted Modem", "248.555.0199"},
-}};
 constexpr int BoardNameWidth = 19;
-
-constexpr std::array<const char*, 3> CreditLines = {
-    "VASK Productions Application Generator coded by marrowby",
-    "Music made possible through corvane's TUNEWRAP program",
-    "Copyright (C) 1996 marrowby of VASK Productions. All rights reserved.",
-};
 
 int OutputFd = -1;
 char OutputBuffer[4096];
@@ -186,15 +173,16 @@ int CreateOutput(const Text& fileName) {
 
 void WriteTrailer(std::FILE* file) {
     PutLine(file, RepeatChar(TrailerRuleLength, '-'));
-    PutLine(file, "Take this application and upload it to the following boards: ");
-    for (const Board& board : UploadBoards) {
-        const Text name(board.name);
-        Put(file, name);
-        Put(file, RepeatChar(static_cast<uint8_t>(BoardNameWidth - name.Length()), ' '));
-        PutLine(file, board.number);
+    PutLine(file, Kit.uploadWording);
+    for (int i = 0; i < Kit.boardCount; ++i) {
+        const Board& board = Kit.boards[i];
+        Put(file, board.name);
+        if (board.name.Length() < BoardNameWidth)
+            Put(file, RepeatChar(static_cast<uint8_t>(BoardNameWidth - board.name.Length()), ' '));
+        PutLine(file, board.address);
     }
     PutLine(file, RepeatChar(TrailerRuleLength, '-'));
-    for (const char* line : CreditLines) PutLine(file, line);
+    for (int i = 0; i < Kit.creditCount; ++i) PutLine(file, Kit.credits[i]);
 }
 
 }  // namespace
@@ -237,7 +225,7 @@ void WriteApplicationFile(const Text& fileName, const PositionTable& positions) 
     WriteQuestionSection(file, general.firstQuestion, general.lastQuestion, "General Information");
     const PageInfo& essay = EssayPage();
     WriteQuestionSection(file, essay.firstQuestion, essay.lastQuestion, "Essay");
-    for (int p = 1; p < QuitPosition; ++p) {
+    for (int p = 1; p < MenuEntryCount; ++p) {
         const PositionEntry& entry = positions[p - 1];
         const PageInfo& page = PositionPage(p);
         if (entry.applied)

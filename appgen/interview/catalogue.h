@@ -7,6 +7,7 @@
 
 #include "appgen/screen/text.h"
 #include "appgen/shell/images.h"
+#include "formats/kit_layout.h"
 
 namespace appgen {
 
@@ -18,10 +19,13 @@ struct QuestionRecord {
     Text answer;
 };
 
-inline constexpr int QuestionCount = 59;
-inline constexpr int HandleRecord = 46;
+// The room of the catalogue; the kit fills records 1 to QuestionTotal, the rest stay empty.
+inline constexpr int QuestionCount = formats::KitMaxQuestions;
+extern int QuestionTotal;
+// The first field of the general-information page.
+extern int HandleRecord;
 
-// Records 1-59 at [0]-[58]; use Question(i) for 1-based access.
+// Records 1-QuestionCount at [0]-[QuestionCount-1]; use Question(i) for 1-based access.
 extern std::array<QuestionRecord, QuestionCount> QuestionCatalogue;
 inline QuestionRecord& Question(int number) {
     return QuestionCatalogue[number - 1];
@@ -34,13 +38,14 @@ struct PageInfo {
     uint8_t position;  // 1-7 for the position pages, 0 for general information and essay
 };
 
+// The positions' pages from [0] (as many as the kit has positions), general info at [7], essay at [8].
 inline constexpr int PageCount = 9;
-extern const std::array<PageInfo, PageCount> Pages;  // artist .. distribution, general info, essay
-const PageInfo& PositionPage(int position);          // 1-7
+extern std::array<PageInfo, PageCount> Pages;
+const PageInfo& PositionPage(int position);  // 1 to the number of positions
 const PageInfo& GeneralInfoPage();
 const PageInfo& EssayPage();
 
-// Every answer empty again, as at program start.
+// Every answer empty again, as at program start (the kit's questions stay).
 void ResetCatalogue();
 
 }  // namespace appgen

@@ -9,6 +9,7 @@ namespace appgen {
 namespace {
 
 void Prefill(int record, std::string_view untrusted) {
+    if (record == 0) return;
     QuestionRecord& field = Question(record);
     const std::string text = door::PrefillText(untrusted, field.maxLength);
     if (!text.empty()) field.answer = Text(std::string_view(text));

@@ -5,7 +5,8 @@
 
 namespace appgen {
 
-inline constexpr int RealNameRecord = 47;
+// The second field of the general-information page, 0 when the kit has none.
+extern int RealNameRecord;
 
 // Both texts are untrusted: only printable code page 437, cut to the field's length. An empty text
 // leaves its field as it is; the applicant can change either.

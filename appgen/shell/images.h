@@ -14,20 +14,21 @@ struct ScreenImage {
     constexpr const uint8_t* Cells() const { return bytes + 6; }
 };
 
-// Compiled from the art sources in appgen/data/ at build time.
-extern const ScreenImage TitleImage;
-extern const ScreenImage HeaderImage;
-extern const ScreenImage MenuImage;
-extern const ScreenImage ArtistPageImage;
-extern const ScreenImage MusicianPageImage;
-extern const ScreenImage ProgrammerPageImage;
-extern const ScreenImage LiteraturePageImage;
-extern const ScreenImage ModderPageImage;
-extern const ScreenImage CourierPageImage;
-extern const ScreenImage DistributionPageImage;
-extern const ScreenImage GeneralInfoPageImage;
-extern const ScreenImage EssayPageImage;
-extern const ScreenImage ClosingImage;
+// The kit's pictures (kit.cpp), pointing into the compiled kit; a position page the kit does not
+// have is empty.
+extern ScreenImage TitleImage;
+extern ScreenImage HeaderImage;
+extern ScreenImage MenuImage;
+extern ScreenImage ArtistPageImage;
+extern ScreenImage MusicianPageImage;
+extern ScreenImage ProgrammerPageImage;
+extern ScreenImage LiteraturePageImage;
+extern ScreenImage ModderPageImage;
+extern ScreenImage CourierPageImage;
+extern ScreenImage DistributionPageImage;
+extern ScreenImage GeneralInfoPageImage;
+extern ScreenImage EssayPageImage;
+extern ScreenImage ClosingImage;
 
 // Copies the image with its top-left cell at (column, row); cells below row 25 are dropped.
 void DrawScreenImage(uint8_t column, uint8_t row, const ScreenImage& image);

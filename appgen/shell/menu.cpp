@@ -11,19 +11,6 @@
 
 namespace appgen {
 
-// clang-format off
-constexpr PositionTable InitialPositionEntries = {{
-    {33, 15, "      ARTIST      ", false},
-    {32, 16, "      MUSICIAN      ", false},
-    {32, 17, "     PROGRAMMER     ", false},
-    {32, 18, "    WRITER (LIT)    ", false},
-    {32, 19, "     BBS MODDER     ", false},
-    {32, 20, "     COURIERING     ", false},
-    {32, 21, "    DISTRIBUTION    ", false},
-    {33, 22, "       QUIT       ", false},
-}};
-// clang-format on
-
 namespace {
 
 constexpr HighlightRgb StartColour{48, 32, 16};
@@ -44,8 +31,8 @@ void Step(uint8_t& component, int8_t& step) {
 
 void MoveBar(const PositionTable& entries, int delta) {
     int next = CurrentPosition + delta;
-    if (next < 1) next = PositionCount;
-    if (next > PositionCount) next = 1;
+    if (next < 1) next = MenuEntryCount;
+    if (next > MenuEntryCount) next = 1;
     CurrentPosition = static_cast<uint8_t>(next);
     DrawMenuEntries(entries);
 }
@@ -75,7 +62,7 @@ void ShowMenuImage() {
 }
 
 void DrawMenuEntries(const PositionTable& entries) {
-    for (int i = 1; i <= PositionCount; ++i) {
+    for (int i = 1; i <= MenuEntryCount; ++i) {
         const PositionEntry& entry = entries[i - 1];
         // The mark is drawn, never stored: the labels go into the application file as they are.
         Text shown = entry.label;

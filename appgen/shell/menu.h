@@ -24,11 +24,14 @@ struct HighlightSteps {
     int8_t red, green, blue;
 };
 
-inline constexpr int PositionCount = 8;  // seven positions and QUIT
-inline constexpr int QuitPosition = 8;
+// The room of the menu: up to seven positions and QUIT.
+inline constexpr int PositionCount = 8;
+// The entries the kit gives: its positions, then QUIT (the last entry).
+extern int MenuEntryCount;
+extern uint8_t QuitPosition;
 
 using PositionTable = std::array<PositionEntry, PositionCount>;  // numbered 1-8 at [0]-[7]
-extern const PositionTable InitialPositionEntries;
+extern PositionTable InitialPositionEntries;                     // the kit's labels, nothing applied
 
 extern uint8_t CurrentPosition;
 extern bool MenuDone;

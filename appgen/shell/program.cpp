@@ -2,6 +2,7 @@
 #include "appgen/shell/program.h"
 
 #include "appgen/interview/interview.h"
+#include "appgen/interview/kit.h"
 #include "appgen/screen/colour_text.h"
 #include "appgen/screen/console.h"
 #include "appgen/shell/effects.h"
@@ -13,6 +14,17 @@ namespace appgen {
 namespace {
 
 constexpr uint16_t TitleHoldUnits = 10;  // 655,360 microseconds
+constexpr uint8_t ClosingTextRow = 20, ClosingTextColumn = 4;
+constexpr uint8_t CreditColour = 7;
+
+// The kit's closing lines (where to send the application) over the picture's rows 20-22.
+void WriteClosingLines() {
+    for (int i = 0; i < Kit.closingLineCount; ++i) {
+        const uint8_t row = static_cast<uint8_t>(ClosingTextRow + i);
+        WriteText(1, row, 7, 0, RepeatChar(80, ' '));
+        WriteText(ClosingTextColumn, row, 15, 0, Kit.closingLines[i]);
+    }
+}
 
 void ShowClosing() {
     SetVideoMode(3);
@@ -20,6 +32,7 @@ void ShowClosing() {
     SaveBasePalette();
     SetBrightness(0);
     DrawScreenImage(1, 1, ClosingImage);
+    WriteClosingLines();
     HideCursor();
     FadeIn(0);
     // The key is left in the buffer for whatever reads the keyboard after the program.
@@ -30,12 +43,10 @@ void ShowClosing() {
 
 void ShowCredits() {
     ClearScreen(0);
-    WriteText(1, 1, 15, 0, "VASK Productions Application Generator coded by:");
-    WriteColourText(1, 2, 11, 0, "   m|03arrowby |11%|03vask:|11ss|03:|11code|03:|11music%");
-    WriteColourText(1, 3, 11, 0, "            %|03Greywake:|11code%");
-    WriteText(1, 4, 15, 0, "Music made possible through corvane's TUNEWRAP program");
-    WriteText(1, 5, 7, 0, "Copyright (c) 1996 by marrowby");
-    GotoXY(1, 6);
+    // Pipe-coded rows; the kit says how many (at most five), the cursor rests below them.
+    for (int i = 0; i < Kit.screenCreditCount; ++i)
+        WriteColourText(1, static_cast<uint8_t>(i + 1), CreditColour, 0, Kit.screenCredits[i]);
+    GotoXY(1, static_cast<uint8_t>(Kit.screenCreditCount + 1));
     FadeIn(25);
     ShowCursor();
 }

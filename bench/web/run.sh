@@ -9,6 +9,6 @@ if ! command -v emcmake >/dev/null || [ ! -x /usr/bin/chromium-headless-shell ];
   echo "skipped: emscripten or chromium-headless-shell missing"
   exit 0
 fi
-cmake --build "$build" --target artc fontgen >/dev/null
+cmake --build "$build" --target artc fontgen vaskkit >/dev/null
 "$here/../../scripts/build-web.sh" "$build" "$here/../.." >/dev/null
 node "$here/page_bench.mjs" "$build"

@@ -15,7 +15,7 @@ if(VASK_EMCMAKE AND VASK_NODE)
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
     USES_TERMINAL
     COMMENT "Building the web page")
-  add_dependencies(web_page artc fontgen)
+  add_dependencies(web_page artc fontgen vaskkit)
   add_test(NAME web_browser
            COMMAND ${VASK_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

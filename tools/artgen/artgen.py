@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the thirteen screen images of the application generator as ANSI art with SAUCE records.
 
-    python3 tools/artgen/artgen.py [output directory, default appgen/data]
+    python3 tools/artgen/artgen.py [output directory, default kits/vask]
 
 The .ans files it writes are the sources the build compiles (tools/artc); they can be edited further
 in any ANSI editor, or regenerated from here.
@@ -24,7 +24,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 
 def pictures():
-    catalogue = pages.read_catalogue(os.path.join(ROOT, "appgen", "interview", "catalogue.cpp"))
+    catalogue = pages.read_catalogue()
     yield "title.ans", "vask application generator title", logos.title()
     yield "header.ans", "vask application generator header", logos.header()
     yield "menu.ans", "position menu", menu.menu()
@@ -34,7 +34,7 @@ def pictures():
 
 
 def main():
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "appgen", "data")
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "kits", "vask")
     os.makedirs(out_dir, exist_ok=True)
     for file, sauce_title, canvas in pictures():
         with open(os.path.join(out_dir, file), "wb") as f:

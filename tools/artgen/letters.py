@@ -62,6 +62,37 @@ def letter(ch, w, h, sw, sh, cut):
             t = abs(y - centre) / centre
             right = round(sw + arm - 1 + (w - sw - arm + 1) * t)
             _span(p, y, max(sw, right - arm), right)
+    elif ch in "lumen":
+        # the example kit's letters: stems and bars, the outer corners cut like the others
+        for y in range(h):
+            top, bottom = _chamfer(y, h, cut), _chamfer(h - 1 - y, h, cut)
+            if ch == "l":
+                _span(p, y, 0, sw)
+                if y >= h - sh:
+                    _span(p, y, 0, w - bottom)
+            elif ch == "u":
+                if y >= h - sh:
+                    _span(p, y, bottom, w - bottom)
+                else:
+                    _span(p, y, 0, sw)
+                    _span(p, y, w - sw, w)
+            elif ch in "mn":
+                if y < sh:
+                    _span(p, y, top, w - top)
+                else:
+                    _span(p, y, 0, sw)
+                    _span(p, y, w - sw, w)
+                    if ch == "m":
+                        _span(p, y, (w - sw) // 2, (w + sw) // 2)
+            else:  # e
+                if y < sh:
+                    _span(p, y, top, w - top)
+                elif mid <= y < mid + sh:
+                    _span(p, y, 0, w - sw // 2)
+                elif y >= h - sh:
+                    _span(p, y, bottom, w - bottom)
+                else:
+                    _span(p, y, 0, sw)
     else:
         raise ValueError(f"no letter '{ch}'")
     return p

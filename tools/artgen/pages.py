@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The nine question pages: border, title, on-screen questions, answer fields and the key legend.
 
-Field geometry comes from the question catalogue in appgen/interview/catalogue.cpp, so the dotted
-cells always lie where the program writes the answers.
+Field geometry is the default kit's (CATALOGUE below): the kit finds the fields in the pictures.
 """
 
 import re
@@ -90,18 +89,24 @@ PAGES = [
 ]
 
 
-def read_catalogue(path):
-    """Record number -> (column, row, maxLength), from the catalogue's initialiser."""
-    records = {}
-    pattern = re.compile(r"\{(\d+), (\d+), (\d+), \".*\", \{\}\},\s*// (\d+) ")
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            m = pattern.search(line)
-            if m:
-                records[int(m.group(4))] = (int(m.group(1)), int(m.group(2)), int(m.group(3)))
-    if sorted(records) != list(range(1, 60)):
-        raise SystemExit(f"{path}: expected records 1-59, found {len(records)}")
-    return records
+# The default kit's answer fields, records 1-59: (column, screen row, length). The kit finds them in
+# the pictures again ("(" dots ")"), so they must stay exactly here.
+CATALOGUE = [
+    (51, 15, 27), (4, 17, 74), (4, 18, 74), (48, 19, 30), (54, 20, 24), (57, 21, 2), (51, 15, 27),
+    (4, 17, 74), (4, 18, 74), (48, 19, 30), (36, 20, 3), (64, 20, 3), (30, 21, 48), (31, 15, 47),
+    (49, 16, 29), (40, 17, 38), (34, 18, 3), (75, 18, 3), (38, 19, 40), (4, 21, 74), (4, 16, 74),
+    (4, 17, 74), (46, 18, 3), (59, 18, 3), (4, 20, 74), (4, 21, 74), (4, 16, 74), (64, 17, 14), (45, 18, 33),
+    (4, 20, 74), (4, 21, 74), (30, 15, 48), (44, 16, 34), (43, 17, 35), (15, 15, 63), (10, 16, 30),
+    (50, 16, 28), (13, 17, 27), (51, 17, 27), (10, 18, 30), (49, 18, 4), (64, 18, 14), (13, 19, 65),
+    (13, 20, 27), (56, 20, 22), (11, 15, 27), (51, 15, 27), (13, 16, 25), (50, 16, 28), (12, 17, 26),
+    (45, 17, 3), (23, 18, 55), (4, 15, 74), (4, 16, 74), (4, 17, 74), (4, 18, 74), (4, 19, 74), (4, 20, 74),
+    (4, 21, 74),
+]
+
+
+def read_catalogue():
+    """Record number -> (column, row, maxLength)."""
+    return {n + 1: geometry for n, geometry in enumerate(CATALOGUE)}
 
 
 def top_border(canvas, title):

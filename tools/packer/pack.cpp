@@ -26,8 +26,15 @@ bool TrailerIsSauce(const std::vector<uint8_t>& music, std::size_t moduleLength)
 }  // namespace
 
 std::string CheckModule(const std::vector<uint8_t>& music) {
+    // S3M, XM and IT go whole to the player, which reads them with libopenmpt.
+    if (formats::LaterTrackerFormat(music.data(), music.size()) != formats::TrackerFormat::None) {
+        if (music.size() < formats::ModHeaderBytes)
+            return "it is cut short: " + std::to_string(music.size()) + " bytes";
+        return {};
+    }
     if (!formats::IsProTrackerTag(music.data(), music.size()))
-        return "not a 31-instrument \"M.K.\" module (no \"M.K.\" tag at byte 1080)";
+        return "not a 31-instrument \"M.K.\" module (no \"M.K.\" tag at byte 1080), nor an S3M, XM or IT "
+               "module";
     const std::size_t length = formats::ExpectedModuleLength(music.data(), music.size());
     if (length == 0) return "its header is damaged (song length or pattern numbers out of range)";
     if (music.size() < length)

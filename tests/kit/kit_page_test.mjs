@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The example kit's page in a real browser (Debian's chromium-headless-shell): vaskkit builds the
+// page from the released one with the kit as data; the whole interview typed as keyboard events shows
+// the kit's menu as the headless package shows it and gives the download of the golden file; the
+// page's config.json is the kit's submission address; a damaged kit.bin stops the page with one line.
+// Exit status 77 when the browser or the released page is missing.
+//   node kit_page_test.mjs <build dir> <source dir>
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { browserPath, launchBrowser, playwrightPath, servePage } from '../../web/page_server.mjs';
+
+const [build, source] = process.argv.slice(2).map((p) => path.resolve(p));
+for (const needed of [browserPath, path.join(build, 'web', 'vaskapp.wasm'), playwrightPath(build)]) {
+  if (!fs.existsSync(needed)) {
+    console.log(`skipped: ${needed} is missing`);
+    process.exit(77);
+  }
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vask-kit-page-'));
+const deadline = 60000;
+const fail = (message) => { throw new Error(message); };
+const data = path.join(source, 'tests/data/kit');
+
+// The package and the page of the example kit.
+const out = path.join(work, 'out');
+const built = spawnSync(path.join(build, 'vaskkit'), ['build', path.join(source, 'kits/example'), '--out', out,
+                                                      '--parts', build], { encoding: 'utf8' });
+if (built.status !== 0) fail(`vaskkit build: ${built.stderr}`);
+const config = JSON.parse(fs.readFileSync(path.join(out, 'web', 'config.json'), 'utf8'));
+if (config.submissionUrl !== 'https://lumen.example/apply') fail(`config.json: ${JSON.stringify(config)}`);
+fs.rmSync(path.join(out, 'web', 'config.json'));  // nothing is sent from the test
+
+// The keys as presses, and the menu as the package shows it headless after the essay.
+const script = fs.readFileSync(path.join(data, 'example.keys'), 'utf8').replace(/\n/g, '');
+const names = { Enter: 'Enter', Down: 'ArrowDown', Up: 'ArrowUp', Esc: 'Escape' };
+function presses(text) {
+  const list = [];
+  for (let i = 0; i < text.length; ++i) {
+    if (text[i] === '{') {
+      const end = text.indexOf('}', i);
+      const name = text.slice(i + 1, end);
+      list.push(names[name] || name);
+      i = end;
+    } else {
+      list.push(text[i] === ' ' ? 'Space' : text[i]);
+    }
+  }
+  return list;
+}
+const menuAt = script.indexOf('{F10}', script.indexOf('{F10}') + 1) + '{F10}'.length;
+const shots = path.join(work, 'shots');
+const run = path.join(work, 'run');
+fs.mkdirSync(run);
+fs.writeFileSync(path.join(work, 'menu.keys'), script.slice(0, menuAt));
+spawnSync('sh', ['-c', `echo 4 | "${path.join(out, 'lumen')}"`], {
+  cwd: run,
+  env: { ...process.env, VASK_DISPLAY: 'headless', VASK_KEYS: path.join(work, 'menu.keys'), VASK_SNAPSHOTS: shots },
+});
+const pngs = fs.readdirSync(shots).filter((f) => f.endsWith('.png')).sort();
+if (!pngs.length) fail('no headless snapshot of the menu');
+const menuShot = path.join(shots, pngs[pngs.length - 1]);
+
+const { server, origin } = await servePage(path.join(out, 'web'));
+const browser = await launchBrowser(build, ['--autoplay-policy=user-gesture-required']);
+let failed = false;
+try {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 1080 }, deviceScaleFactor: 1,
+                                             acceptDownloads: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${origin}/index.html`);
+  const untilWaiting = () => page.waitForFunction(() => vask.waiting() && vask.pending() === 0, null,
+                                                  { timeout: deadline });
+  await untilWaiting();
+  await page.keyboard.press('1');  // the XM plays
+  await page.waitForFunction(() => vask.audio && vask.audio.node, null, { timeout: deadline });
+  const keys = presses(script);
+  const menuPress = presses(script.slice(0, menuAt)).length;
+  for (let i = 0; i < keys.length; ++i) {
+    await untilWaiting();
+    if (i === menuPress) {
+      const compare = path.join(build, 'tests/web_shot_compare');
+      const shot = path.join(work, 'canvas.png');
+      let verdict = 'never compared';
+      const end = Date.now() + deadline;
+      for (;;) {
+        const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+        fs.writeFileSync(shot, Buffer.from(url.split(',')[1], 'base64'));
+        const cmp = spawnSync(compare, [menuShot, shot, '4:3', '2', '--recolour'], { encoding: 'utf8' });
+        if (cmp.status === 0) break;
+        verdict = cmp.stdout + cmp.stderr;
+        if (Date.now() > end) fail(`the canvas never showed the kit's menu: ${verdict}`);
+        await page.waitForTimeout(50);
+      }
+    }
+    await page.keyboard.press(keys[i]);
+  }
+  // A key ends the closing picture; then the file is offered.
+  await untilWaiting();
+  const download = page.waitForEvent('download', { timeout: deadline });
+  await page.keyboard.press('Space');
+  const file = await download;
+  if (file.suggestedFilename() !== 'IrisVale.APP') fail(`download named ${file.suggestedFilename()}`);
+  const saved = path.join(work, 'download.app');
+  await file.saveAs(saved);
+  if (!fs.readFileSync(saved).equals(fs.readFileSync(path.join(data, 'example.app')))) {
+    fail('the downloaded file differs from the golden example.app');
+  }
+  if (errors.length) fail(`page errors: ${errors.join('; ')}`);
+  await context.close();
+
+  // A damaged kit.bin: the page says so in one line and the program never starts.
+  const kit = fs.readFileSync(path.join(out, 'web', 'kit.bin'));
+  kit[kit.length - 10] ^= 0x40;
+  fs.writeFileSync(path.join(out, 'web', 'kit.bin'), kit);
+  const damaged = await browser.newContext();
+  const second = await damaged.newPage();
+  await second.goto(`${origin}/index.html`);
+  await second.waitForFunction(() => vask.refused, null, { timeout: deadline });
+  const status = await second.evaluate(() => document.getElementById('status').textContent);
+  if (status !== "The group's kit of this page is damaged (its checksum is wrong): build the page again with vaskkit.") {
+    fail(`a damaged kit.bin: ${status}`);
+  }
+  if (await second.evaluate(() => vask.frames) !== 0) fail('a damaged kit.bin still drew the program');
+  await damaged.close();
+} catch (e) {
+  console.error(e.message);
+  failed = true;
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
