@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_harness as h  # noqa: E402
-from telnet_client import SILENT, STANDARD_PALETTE, SYNCTERM_ANSWERS, VT_ANSWERS  # noqa: E402
+from telnet_client import FIRST_FREE_FONT_SLOT, SILENT, STANDARD_PALETTE, SYNCTERM_ANSWERS, VT_ANSWERS  # noqa: E402
 
 FULL_KEYS = h.data_path("e2e", "full.keys")
 PREFILLED_KEYS = h.data_path("door", "prefilled_full.keys")
@@ -81,18 +81,18 @@ class DoorTestCase(unittest.TestCase):
             self.assertNotIn(mode, bytes(client.received), "the alternate screen")
 
     def assertCtermSession(self, client, pages):
-        """Font and palette went the CTerm way: the program's font uploaded into slot 43 and chosen,
+        """Font and palette went the CTerm way: the program's font uploaded into the first free slot, chosen,
         palette entries set during fades, and at the end the default font and palette back."""
         events = client.events
         kinds = [e[0] for e in events]
         self.assertIn(("query", "\x1b[<c"), events)
-        self.assertEqual(set(client.fonts), {43})
-        self.assertEqual(len(client.fonts[43]), 4096)
+        self.assertEqual(set(client.fonts), {FIRST_FREE_FONT_SLOT})
+        self.assertEqual(len(client.fonts[FIRST_FREE_FONT_SLOT]), 4096)
         # The program's glyphs, not the code page's own.
-        self.assertIn(client.fonts[43], {p.font for p in pages if p.loaded})
-        self.assertNotIn(client.fonts[43], {p.font for p in pages if not p.loaded})
+        self.assertIn(client.fonts[FIRST_FREE_FONT_SLOT], {p.font for p in pages if p.loaded})
+        self.assertNotIn(client.fonts[FIRST_FREE_FONT_SLOT], {p.font for p in pages if not p.loaded})
         selects = [e for e in events if e[0] == "select"]
-        self.assertEqual(selects[0], ("select", 0, 43))
+        self.assertEqual(selects[0], ("select", 0, FIRST_FREE_FONT_SLOT))
         self.assertEqual(selects[-1], ("select", 0, 0), "the client's own font not chosen again at the end")
         self.assertLess(kinds.index("font"), kinds.index("select"), "font chosen before it was uploaded")
         entries = {}

@@ -56,6 +56,16 @@ void UseVgaPalette(VtermScreen& term) {
                                      ColourMode mode, bool blinkVisible) {
     const auto& page = platform::VisiblePage(pc);
     for (int row = 0; row < platform::Rows; ++row) {
+        // A key cap's label ("F10") reads over the blanks before the cap.
+        std::array<char32_t, platform::Columns> label{};
+        for (int column = 0; column < platform::Columns; ++column) {
+            const uint8_t code = page[(row * platform::Columns + column) * 2];
+            const std::string_view standIn = pc.glyphStandIn[code] ? pc.glyphStandIn[code] : "";
+            if (!pc.loadedGlyphs[code] || standIn.size() < 2 || static_cast<uint8_t>(standIn[0]) >= 0x80) continue;
+            const int first = column - static_cast<int>(standIn.size()) + 1;
+            if (first < 0) return ::testing::AssertionFailure() << "no room for a key cap's label in row " << row;
+            for (int c = first; c <= column; ++c) label[c] = static_cast<char32_t>(standIn[c - first]);
+        }
         for (int column = 0; column < platform::Columns; ++column) {
             const uint8_t code = page[(row * platform::Columns + column) * 2];
             const uint8_t attribute = page[(row * platform::Columns + column) * 2 + 1];
@@ -64,6 +74,7 @@ void UseVgaPalette(VtermScreen& term) {
             char32_t ch = platform::Cp437ToUnicode[code];
             if (pc.loadedGlyphs[code] && pc.glyphStandIn[code])
                 ch = platform::DecodeUtf8(pc.glyphStandIn[code]);
+            if (label[column] != 0) ch = label[column];
             if ((attribute & 0x80) && !blinkVisible && fg != bg) ch = U' ';
             const bool blank = ch == U' ' || ch == U'\u00a0' || code == 0;
             const ShownCell shown = term.Cell(writer.originColumn() + column, writer.originRow() + row);
