@@ -115,13 +115,16 @@ class WholeInterview(DoorTestCase):
         client = server.connect(answers=SYNCTERM_ANSWERS)
         self.addCleanup(client.sock.close)
 
-        h.type_script(client, pages, h.key_script(FULL_KEYS), font=True)
+        h.type_script(client, pages, h.key_script(FULL_KEYS), font=True, own_server=True)
+        # No board takes over: the credits stay until a key.
+        self.assertEqual((client.screen.cursor.x, client.screen.cursor.y + 1),
+                         (len(h.DISCONNECT_PROMPT), h.last_text_row(pages[-1]) + 1))
+        client.send_key(" ")
         h.wait_closed(client)
 
         self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
         self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
         self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray")
-        self.assertGivenBack(client, pages[-1])
         self.assertCtermSession(client, pages)
         self.assertBbsOutput(client)
         self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
