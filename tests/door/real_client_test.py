@@ -125,7 +125,11 @@ class Screen:
             subprocess.run(["xdotool", "type", name], env=self.env, check=True)
 
     def picture(self, path):
-        subprocess.run(f"xwd -silent -id {self.window} | convert xwd:- {path}", shell=True, env=self.env, check=True)
+        """The window's inside as a PNG."""
+        width, height, rows = self.grab()
+        rgb = b"".join(bytes(b for i in range(0, len(row), 4) for b in (row[i + 2], row[i + 1], row[i])) for row in rows)
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        subprocess.run(["convert", "ppm:-", path], input=b"P6 %d %d 255\n" % (width, height) + rgb, check=True)
 
     def close(self):
         self.xvfb.terminate()
