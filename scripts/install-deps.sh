@@ -11,7 +11,7 @@ packages=(
   libopenmpt-dev libsdl2-dev libxmp-dev
   console-data ansilove libvterm-dev tmux clang llvm clang-format clang-tidy
   libtelnet-dev python3-pyte
-  xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core
+  xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core putty
   libncurses-dev tecnoballz-data
   emscripten node-acorn chromium-headless-shell
 )

@@ -13,6 +13,8 @@ namespace platform::terminal {
 namespace {
 
 constexpr std::string_view Csi = "\x1b[";
+// Frames up to this size go out without the synchronized-output wrapper.
+constexpr size_t SmallFrameBytes = 512;
 
 void AppendNumber(std::string& out, unsigned n) {
     char digits[10];
@@ -398,8 +400,10 @@ void TerminalWriter::ScrollShown(std::string& out) {
         for (int row = bottom; row > top; --row)
             std::copy_n(&shown_[(row - 1) * Columns], Columns, &shown_[row * Columns]);
     }
+    // The terminal erases the new line in the current background (as it clears the screen for
+    // ResetShown): only its non-blank cells need writing.
     const int fresh = bestShift > 0 ? bottom : top;
-    for (int c = 0; c < Columns; ++c) shown_[fresh * Columns + c] = {NoGlyph, UnknownColour, UnknownColour};
+    for (int c = 0; c < Columns; ++c) shown_[fresh * Columns + c] = {0x20, UnknownColour, colourKey_[0]};
 }
 
 // Clears in the page's black, so that the margins of a larger terminal are black as a monitor's.
@@ -459,6 +463,9 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
 
     if (out.size() == body) {
         out.resize(start);
+    } else if (options_.synchronizedOutput && out.size() - body <= SmallFrameBytes) {
+        // A short frame reaches the terminal in one read: the wrapper would only cost bytes.
+        out.erase(start, body - start);
     } else if (options_.synchronizedOutput) {
         out += "\x1b[?2026l";
     }

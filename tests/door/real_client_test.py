@@ -6,7 +6,14 @@ every key wait the window's picture read back cell by cell (8-pixel-wide cells, 
 the middle of its scaled span) and compared with the headless page: the glyph through the font the
 client shows (its own code page font, or the one the door uploaded) and both colours.
 
-    real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28 (-l28)
+    real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
+    real_client_test.py putty [PICTURE]
+
+PuTTY runs in its default 80x24 window with the settings the README gives (code page 437, no UTF-8
+override); its font is an X server font, not one we hold, so each cell is read for its colours (every
+pixel the page's background or foreground as PuTTY's palette shows it, a blank only background) and
+its glyph by consistency: one character always the same picture, different characters different
+ones (a client showing every code page byte as the same box fails).
 
 SyncTERM is built once per build tree from the source trees in VASK_ORACLES_DIR (build-syncterm.sh).
 PICTURE: a PNG of the client's window on the first page with the door's key caps. Exit 77 (skipped)
@@ -247,15 +254,101 @@ def rgb(p):
     return f"#{p[2]:02x}{p[1]:02x}{p[0]:02x}"
 
 
+# -- PuTTY
+
+# PuTTY's default palette, in SGR order.
+PUTTY_PALETTE = [(0, 0, 0), (187, 0, 0), (0, 187, 0), (187, 187, 0), (0, 0, 187), (187, 0, 187), (0, 187, 187),
+                 (187, 187, 187), (85, 85, 85), (255, 85, 85), (85, 255, 85), (255, 255, 85), (85, 85, 255),
+                 (255, 85, 255), (85, 255, 255), (255, 255, 255)]
+PUTTY_CELL = (6, 13)  # its default font, fixed
+PUTTY_BORDER = 1
+
+
+def putty_colour(colour):
+    """The colour PuTTY shows for one of the page's: the door sends the nearest of the 16 standard ones."""
+    nearest = min(range(16), key=lambda i: sum((a - b) ** 2 for a, b in zip(h.STANDARD_PALETTE[i], colour)))
+    return pixel(PUTTY_PALETTE[nearest])
+
+
+def putty_differences(grab, page, varying, columns=range(1, 81), limit=6):
+    width, height, lines = grab
+    cw, ch = PUTTY_CELL
+    if height != 24 * ch + 2 * PUTTY_BORDER:
+        return [f"window {width}x{height}, not 80x24 cells of {cw}x{ch}"]
+    found, pictures = [], {}
+    view = list(range(1, 24)) + [25 if any(page.code(c, 25) not in BLANKS for c in range(1, 81)) else 24]
+    for window_row, row in enumerate(view, 1):
+        top = PUTTY_BORDER + (window_row - 1) * ch
+        labels = h.key_cap_labels(page, row)
+        for column in columns:
+            if page.cursor[2] and (column - 1, row - 1) == page.cursor[:2]:
+                continue
+            left = 4 * (PUTTY_BORDER + (column - 1) * cw)
+            cell = tuple(bytes(b for i, b in enumerate(lines[y][left:left + 4 * cw]) if i % 4 != 3)
+                         for y in range(top, top + ch))
+            code, attribute = page.code(column, row), page.attribute(column, row)
+            fg = None if attribute & 15 in varying else putty_colour(page.colours[attribute & 15])
+            bg = None if (attribute >> 4) & 7 in varying else putty_colour(page.colours[(attribute >> 4) & 7])
+            # A glyph of the X font may reach a pixel or two into the next cell.
+            counts = {}
+            for c in cell:
+                for x in range(cw):
+                    counts[c[3 * x:3 * x + 3]] = counts.get(c[3 * x:3 * x + 3], 0) + 1
+            colours = {c for c, n in counts.items() if n > 2}
+            # Its shades and blocks reach further, into the cell on their left.
+            right = h.shown_char(page.code(column + 1, row)) if column < 80 else None
+            if right and "\u2580" <= right[0] <= "\u259f":
+                colours = set()
+            char = labels.get(column) or (None if code in page.loaded else h.shown_char(code))
+            blank = char is not None and char[0] == " "
+            allowed = {bg} if blank else {fg, bg}
+            if None not in allowed and not colours <= allowed and not (attribute & 0x80 and colours <= {bg}):
+                found.append(f"window row {window_row} column {column} code {code:#x}: colours "
+                             f"{', '.join(rgb(c) for c in sorted(colours))}, {', '.join(rgb(c) for c in allowed)} expected")
+            elif char and not blank and fg and bg and fg != bg and not attribute & 0x80 and not "\u2580" <= char[0] <= "\u259f":
+                # (PuTTY draws the block elements itself, its shades in step with the window's pixels.)
+                shape = tuple(bytes(int(c[3 * x:3 * x + 3] == fg) for x in range(cw)) for c in cell)
+                pictures.setdefault(char[0], set()).add(shape)
+            if len(found) >= limit:
+                return found
+    for char, shapes in pictures.items():
+        if len(shapes) > 1:
+            found.append(f"{char!r} shows {len(shapes)} different pictures")
+    distinct = {next(iter(s)) for s in pictures.values()}
+    if len(distinct) < 0.9 * len(pictures):
+        found.append(f"{len(pictures)} different characters show only {len(distinct)} different pictures")
+    return found[:limit]
+
+
+def putty_session(home):
+    """PuTTY's defaults, but code page 437 as the README says and no question on closing; the
+    machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells."""
+    sessions = os.path.join(home, ".putty", "sessions")
+    os.makedirs(sessions)
+    with open(os.path.join(sessions, "Default%20Settings"), "w") as f:
+        f.write("LineCodePage\\CP437\\\nUTF8Override\\0\\\nWarnOnClose\\0\\\n")
+    fontconfig = os.path.join(home, ".config", "fontconfig")
+    os.makedirs(fontconfig)
+    with open(os.path.join(fontconfig, "fonts.conf"), "w") as f:
+        f.write('<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig><match target="font">'
+                '<edit name="antialias" mode="assign"><bool>false</bool></edit>'
+                '<edit name="hinting" mode="assign"><bool>true</bool></edit></match></fontconfig>\n')
+
+
 # -- the run
 
 def main():
-    client, version, rows = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    picture = sys.argv[4] if len(sys.argv) > 4 else None
-    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate"):
+    client = sys.argv[1]
+    if client == "putty":
+        version, rows, picture = "", 24, sys.argv[2] if len(sys.argv) > 2 else None
+    else:
+        version, rows = sys.argv[2], int(sys.argv[3])
+        picture = sys.argv[4] if len(sys.argv) > 4 else None
+    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate") + (("putty",) if client == "putty" else ()):
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
-    assert client == "syncterm"
+    if client == "putty":
+        return run_putty(picture)
     program, fonts = syncterm(version)
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
@@ -269,17 +362,18 @@ def main():
     status_line = rows == 24
     cell_height = 14 if rows == 28 else 16
     # SyncTERM's own modes stretch 640x400 to 4:3 by blending lines, which no cell can be read back
-    # from; the custom mode of the same rows and cell height at 8:5 shows every pixel as drawn.
+    # from; the custom mode of the same rows and cell height, its aspect that of its pixels, shows
+    # every pixel as drawn.
+    reader = Reader(rows, status_line, cell_height, fonts[cell_height])
     config = os.path.join(folder.path, ".config", "syncterm")
     os.makedirs(config)
     with open(os.path.join(config, "syncterm.ini"), "w") as ini:
         ini.write(f"[SyncTERM]\nScreenMode=Custom\nCustomCols=80\nCustomRows={25 if rows == 24 else rows}\n"
-                  f"CustomFontHeight={cell_height}\nCustomAspectWidth=8\nCustomAspectHeight=5\n")
+                  f"CustomFontHeight={cell_height}\nCustomAspectWidth=640\nCustomAspectHeight={reader.source_lines}\n")
     options = ["-c"] if rows != 24 else []
     viewer = subprocess.Popen([program] + options + ["-iXW", f"telnet://127.0.0.1:{server.port}"], env=screen.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        reader = Reader(rows, status_line, cell_height, fonts[cell_height])
         screen.find_window("SyncTERM")
         # The font the door uploads can only be chosen in modes of 16-line cells.
         uploads = cell_height == 16
@@ -312,6 +406,60 @@ def main():
         h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
         assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
         print(f"SyncTERM {version} in {rows} rows: {len(pages)} pages equal")
+    finally:
+        os.killpg(viewer.pid, 9)
+        viewer.wait()
+        server.stop()
+        screen.close()
+        folder.close()
+
+
+def run_putty(picture):
+    pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    keys = h.key_script(FULL_KEYS)
+    varying = h.unchecked_colours(pages, sixteen=True)
+    folder = h.Folder("putty")
+    screen = Screen(folder.path)
+    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
+    server.first.close()
+    server.first = None
+    putty_session(folder.path)
+    env = dict(screen.env, LANG="C.UTF-8")
+    viewer = subprocess.Popen(["putty", "-telnet", "-P", str(server.port), "127.0.0.1"], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        screen.find_window("putty")
+
+        def wait_page(n, what, skip_rows=(), columns=range(1, 81)):
+            deadline = time.monotonic() + h.PAGE_WAIT
+            while True:
+                found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], columns=columns)
+                         if not any(f.startswith(f"window row {r} ") for r in skip_rows)]
+                if not found:
+                    return
+                if time.monotonic() > deadline:
+                    kept = os.path.join(h.BUILD, "real_client_putty_failed.png")
+                    screen.picture(kept)
+                    raise AssertionError(f"PuTTY, {what}: the window is not the page (picture: {kept}):\n  "
+                                         + "\n  ".join(found) + "\nprogram:\n" + pages[n].text())
+
+        pictured = False
+        for n, key in enumerate(keys):
+            # The closing picture twinkles on the program's own clock: PuTTY is too slow to grab to
+            # catch the headless run's moment of it.
+            if n < len(keys) - 1:
+                wait_page(n, f"key wait {n + 1} (then {key})")
+            if picture and not pictured and pages[n].loaded:
+                screen.picture(picture)
+                pictured = True
+            screen.key(key)
+        # The credits, none scrolled away, then the prompt to disconnect below them. Only their rows
+        # are looked at: PuTTY keeps parts of the closing picture on the right (a fault still open).
+        prompt_row = h.last_text_row(pages[-1]) + 1
+        wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), columns=range(1, 61))
+        h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+        assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+        print(f"PuTTY: {len(pages)} pages equal")
     finally:
         os.killpg(viewer.pid, 9)
         viewer.wait()

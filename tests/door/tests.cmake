@@ -74,3 +74,8 @@ foreach(run 1.7_25 1.8_25 1.7_24 1.8_24 1.8_28)
   set_tests_properties(door_syncterm_${run} PROPERTIES LABELS "door;e2e;syncterm" TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VASK_ORACLES_DIR=${VASK_ORACLES_DIR}")
 endforeach()
+# PuTTY in its default 80x24 window with code page 437 (Debian's putty).
+add_test(NAME door_putty
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/real_client_test.py putty ${CMAKE_BINARY_DIR}/pictures/door-putty.png)
+set_tests_properties(door_putty PROPERTIES LABELS "door;e2e" TIMEOUT 600 SKIP_RETURN_CODE 77
+  ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -300,13 +300,15 @@ TEST_F(WriterTest, LoadedGlyphShowsItsStandInOnlyWhileLoaded) {
 TEST_F(WriterTest, NothingIsWrittenWhenNothingChanged) {
     FillAllCodes();
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, true});
-    EXPECT_FALSE(Render(writer).empty());
+    const std::string whole = Render(writer);
+    // A whole page is synchronized; one changed cell reaches the terminal in one read anyway.
+    EXPECT_EQ(whole.substr(0, 8), "\x1b[?2026h");
+    EXPECT_EQ(whole.substr(whole.size() - 8), "\x1b[?2026l");
     EXPECT_EQ(Render(writer), "");
     pc().colourText[2 * 81] = 'x';
     const std::string one = Render(writer);
     EXPECT_EQ(PrintedText(one), "x");
-    EXPECT_EQ(one.substr(0, 8), "\x1b[?2026h");
-    EXPECT_EQ(one.substr(one.size() - 8), "\x1b[?2026l");
+    EXPECT_EQ(one.find("\x1b[?2026"), std::string::npos);
 }
 
 TEST_F(WriterTest, PaletteModeFadesAndCyclesThroughPaletteEntriesOnly) {
