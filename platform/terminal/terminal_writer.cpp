@@ -530,7 +530,8 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
         cell.bg = DefaultColour;
     }
     out += "\x1b[0m";
-    if (options_.startColumn > 1) out += "\r\n";
+    // A terminal that did not say where its cursor was may hold the launcher's "Please wait. . .".
+    if (options_.startColumn != 1) out += "\r\n";
     for (int row = 0; row <= lastRow; ++row) {
         int end = Columns;
         while (end > 0 && cells[row * Columns + end - 1].glyph == 0x20 &&

@@ -17,8 +17,8 @@ struct WriterOptions {
     ColourMode colours = ColourMode::TrueColour;
     Charset charset = Charset::Utf8;
     bool synchronizedOutput = false;  // wrap each frame in mode ?2026
-    // Where the cursor stood on the main screen at start (1-based column, 0 unknown): the last page
-    // is printed on a line of its own.
+    // Where the cursor stood on the main screen at start (1-based column, 0 unknown): unless it was
+    // column 1, the last page is printed on a line of its own.
     int startColumn = 0;
     // The terminal's own palette entries as it reported them (empty: not answered), put back at the end.
     std::array<std::string, 16> savedPalette{};

@@ -270,7 +270,7 @@ def putty_colour(colour):
     return pixel(PUTTY_PALETTE[nearest])
 
 
-def putty_differences(grab, page, varying, columns=range(1, 81), limit=6):
+def putty_differences(grab, page, varying, columns=range(1, 81), blanks=True, limit=6):
     width, height, lines = grab
     cw, ch = PUTTY_CELL
     if height != 24 * ch + 2 * PUTTY_BORDER:
@@ -301,6 +301,8 @@ def putty_differences(grab, page, varying, columns=range(1, 81), limit=6):
                 colours = set()
             char = labels.get(column) or (None if code in page.loaded else h.shown_char(code))
             blank = char is not None and char[0] == " "
+            if blank and not blanks:
+                continue
             allowed = {bg} if blank else {fg, bg}
             if None not in allowed and not colours <= allowed and not (attribute & 0x80 and colours <= {bg}):
                 found.append(f"window row {window_row} column {column} code {code:#x}: colours "
@@ -430,10 +432,10 @@ def run_putty(picture):
     try:
         screen.find_window("putty")
 
-        def wait_page(n, what, skip_rows=(), columns=range(1, 81)):
+        def wait_page(n, what, skip_rows=(), **kwargs):
             deadline = time.monotonic() + h.PAGE_WAIT
             while True:
-                found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], columns=columns)
+                found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], **kwargs)
                          if not any(f.startswith(f"window row {r} ") for r in skip_rows)]
                 if not found:
                     return
@@ -453,10 +455,11 @@ def run_putty(picture):
                 screen.picture(picture)
                 pictured = True
             screen.key(key)
-        # The credits, none scrolled away, then the prompt to disconnect below them. Only their rows
-        # are looked at: PuTTY keeps parts of the closing picture on the right (a fault still open).
+        # The credits, none scrolled away, then the prompt to disconnect below them. Only their text
+        # is looked at: PuTTY keeps pixels of the closing picture in some blank cells (not yet found
+        # why; SyncTERM shows those cells blank).
         prompt_row = h.last_text_row(pages[-1]) + 1
-        wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), columns=range(1, 61))
+        wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), blanks=False)
         h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
         assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
         print(f"PuTTY: {len(pages)} pages equal")

@@ -493,7 +493,9 @@ TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
         pc().colourText[(80 + i) * 2 + 1] = 0x0F;
     }
     platform::BiosSetCursorPosition(0, 2);
-    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
+    WriterOptions options{ColourMode::Palette, Charset::Utf8, false};
+    options.startColumn = 1;
+    TerminalWriter writer(options);
     std::string out;
     writer.RenderFinalPage(pc(), out);
     VtermScreen term(80, 25);
@@ -522,8 +524,9 @@ TEST_F(WriterTest, FinalPageStartsOnALineOfItsOwn) {
         options.startColumn = column;
         TerminalWriter writer(options);
         VtermScreen term(80, 25);
+        // 0: the terminal did not answer where its cursor was, which stands after the launcher's line.
         term.Feed("\r\nPlease wait. . .");
-        if (column <= 1) term.Feed("\r\n");
+        if (column == 1) term.Feed("\r\n");
         std::string out;
         writer.RenderFinalPage(pc(), out);
         term.Feed(out);
