@@ -166,7 +166,8 @@ class Concurrent(DoorTestCase):
             self.addCleanup(client.sock.close)
 
         def session(client):
-            h.type_script(client, pages, keys, font=True)
+            h.type_script(client, pages, keys, font=True, own_server=True)
+            client.send_key(" ")
             h.wait_closed(client)
 
         h.in_parallel(*(lambda c=c: session(c) for c in clients))
@@ -274,7 +275,9 @@ class Terminals(DoorTestCase):
             ("vt", VT_ANSWERS, False, False),
             ("syncterm", SYNCTERM_ANSWERS, True, True),
             ("cterm_palette_only", {"\x1b[<c": "\x1b[<0;3c"}, False, True),
-            ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c"}, True, False),
+            ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c", "\x1b[=1n": None}, True, False),
+            # No Font State Report: no free slot known, so the code page stand-ins.
+            ("cterm_without_font_state", {"\x1b[<c": "\x1b[<0;1;5c"}, False, False),
         ]
         for name, answers, fonts, palette in cases:
             with self.subTest(client=name):
