@@ -109,7 +109,8 @@ std::string Base64(std::span<const uint8_t> bytes) {
 std::string FontUpload(std::span<const uint8_t> font, int slot) {
     if (font.size() != FontBytes) return {};
     const std::string number = std::to_string(slot);
-    return "\x1bPCTerm:Font:" + number + ":" + Base64(font) + "\x1b\\" + "\x1b[0;" + number + " D" + std::string(FontStateQuery);
+    return "\x1bPCTerm:Font:" + number + ":" + Base64(font) + "\x1b\\" + "\x1b[0;" + number + " D" +
+           std::string(FontStateQuery);
 }
 
 std::string CtermGiveBack() {

@@ -75,7 +75,8 @@ ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
             link.Write(std::string(door::FontStateQuery) + "\x1b[c");
             fontStateAsked = true;
         }
-        done = fontStateAsked ? answers.fontSlot > 0 || deviceAttributes >= 2 : answers.cterm || deviceAttributes > 0;
+        done = fontStateAsked ? answers.fontSlot > 0 || deviceAttributes >= 2
+                              : answers.cterm || deviceAttributes > 0;
     }
     // A CTerm reply right behind a DA1 one is still taken out.
     if (const auto reply = door::FindCtermReply(received); reply && !answers.cterm) {

@@ -22,8 +22,8 @@ std::string IdleUpText(int idleSeconds) {
 
 }  // namespace
 
-DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm,
-                         int fontSlot, int64_t nowNs)
+DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm, int fontSlot,
+                         int64_t nowNs)
     : setup_(setup),
       client_(client),
       cterm_(cterm),

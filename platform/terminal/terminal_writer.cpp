@@ -156,8 +156,9 @@ TermCell TerminalWriter::PageCell(const Pc& pc, int index, bool blinkVisible) {
     const uint8_t attribute = page[index * 2 + 1];
     TermCell cell{code, colourKey_[attribute & 15], colourKey_[(attribute >> 4) & 7]};
     const bool standIn = pc.loadedGlyphs[code] && pc.glyphStandIn[code];
-    if (standIn && (options_.charset == Charset::Utf8 || (options_.cp437StandIns && pc.glyphStandIn[code][1] != 0 &&
-                                                          static_cast<uint8_t>(pc.glyphStandIn[code][0]) < 0x80))) {
+    if (standIn &&
+        (options_.charset == Charset::Utf8 || (options_.cp437StandIns && pc.glyphStandIn[code][1] != 0 &&
+                                               static_cast<uint8_t>(pc.glyphStandIn[code][0]) < 0x80))) {
         cell.glyph = static_cast<uint16_t>(StandInGlyph + code);
     } else if (standIn && options_.cp437StandIns) {
         // Looked up once for each stand-in the program gives, not at every frame.
@@ -475,7 +476,8 @@ int TerminalWriter::LastUsedRow() const {
     for (int row = ShownRows() - 1; row >= 0; --row) {
         for (int c = 0; c < Columns; ++c) {
             const TermCell& cell = shown_[row * Columns + c];
-            if ((cell.glyph != 0x20 && cell.glyph != NoGlyph) || (cell.bg != colourKey_[0] && cell.bg != UnknownColour))
+            if ((cell.glyph != 0x20 && cell.glyph != NoGlyph) ||
+                (cell.bg != colourKey_[0] && cell.bg != UnknownColour))
                 return row;
         }
     }

@@ -112,7 +112,7 @@ TEST(Cterm, FindsTheFontStateReport) {
         {"ab\x1b[=1;45;1;45;0;0;0nq", true, 45, 1, 2, 21},
         {"\x1b[=1;46;0n", true, 46, 0, 0, 10},
         {"\x1b[=2;1;2n\x1b[=1;47;0n", true, 47, 0, 9, 19},  // a mode report first
-        {"\x1b[=67;84;101;114;109;1;316c", false},         // SyncTERM's device attributes
+        {"\x1b[=67;84;101;114;109;1;316c", false},          // SyncTERM's device attributes
         {"\x1b[=1;46n", false},                             // no selection result
         {"x\x1b[=1;46;", false, 0, 0, 0, 0, 8},
         {"x\x1b[", false, 0, 0, 0, 0, 2},

@@ -61,9 +61,11 @@ void UseVgaPalette(VtermScreen& term) {
         for (int column = 0; column < platform::Columns; ++column) {
             const uint8_t code = page[(row * platform::Columns + column) * 2];
             const std::string_view standIn = pc.glyphStandIn[code] ? pc.glyphStandIn[code] : "";
-            if (!pc.loadedGlyphs[code] || standIn.size() < 2 || static_cast<uint8_t>(standIn[0]) >= 0x80) continue;
+            if (!pc.loadedGlyphs[code] || standIn.size() < 2 || static_cast<uint8_t>(standIn[0]) >= 0x80)
+                continue;
             const int first = column - static_cast<int>(standIn.size()) + 1;
-            if (first < 0) return ::testing::AssertionFailure() << "no room for a key cap's label in row " << row;
+            if (first < 0)
+                return ::testing::AssertionFailure() << "no room for a key cap's label in row " << row;
             for (int c = first; c <= column; ++c) label[c] = static_cast<char32_t>(standIn[c - first]);
         }
         for (int column = 0; column < platform::Columns; ++column) {
