@@ -54,6 +54,8 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     setup.screenRows = session.dropFile.screenRows;
     setup.alias = session.dropFile.alias;
     setup.logFile = session.options.logFile;
+    // Raw telnet without a drop file: the door is the server, no board takes the caller over after it.
+    setup.ownServer = session.options.telnet && session.options.dropFileKind == door::DropFileKind::None;
     setup.writtenFile = [] { return std::string(appgen::ChosenApplicationFileName()); };
     setup.typedHandle = [] { return std::string(appgen::Question(appgen::HandleRecord).answer.View()); };
     return setup;

@@ -49,6 +49,49 @@ std::optional<CtermReply> FindCtermReply(std::string_view input) {
     return std::nullopt;
 }
 
+std::optional<FontState> FindFontState(std::string_view input) {
+    for (size_t start = input.find("\x1b[=1"); start != std::string_view::npos;
+         start = input.find("\x1b[=1", start + 1)) {
+        std::vector<int> parameters;
+        int value = -1;
+        size_t i = start + 3;
+        for (; i < input.size(); ++i) {
+            const char c = input[i];
+            if (c >= '0' && c <= '9') {
+                value = value < 0 ? c - '0' : (value < 10000 ? value * 10 + (c - '0') : value);
+            } else if (c == ';') {
+                parameters.push_back(value < 0 ? 0 : value);
+                value = -1;
+            } else {
+                break;
+            }
+        }
+        if (i >= input.size() || input[i] != 'n') continue;
+        parameters.push_back(value < 0 ? 0 : value);
+        if (parameters.size() < 3 || parameters[0] != 1) continue;
+        FontState state;
+        state.firstFreeSlot = parameters[1];
+        state.selectionResult = parameters[2];
+        state.begin = start;
+        state.end = i + 1;
+        return state;
+    }
+    return std::nullopt;
+}
+
+size_t FontStatePrefixLength(std::string_view input) {
+    const size_t start = input.rfind('\x1b');
+    if (start == std::string_view::npos || input.size() - start > 64) return 0;
+    constexpr std::string_view Lead = "\x1b[=";
+    const std::string_view tail = input.substr(start);
+    if (tail.size() <= Lead.size()) return Lead.substr(0, tail.size()) == tail ? tail.size() : 0;
+    if (tail.substr(0, Lead.size()) != Lead) return 0;
+    for (const char c : tail.substr(Lead.size())) {
+        if (!(c >= '0' && c <= '9') && c != ';') return 0;
+    }
+    return tail.size();
+}
+
 std::string Base64(std::span<const uint8_t> bytes) {
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
@@ -66,11 +109,13 @@ std::string Base64(std::span<const uint8_t> bytes) {
 std::string FontUpload(std::span<const uint8_t> font, int slot) {
     if (font.size() != FontBytes) return {};
     const std::string number = std::to_string(slot);
-    return "\x1bPCTerm:Font:" + number + ":" + Base64(font) + "\x1b\\" + "\x1b[0;" + number + " D";
+    return "\x1bPCTerm:Font:" + number + ":" + Base64(font) + "\x1b\\" + "\x1b[0;" + number + " D" +
+           std::string(FontStateQuery);
 }
 
 std::string CtermGiveBack() {
     return "\x1b[0;0 D"
+           "\x1b[=4l"
            "\x1b]104\x1b\\"
            "\x1b[0m"
            "\x1b[?25h";

@@ -18,10 +18,13 @@ struct CtermAbilities {
 };
 
 inline constexpr std::string_view CtermProbe = "\x1b[<c";
+// Asks for the Font State Report: the first free font slot and the result of the last selection.
 inline constexpr std::string_view FontStateQuery = "\x1b[=1n";
-// Slots below this hold the client's predefined fonts.
-inline constexpr int ProgramFontSlot = 43;
 inline constexpr size_t FontBytes = 256 * 16;
+// The client's last column holds the cursor until the next character, as a VT terminal's does: the
+// bottom-right cell can be written without scrolling the screen.
+inline constexpr std::string_view LastColumnFlagOn = "\x1b[=4h";
+inline constexpr std::string_view LastColumnFlagOff = "\x1b[=4l";
 
 struct CtermReply {
     CtermAbilities abilities;
@@ -32,11 +35,26 @@ struct CtermReply {
 // The first complete `CSI < 0 ; Ps... c` in input, if any.
 std::optional<CtermReply> FindCtermReply(std::string_view input);
 
-// `DCS CTerm:Font:<slot>:<base64 of the 256 16-line glyphs> ST`, then `CSI 0 ; <slot> SP D`; empty
-// when the font is not 4096 bytes.
-std::string FontUpload(std::span<const uint8_t> font, int slot = ProgramFontSlot);
+// `CSI = 1 ; first free slot ; result of the last selection (0 done, 1 failed, 99 none) ... n`.
+struct FontState {
+    int firstFreeSlot = 0;
+    int selectionResult = 99;
+    size_t begin = 0;  // where the report lies in the input
+    size_t end = 0;
+};
 
-// Default font, the client's own palette, attributes reset, cursor shown.
+// The first complete Font State Report in input, if any.
+std::optional<FontState> FindFontState(std::string_view input);
+
+// How many bytes at the end of input could still grow into a Font State Report (kept for the next read).
+size_t FontStatePrefixLength(std::string_view input);
+
+// `DCS CTerm:Font:<slot>:<base64 of the 256 16-line glyphs> ST`, then `CSI 0 ; <slot> SP D` and the
+// Font State Query, whose reply tells whether the client could select it; empty when the font is not
+// 4096 bytes.
+std::string FontUpload(std::span<const uint8_t> font, int slot);
+
+// Default font, the client's own wrapping and palette, attributes reset, cursor shown.
 std::string CtermGiveBack();
 
 std::string Base64(std::span<const uint8_t> bytes);

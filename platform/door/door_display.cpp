@@ -44,16 +44,19 @@ bool FindDeviceAttributes(const std::string& input, size_t from, size_t& begin, 
 struct ClientAnswers {
     door::CtermAbilities abilities;
     bool cterm = false;
+    int fontSlot = 0;  // first free font slot from the Font State Report; 0: none
 };
 
 // The CTerm probe, then DA1, which every terminal answers after it: a client that is no CTerm is
-// known at its DA1 reply instead of at the timeout. Replies never reach the program as keys.
+// known at its DA1 reply instead of at the timeout. A CTerm client is then asked for its first free
+// font slot (only it: other terminals might print the query). Replies never reach the program as keys.
 ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
     ClientAnswers answers;
     link.Write(std::string(door::CtermProbe) + "\x1b[c");
     std::string received, chunk;
     const int64_t deadline = MonotonicNs() + int64_t{DoorProbeTimeoutMs} * 1000000;
-    bool done = false;
+    bool done = false, fontStateAsked = false;
+    int deviceAttributes = 0;
     while (!done) {
         const int64_t left = (deadline - MonotonicNs()) / 1000000;
         if (left <= 0) break;
@@ -69,16 +72,26 @@ ClientAnswers ProbeClient(DoorLink& link, std::string& keys) {
             answers.cterm = true;
             answers.abilities = reply->abilities;
             received.erase(from + reply->begin, reply->end - reply->begin);
-            done = true;
         }
         size_t begin = 0, end = 0;
-        if (FindDeviceAttributes(received, from, begin, end)) {
+        while (FindDeviceAttributes(received, from, begin, end)) {
             received.erase(begin, end - begin);
-            done = true;
+            ++deviceAttributes;
+        }
+        if (const auto state = door::FindFontState(std::string_view(received).substr(from))) {
+            answers.fontSlot = state->firstFreeSlot;
+            received.erase(from + state->begin, state->end - state->begin);
         }
         // A flood keeps its start and the bytes a reply may still be completing.
         if (received.size() > MostProbeInput)
             received.erase(MostProbeInput - LongestReply, received.size() - MostProbeInput);
+        // DA1 again behind the query: a CTerm too old for the report is known at its reply.
+        if (answers.cterm && answers.abilities.loadableFonts && !fontStateAsked) {
+            link.Write(std::string(door::FontStateQuery) + "\x1b[c");
+            fontStateAsked = true;
+        }
+        done = fontStateAsked ? answers.fontSlot > 0 || deviceAttributes >= 2
+                              : answers.cterm || deviceAttributes > 0;
     }
     // A CTerm reply right behind a DA1 one is still taken out.
     if (const auto reply = door::FindCtermReply(received); reply && !answers.cterm) {
@@ -107,11 +120,12 @@ std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     settings.writer.colours =
         client.cterm && client.abilities.paletteLoads ? ColourMode::Palette : ColourMode::Sixteen;
     settings.writer.bbsColours = true;
-    settings.writer.cp437StandIns =
-        !(client.cterm && client.abilities.loadableFonts && client.abilities.fontSelection);
+    settings.writer.scrollRegions = !client.cterm;
     settings.escDelayMs = DoorEscDelayMs;
     settings.typeAheadKeys = DoorTypeAheadKeys;
-    auto session = std::make_unique<DoorSession>(setup, client.abilities, client.cterm, MonotonicNs());
+    auto session =
+        std::make_unique<DoorSession>(setup, client.abilities, client.cterm, client.fontSlot, MonotonicNs());
+    settings.writer.cp437StandIns = !session->ShowsProgramGlyphs();
     return std::make_unique<TerminalDisplay>(std::move(link), settings, std::move(early), std::move(session));
 }
 

@@ -22,7 +22,8 @@ struct DoorSetup {
     int node = 0;
     int screenRows = 0;  // from the drop file; 0: not known
     std::string alias;
-    std::string logFile;  // empty: no log
+    std::string logFile;     // empty: no log
+    bool ownServer = false;  // no board: the end waits for a key before hanging up
     // The application file's name once the program has written it (empty before).
     std::function<std::string()> writtenFile;
     // The handle as typed so far: the log's alias when the board gave none.

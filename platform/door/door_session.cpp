@@ -22,17 +22,22 @@ std::string IdleUpText(int idleSeconds) {
 
 }  // namespace
 
-DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm,
+DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm, int fontSlot,
                          int64_t nowNs)
     : setup_(setup),
       client_(client),
       cterm_(cterm),
+      fontSlot_(fontSlot),
       clock_(nowNs / NsPerMs, setup.minutesLeft, setup.idleSeconds),
       started_(std::time(nullptr)) {}
 
-// iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect.
+// iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect. A
+// CTerm client wraps as soon as its last column is written, which would scroll the screen at the
+// bottom-right cell.
 std::string DoorSession::TakeOver() {
-    return "\x1b[?33h";
+    std::string out = "\x1b[?33h";
+    if (cterm_) out += door::LastColumnFlagOn;
+    return out;
 }
 
 std::string DoorSession::GiveBack() {
@@ -56,9 +61,34 @@ void DoorSession::BeforeFrame(const Pc& pc, std::string& out) {
     std::vector<uint8_t> font;
     font.reserve(door::FontBytes);
     for (const GlyphBitmap& glyph : pc.font) font.insert(font.end(), glyph.begin(), glyph.end());
-    out += door::FontUpload(font);
+    out += door::FontUpload(font, fontSlot_);
+    ++reportsAwaited_;
     fontSent_ = pc.font;
     fontLoaded_ = true;
+}
+
+// The Font State Report after an upload says whether the client could select the font; a client in a
+// mode of another cell height cannot, and then gets the code page stand-ins instead.
+void DoorSession::TakeReplies(std::string& input) {
+    if (!cterm_) return;
+    if (!heldInput_.empty()) {
+        input.insert(0, heldInput_);
+        heldInput_.clear();
+    }
+    while (const auto state = door::FindFontState(input)) {
+        input.erase(state->begin, state->end - state->begin);
+        if (reportsAwaited_ == 0) continue;
+        --reportsAwaited_;
+        if (state->selectionResult != 0) {
+            fontRefused_ = true;
+            fontLoaded_ = false;
+        }
+    }
+    if (reportsAwaited_ > 0) {
+        const size_t held = door::FontStatePrefixLength(input);
+        heldInput_ = input.substr(input.size() - held);
+        input.resize(input.size() - held);
+    }
 }
 
 void DoorSession::KeyTyped(int64_t nowNs) {

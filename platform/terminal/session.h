@@ -29,6 +29,14 @@ class Session {
     virtual std::string GiveBack() = 0;
     // Bytes to send before a frame of pc (the program's glyphs, when the client loads fonts).
     virtual void BeforeFrame(const Pc& pc, std::string& out) = 0;
+    // Takes the client's replies meant for the session out of input (bytes that may still grow into
+    // one are held for the next read).
+    virtual void TakeReplies(std::string& input) = 0;
+    // Whether the client shows the program's glyphs from a font of its own; otherwise the writer sends
+    // code page stand-ins.
+    virtual bool ShowsProgramGlyphs() const = 0;
+    // Whether the end waits for a key (or a while) before hanging up: no board takes the caller over.
+    virtual bool WaitsForKeyAtEnd() const = 0;
     virtual void KeyTyped(int64_t nowNs) = 0;
     // When the limits next need a look (MonotonicNs).
     virtual int64_t NextCheckNs(int64_t nowNs) const = 0;

@@ -120,10 +120,14 @@ void TerminalDisplay::LeaveTerminal(const Pc* reprint) {
     if (session_) {
         // The client keeps the page: its own font and colours back, the cursor below the page.
         writer_.SetBanner({});
+        // Below the page's last line, or on the last row when the page fills the screen: a line feed
+        // there would scroll the page's first line away.
         std::string out = session_->GiveBack();
+        const int row = std::min(writer_.LastUsedRow() + 1, writer_.ShownRows() - 1);
+        endRowUsed_ = row == writer_.LastUsedRow();
         out += "\x1b[0m\x1b[?25h\x1b[";
-        out += std::to_string(writer_.originRow() + Rows);
-        out += ";1H\r\n";
+        out += std::to_string(writer_.originRow() + row + 1);
+        out += ";1H";
         link_->Write(out);
         return;
     }
@@ -165,7 +169,10 @@ void TerminalDisplay::Draw(const Pc& pc) {
     }
     redrawDue_ = false;
     frame_.clear();
-    if (session_) session_->BeforeFrame(pc, frame_);
+    if (session_) {
+        session_->BeforeFrame(pc, frame_);
+        writer_.SetCp437StandIns(!session_->ShowsProgramGlyphs());
+    }
     // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
     writer_.RenderFrame(pc, finished_ || BlinkVisible(MonotonicNs()), frame_);
     if (bell_) frame_ += '\a';
@@ -279,6 +286,7 @@ void TerminalDisplay::ReadInput() {
     for (size_t taken = 0; taken < MostBytesAtOnce; taken += input_.size()) {
         input_.clear();
         const ReadResult result = link_->Read(input_);
+        if (session_) session_->TakeReplies(input_);
         if (result == ReadResult::Ended)
             End(InputEndedStatus, session_ ? "the connection ended" : "the terminal's input ended",
                 SessionEnd::ConnectionLost);
@@ -337,10 +345,38 @@ void TerminalDisplay::Finish(Pc& pc, int status) {
     if (session_) {
         // A failure (a full disk under the out folder) is the applicant's to read too; the board's
         // log gets it on standard error as locally.
-        if (const char* report = ExitReport()) link_->Write(std::string(report) + "\r\n");
+        if (const char* report = ExitReport()) WriteEndLine(report);
+        if (session_->WaitsForKeyAtEnd()) AwaitKeyToDisconnect();
         link_->Drain(1000);
         link_->Release();
         session_->Ended(SessionEnd::Finished, status);
+    }
+}
+
+// A line under the last page, on the free row below it when there is one.
+void TerminalDisplay::WriteEndLine(std::string_view text) {
+    std::string out = endRowUsed_ ? "\r\n" : "";
+    out += text;
+    link_->Write(out);
+    endRowUsed_ = true;
+}
+
+// Nobody takes the caller over after the door: the last page stays until a key, or a minute, so that
+// a client closing its window at the hang-up does not take it away unread.
+void TerminalDisplay::AwaitKeyToDisconnect() {
+    WriteEndLine(DisconnectPrompt);
+    const int64_t deadline = MonotonicNs() + DisconnectWaitNs;
+    for (;;) {
+        if (link_->HoldsUnsent()) link_->Flush();
+        std::string input;
+        const ReadResult result = link_->Read(input);
+        if (result == ReadResult::Ended) return;
+        if (result == ReadResult::Data) {
+            session_->TakeReplies(input);
+            if (!input.empty()) return;
+        }
+        if (TakeEndingSignal() || MonotonicNs() >= deadline) return;
+        Sleep(deadline);
     }
 }
 
@@ -351,7 +387,7 @@ void TerminalDisplay::End(int status, const char* message, SessionEnd how) {
     if (session_) {
         // The limits' reasons are for the applicant; a lost connection only for the board's log.
         if (message && (how == SessionEnd::TimeUp || how == SessionEnd::IdleUp)) {
-            link_->Write(std::string(message) + "\r\n");
+            WriteEndLine(message);
             message = nullptr;
         }
         link_->Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);

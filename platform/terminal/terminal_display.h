@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -29,6 +30,9 @@ struct TerminalSettings {
 // Exit statuses of the ways the terminal ends the program itself.
 inline constexpr int InputEndedStatus = 1;
 inline constexpr int SignalStatusBase = 128;  // 128 + the signal, as a shell reports it
+// The end of a session no board takes over: the line shown and how long it waits for a key.
+inline constexpr char DisconnectPrompt[] = "Press a key to disconnect.";
+inline constexpr int64_t DisconnectWaitNs = 60'000'000'000;
 
 // Settings from the environment: VASK_COLOURS, VASK_CHARSET, ESCDELAY. False with a message when a
 // variable holds something unusable.
@@ -68,6 +72,8 @@ class TerminalDisplay final : public Display {
     void EnterTerminal();
     void LeaveTerminal(const Pc* reprint);
     void CheckSession();
+    void AwaitKeyToDisconnect();
+    void WriteEndLine(std::string_view text);
     [[noreturn]] void End(int status, const char* message, SessionEnd how);
 
     std::unique_ptr<Connection> link_;
@@ -89,6 +95,7 @@ class TerminalDisplay final : public Display {
     bool bell_ = false;
     bool bellInBurst_ = false;  // a remote session rang one for the keys typed ahead
     bool finished_ = false;
+    bool endRowUsed_ = false;  // the cursor left after a session stands on a row the page uses
 };
 
 }  // namespace platform::terminal

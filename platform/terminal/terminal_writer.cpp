@@ -13,6 +13,8 @@ namespace platform::terminal {
 namespace {
 
 constexpr std::string_view Csi = "\x1b[";
+// Frames up to this size go out without the synchronized-output wrapper.
+constexpr size_t SmallFrameBytes = 512;
 
 void AppendNumber(std::string& out, unsigned n) {
     char digits[10];
@@ -97,8 +99,45 @@ void TerminalWriter::SetBanner(std::string text) {
     haveLast_ = false;
 }
 
+int TerminalWriter::TerminalRowOf(int pageRow) const {
+    if (ShownRows() == Rows || pageRow < ShortRows - 1) return pageRow;
+    if (pageRow == ShortRows - 1) return lastRowShown_ ? -1 : pageRow;
+    return lastRowShown_ ? ShortRows - 1 : -1;
+}
+
+void TerminalWriter::SetCp437StandIns(bool on) {
+    if (options_.cp437StandIns == on) return;
+    options_.cp437StandIns = on;
+    haveLast_ = false;
+}
+
+// A stand-in of several characters names a key cap ("F10"): it is written over the blanks before its
+// cell, so that it reads as the key; without room, its first character stands alone.
+void TerminalWriter::LabelKeyCaps(const Pc& pc, std::array<TermCell, Columns * Rows>& cells, int rows) {
+    for (int i = 0; i < rows * Columns; ++i) {
+        TermCell& cell = cells[i];
+        if (cell.glyph < StandInGlyph || cell.glyph == NoGlyph) continue;
+        const std::string_view label = pc.glyphStandIn[cell.glyph - StandInGlyph];
+        if (label.size() < 2 || static_cast<uint8_t>(label[0]) >= 0x80) continue;
+        const int column = i % Columns;
+        const int before = static_cast<int>(label.size()) - 1;
+        bool room = column >= before;
+        for (int c = 1; c <= before && room; ++c) {
+            const TermCell& left = cells[i - c];
+            room = left.glyph == 0x20 && left.bg == cell.bg;
+        }
+        if (!room) {
+            cell.glyph = static_cast<uint8_t>(label[0]);
+            continue;
+        }
+        for (int c = 0; c <= before; ++c)
+            cells[i - before + c] = {static_cast<uint8_t>(label[static_cast<size_t>(c)]), cell.fg, cell.bg};
+    }
+}
+
 TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
-    if (!banner_.empty() && index >= (Rows - 1) * Columns) {
+    const int row = index / Columns;
+    if (!banner_.empty() && row == ShownRows() - 1) {
         const int column = index % Columns;
         const int left = (Columns - static_cast<int>(std::min<size_t>(banner_.size(), Columns))) / 2;
         const int at = column - left;
@@ -107,13 +146,21 @@ TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
                                  : 0x20;
         return {code, colourKey_[15], colourKey_[4]};
     }
+    if (row == ShortRows - 1 && lastRowShown_ && ShownRows() < Rows) index += Columns;
+    return PageCell(pc, index, blinkVisible);
+}
+
+TermCell TerminalWriter::PageCell(const Pc& pc, int index, bool blinkVisible) {
     const TextPage& page = VisiblePage(pc);
     const uint8_t code = page[index * 2];
     const uint8_t attribute = page[index * 2 + 1];
     TermCell cell{code, colourKey_[attribute & 15], colourKey_[(attribute >> 4) & 7]};
-    if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.charset == Charset::Utf8) {
+    const bool standIn = pc.loadedGlyphs[code] && pc.glyphStandIn[code];
+    if (standIn &&
+        (options_.charset == Charset::Utf8 || (options_.cp437StandIns && pc.glyphStandIn[code][1] != 0 &&
+                                               static_cast<uint8_t>(pc.glyphStandIn[code][0]) < 0x80))) {
         cell.glyph = static_cast<uint16_t>(StandInGlyph + code);
-    } else if (pc.loadedGlyphs[code] && pc.glyphStandIn[code] && options_.cp437StandIns) {
+    } else if (standIn && options_.cp437StandIns) {
         // Looked up once for each stand-in the program gives, not at every frame.
         if (standInLooked_[code] != pc.glyphStandIn[code]) {
             standInLooked_[code] = pc.glyphStandIn[code];
@@ -270,7 +317,8 @@ void TerminalWriter::UpdatePalette(std::string& out) {
 void TerminalWriter::UpdateCursor(const Pc& pc, std::string& out) {
     const CursorState& c = pc.cursor;
     const CursorLines lines = CursorScanLines(c.startLine, c.endLine);
-    const bool visible = lines.visible && c.column < Columns && c.row < Rows;
+    const int row = c.row < Rows ? TerminalRowOf(c.row) : -1;
+    const bool visible = lines.visible && c.column < Columns && row >= 0;
     if (!visible) {
         if (cursorVisibleShown_ != 0) out += "\x1b[?25l";
         cursorVisibleShown_ = 0;
@@ -283,7 +331,7 @@ void TerminalWriter::UpdateCursor(const Pc& pc, std::string& out) {
         out += " q";
         cursorStyleShown_ = style;
     }
-    if (c.column != cursorColumn_ || c.row != cursorRow_) MoveAbsolute(c.column, c.row, out);
+    if (c.column != cursorColumn_ || row != cursorRow_) MoveAbsolute(c.column, row, out);
     if (cursorVisibleShown_ != 1) out += "\x1b[?25h";
     cursorVisibleShown_ = 1;
 }
@@ -299,15 +347,16 @@ bool TerminalWriter::RowsEqual(const std::array<TermCell, Columns * Rows>& a, in
 // rewrite of every row it covers. Finds the run of rows that a scroll by one up or down would bring
 // into place, best saving first, and scrolls it when it saves at least two rows.
 void TerminalWriter::ScrollShown(std::string& out) {
+    const int rows = ShownRows();
     std::array<bool, Rows> same{};
-    for (int row = 0; row < Rows; ++row) same[row] = RowsEqual(desired_, row, row);
+    for (int row = 0; row < rows; ++row) same[row] = RowsEqual(desired_, row, row);
     int bestGain = 1, bestTop = 0, bestBottom = 0, bestShift = 0;
     for (const int shift : {1, -1}) {
         int gain = 0, top = 0;
-        for (int row = 0; row < Rows; ++row) {
+        for (int row = 0; row < rows; ++row) {
             const int from = row + shift;
             int score = -1;  // a row that would have to be written again
-            if (from >= 0 && from < Rows) {
+            if (from >= 0 && from < rows) {
                 const bool shifted = RowsEqual(desired_, row, from);
                 score = shifted ? (same[row] ? 0 : 1) : (same[row] ? -1 : 0);
             }
@@ -352,8 +401,10 @@ void TerminalWriter::ScrollShown(std::string& out) {
         for (int row = bottom; row > top; --row)
             std::copy_n(&shown_[(row - 1) * Columns], Columns, &shown_[row * Columns]);
     }
+    // The terminal erases the new line in the current background (as it clears the screen for
+    // ResetShown): only its non-blank cells need writing.
     const int fresh = bestShift > 0 ? bottom : top;
-    for (int c = 0; c < Columns; ++c) shown_[fresh * Columns + c] = {NoGlyph, UnknownColour, UnknownColour};
+    for (int c = 0; c < Columns; ++c) shown_[fresh * Columns + c] = {0x20, UnknownColour, colourKey_[0]};
 }
 
 // Clears in the page's black, so that the margins of a larger terminal are black as a monitor's.
@@ -395,24 +446,47 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
     if (redrawAll_) ResetShown(out);
 
     blinking_ = false;
-    for (int i = 0; i < Columns * Rows; ++i) desired_[i] = Desired(pc, i, blinkVisible);
+    if (ShownRows() < Rows) {
+        const TextPage& page = VisiblePage(pc);
+        lastRowShown_ = false;
+        for (int i = ShortRows * Columns; i < Rows * Columns && !lastRowShown_; ++i)
+            lastRowShown_ = !IsBlankCode(page[i * 2]) || (page[i * 2 + 1] & 0x70) != 0;
+    }
+    const int cells = ShownRows() * Columns;
+    for (int i = 0; i < cells; ++i) desired_[i] = Desired(pc, i, blinkVisible);
+    LabelKeyCaps(pc, desired_, ShownRows());
     UpdatePalette(out);
-    ScrollShown(out);
-    for (int i = 0; i < Columns * Rows; ++i) {
+    if (options_.scrollRegions) ScrollShown(out);
+    for (int i = 0; i < cells; ++i) {
         if (!CellsEqual(desired_[i], shown_[i])) WriteCell(pc, i, out);
     }
     UpdateCursor(pc, out);
 
     if (out.size() == body) {
         out.resize(start);
+    } else if (options_.synchronizedOutput && out.size() - body <= SmallFrameBytes) {
+        // A short frame reaches the terminal in one read: the wrapper would only cost bytes.
+        out.erase(start, body - start);
     } else if (options_.synchronizedOutput) {
         out += "\x1b[?2026l";
     }
 }
 
+int TerminalWriter::LastUsedRow() const {
+    for (int row = ShownRows() - 1; row >= 0; --row) {
+        for (int c = 0; c < Columns; ++c) {
+            const TermCell& cell = shown_[row * Columns + c];
+            if ((cell.glyph != 0x20 && cell.glyph != NoGlyph) ||
+                (cell.bg != colourKey_[0] && cell.bg != UnknownColour))
+                return row;
+        }
+    }
+    return -1;
+}
+
 void TerminalWriter::RenderNotice(std::string& out) {
     static constexpr std::string_view Lines[] = {"The terminal is too small.",
-                                                 "Please make it at least 80 x 25."};
+                                                 "Please make it at least 80 x 24."};
     out += "\x1b[0m\x1b[?25l\x1b[2J";
     const int top = termRows_ > 2 ? (termRows_ - 2) / 2 : 0;
     for (int i = 0; i < 2 && top + i < termRows_; ++i) {
@@ -435,7 +509,8 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
     const uint32_t black = colourKey_[0];
     const auto isEmpty = [&](const TermCell& cell) { return cell.glyph == 0x20 && cell.bg == black; };
     std::array<TermCell, Columns * Rows> cells{};
-    for (int i = 0; i < Columns * Rows; ++i) cells[i] = Desired(pc, i, true);
+    for (int i = 0; i < Columns * Rows; ++i) cells[i] = PageCell(pc, i, true);
+    LabelKeyCaps(pc, cells, Rows);
     int lastRow = Rows - 1;
     while (lastRow >= 0) {
         bool empty = true;
@@ -457,7 +532,8 @@ void TerminalWriter::RenderFinalPage(const Pc& pc, std::string& out) {
         cell.bg = DefaultColour;
     }
     out += "\x1b[0m";
-    if (options_.startColumn > 1) out += "\r\n";
+    // A terminal that did not say where its cursor was may hold the launcher's "Please wait. . .".
+    if (options_.startColumn != 1) out += "\r\n";
     for (int row = 0; row <= lastRow; ++row) {
         int end = Columns;
         while (end > 0 && cells[row * Columns + end - 1].glyph == 0x20 &&

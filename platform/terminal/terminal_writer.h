@@ -17,8 +17,8 @@ struct WriterOptions {
     ColourMode colours = ColourMode::TrueColour;
     Charset charset = Charset::Utf8;
     bool synchronizedOutput = false;  // wrap each frame in mode ?2026
-    // Where the cursor stood on the main screen at start (1-based column, 0 unknown): the last page
-    // is printed on a line of its own.
+    // Where the cursor stood on the main screen at start (1-based column, 0 unknown): unless it was
+    // column 1, the last page is printed on a line of its own.
     int startColumn = 0;
     // The terminal's own palette entries as it reported them (empty: not answered), put back at the end.
     std::array<std::string, 16> savedPalette{};
@@ -28,6 +28,9 @@ struct WriterOptions {
     // Code page output to a client that cannot load the program's glyphs: each replaced code is sent
     // as the code page's own glyph nearest to it instead of the glyph the code has there.
     bool cp437StandIns = false;
+    // A picture sliding by a row is scrolled in a region of lines; off: its rows are written again
+    // (SyncTERM 1.8 leaves parts of a partly scrolled screen behind).
+    bool scrollRegions = true;
 };
 
 // What the terminal shows in one cell. A blank (glyph 0x20) shows no foreground, so its fg is ignored.
@@ -46,9 +49,16 @@ class TerminalWriter {
     explicit TerminalWriter(WriterOptions options) : options_(std::move(options)) {}
 
     const WriterOptions& options() const { return options_; }
-    // The terminal's size; the page is centred in it. The next frame redraws everything.
+    // The terminal's size; the page is centred in it. The next frame redraws everything. A terminal of
+    // 24 rows shows rows 1-24, and the last row in place of the 24th whenever it holds something (the
+    // program's pages leave row 24 empty and use row 25 only for a prompt).
     void SetTerminalSize(int columns, int rows);
-    bool PageFits() const { return termColumns_ >= Columns && termRows_ >= Rows; }
+    bool PageFits() const { return termColumns_ >= Columns && termRows_ >= ShortRows; }
+    // Rows of the page the terminal shows.
+    int ShownRows() const { return termRows_ >= Rows ? Rows : ShortRows; }
+    // The terminal row (from 0, before centring) that shows the page's row, or -1 when it is hidden.
+    int TerminalRowOf(int pageRow) const;
+    void SetCp437StandIns(bool on);
     int originColumn() const { return originColumn_; }
     int originRow() const { return originRow_; }
     // Forget what the terminal shows (after a resume): the next frame redraws everything.
@@ -65,12 +75,20 @@ class TerminalWriter {
     // Whether the last frame had characters that blink (the caller then presents at blink changes).
     bool HasBlinkingCells() const { return blinking_; }
 
+    // The last row (from 0, as shown) the terminal shows anything on but the page's black; -1: none.
+    int LastUsedRow() const;
+
     // What the terminal shows, for tests.
     const TermCell& ShownCell(int column, int row) const { return shown_[row * Columns + column]; }
 
+    static constexpr int ShortRows = Rows - 1;
+
   private:
     void ComputeColourKeys(const Pc& pc);
+    void LabelKeyCaps(const Pc& pc, std::array<TermCell, Columns * Rows>& cells, int rows);
+    // The cell the terminal should show at index (its rows as shown), and the page's own cell.
     TermCell Desired(const Pc& pc, int index, bool blinkVisible);
+    TermCell PageCell(const Pc& pc, int index, bool blinkVisible);
     void MoveTo(int column, int row, const Pc& pc, std::string& out);
     void MoveAbsolute(int column, int row, std::string& out);
     bool PenFits(const TermCell& cell) const;
@@ -94,6 +112,7 @@ class TerminalWriter {
     int originColumn_ = 0, originRow_ = 0;
     bool redrawAll_ = true;
     bool blinking_ = false;
+    bool lastRowShown_ = false;  // a 24-row terminal shows the page's last row instead of its 24th
 
     std::array<TermCell, Columns * Rows> shown_{};
     std::array<TermCell, Columns * Rows> desired_{};

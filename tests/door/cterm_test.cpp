@@ -78,9 +78,10 @@ TEST(Cterm, FontUploadCarriesTheProgramsGlyphs) {
     // One of the program's own glyphs in place of a code, as the machine holds it after loading them.
     for (int line = 0; line < 16; ++line) font[0xCE * 16 + line] = static_cast<uint8_t>(0x81 + line);
 
-    const std::string upload = door::FontUpload(font);
-    const std::string head = "\x1bPCTerm:Font:43:";
-    const std::string select = "\x1b[0;43 D";
+    const std::string upload = door::FontUpload(font, 46);
+    const std::string head = "\x1bPCTerm:Font:46:";
+    // Chosen, then the Font State Report asked for, which says whether the choice took.
+    const std::string select = "\x1b[0;46 D\x1b[=1n";
     ASSERT_EQ(upload.rfind(head, 0), 0u);
     ASSERT_GE(upload.size(), head.size() + 2 + select.size());
     EXPECT_EQ(upload.substr(upload.size() - select.size() - 2), "\x1b\\" + select);
@@ -91,11 +92,45 @@ TEST(Cterm, FontUploadCarriesTheProgramsGlyphs) {
     EXPECT_EQ(Decoded(body), font);
 
     EXPECT_EQ(door::FontUpload(font, 200).rfind("\x1bPCTerm:Font:200:", 0), 0u);
-    EXPECT_EQ(door::FontUpload(std::span<const uint8_t>(font).first(4095)), "");
+    EXPECT_EQ(door::FontUpload(std::span<const uint8_t>(font).first(4095), 46), "");
 }
 
 TEST(Cterm, GiveBackRestoresFontPaletteAttributesAndCursor) {
-    EXPECT_EQ(door::CtermGiveBack(), "\x1b[0;0 D\x1b]104\x1b\\\x1b[0m\x1b[?25h");
+    EXPECT_EQ(door::CtermGiveBack(), "\x1b[0;0 D\x1b[=4l\x1b]104\x1b\\\x1b[0m\x1b[?25h");
+}
+
+TEST(Cterm, FindsTheFontStateReport) {
+    struct Case {
+        std::string input;
+        bool found;
+        int slot = 0, result = 0;
+        size_t begin = 0, end = 0;
+        size_t prefix = 0;  // bytes at the end that may still grow into a report
+    };
+    const Case cases[] = {
+        {"\x1b[=1;46;99;0;0;0;0n", true, 46, 99, 0, 19},
+        {"ab\x1b[=1;45;1;45;0;0;0nq", true, 45, 1, 2, 21},
+        {"\x1b[=1;46;0n", true, 46, 0, 0, 10},
+        {"\x1b[=2;1;2n\x1b[=1;47;0n", true, 47, 0, 9, 19},  // a mode report first
+        {"\x1b[=67;84;101;114;109;1;316c", false},          // SyncTERM's device attributes
+        {"\x1b[=1;46n", false},                             // no selection result
+        {"x\x1b[=1;46;", false, 0, 0, 0, 0, 8},
+        {"x\x1b[", false, 0, 0, 0, 0, 2},
+        {"x\x1b", false, 0, 0, 0, 0, 1},
+        {"\x1b[A", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::optional<door::FontState> state = door::FindFontState(c.input);
+        EXPECT_EQ(door::FontStatePrefixLength(c.input), c.prefix);
+        ASSERT_EQ(state.has_value(), c.found);
+        if (!state) continue;
+        EXPECT_EQ(state->firstFreeSlot, c.slot);
+        EXPECT_EQ(state->selectionResult, c.result);
+        EXPECT_EQ(state->begin, c.begin);
+        EXPECT_EQ(state->end, c.end);
+    }
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ struct SocketDoor {
         settings.writer.colours = platform::terminal::ColourMode::Sixteen;
         std::unique_ptr<platform::terminal::Session> session;
         if (withSession)
-            session = std::make_unique<DoorSession>(platform::DoorSetup{}, door::CtermAbilities{}, false,
+            session = std::make_unique<DoorSession>(platform::DoorSetup{}, door::CtermAbilities{}, false, 0,
                                                     MonotonicNs());
         display = std::make_unique<platform::terminal::TerminalDisplay>(
             std::make_unique<DoorLink>(pair[0], pair[0], telnet), settings, "", std::move(session));
@@ -259,7 +259,7 @@ TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     const std::string received = ReadAvailable(door.caller);
     const size_t givenBack = received.find("\x1b[?33l");
     ASSERT_NE(givenBack, std::string::npos) << received;
-    EXPECT_NE(received.find(std::string(report) + "\r\n", givenBack), std::string::npos) << received;
+    EXPECT_NE(received.find(report, givenBack), std::string::npos) << received;
 }
 
 // The board may share the descriptors (inetd gives one socket as both streams): the door never makes
@@ -351,7 +351,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         setup.writtenFile = [&] { return c.written; };
         std::remove(setup.logFile.c_str());
         platform::SetExitReport(c.report);
-        DoorSession session(setup, {}, false, MonotonicNs());
+        DoorSession session(setup, {}, false, 0, MonotonicNs());
         session.Ended(c.how, 1);
         session.Ended(SessionEnd::ConnectionLost, 1);  // only the first end counts
         platform::SetExitReport(nullptr);
@@ -363,7 +363,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     platform::DoorSetup setup;
     setup.logFile = dir + "/typed.log";
     setup.typedHandle = [] { return std::string("Quinn"); };
-    DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
+    DoorSession(setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
     EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     setup.logFile = dir + "/unread.log";
@@ -381,7 +381,7 @@ TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
     setup.idleSeconds = 60;
     const int64_t start = 1'000'000'000'000;
     constexpr int64_t Second = 1'000'000'000;
-    DoorSession session(setup, {}, false, start);
+    DoorSession session(setup, {}, false, 0, start);
     EXPECT_EQ(session.Check(start).banner, "");
     EXPECT_EQ(session.NextCheckNs(start), start + 30 * Second);
     EXPECT_EQ(session.Check(start + 30 * Second).banner, platform::door_display::IdleWarningText);

@@ -135,7 +135,30 @@ def cell_differences(client, page, column, row, varying):
     return found
 
 
-def page_differences(client, page, varying=frozenset(), colours=True, cursor=True, font=False, limit=8):
+# The label a key cap's code page stand-in reads as, over the blanks before the cap.
+KEY_CAP_LABELS = {0xD4: "F10"}
+# The last line of a session no board takes over, on the row below the last page.
+DISCONNECT_PROMPT = "Press a key to disconnect."
+
+
+def key_cap_labels(page, row):
+    """Columns of the row that a key cap's label covers, with the character each must show."""
+    labels = {}
+    for column in range(1, 81):
+        label = KEY_CAP_LABELS.get(page.code(column, row)) if page.code(column, row) in page.loaded else None
+        if label:
+            for i, ch in enumerate(label):
+                labels[column - len(label) + 1 + i] = ch
+    return labels
+
+
+def last_text_row(page):
+    return max((r for r in range(1, 26) if any(page.code(c, r) not in (0, 0x20, 0xFF) for c in range(1, 81))),
+               default=0)
+
+
+def page_differences(client, page, varying=frozenset(), colours=True, cursor=True, font=False, limit=8,
+                     skip_rows=()):
     """How the client's screen differs from the page: characters, colours (RGB as the client shows
     them: SGR colour through its palette), blink, cursor, and with font True the glyphs of the font
     selected in the client. With font False the client has only its own code page: a code whose
@@ -144,10 +167,16 @@ def page_differences(client, page, varying=frozenset(), colours=True, cursor=Tru
     found = []
     buffer = client.screen.buffer
     for row in range(1, 26):
+        if row in skip_rows:
+            continue
+        labels = {} if font else key_cap_labels(page, row)
         for column in range(1, 81):
             code = page.code(column, row)
             want, got = shown_char(code), buffer[row - 1][column - 1].data
-            if code in page.loaded and not font:
+            if column in labels:
+                if got != labels[column]:
+                    found.append(f"row {row} column {column}: {got!r} shown, {labels[column]!r} of a key cap expected")
+            elif code in page.loaded and not font:
                 if len(got) != 1 or got == want or not got.isprintable():
                     found.append(f"row {row} column {column}: {got!r} shown for the program's glyph {code:#x}")
             elif want is not None and (len(got) != 1 or got not in want):
@@ -206,9 +235,10 @@ def unchecked_colours(pages, sixteen):
     return [v | {i for i in range(16) if page.colours[i] not in STANDARD_PALETTE} for v, page in zip(varying, pages)]
 
 
-def type_script(client, pages, keys, colours=True, font=False, sixteen=False):
+def type_script(client, pages, keys, colours=True, font=False, sixteen=False, own_server=False):
     """Types each key when the client shows the page of its key wait, so no key is typed ahead into
-    a flush of the program's key buffer; every page checked on the way; then the last page."""
+    a flush of the program's key buffer; every page checked on the way; then the last page (and
+    with own_server the prompt to disconnect on the row below it)."""
     assert len(pages) == len(keys) + 1, (len(pages), len(keys))
     varying = unchecked_colours(pages, sixteen)
     for n, key in enumerate(keys):
@@ -216,7 +246,11 @@ def type_script(client, pages, keys, colours=True, font=False, sixteen=False):
                       font=font)
         client.send_key(key)
     # The end: the client is given its own cursor back, below the page.
-    wait_for_page(client, pages[-1], "the end", varying=varying[-1], colours=colours, cursor=False)
+    prompt_row = last_text_row(pages[-1]) + 1
+    wait_for_page(client, pages[-1], "the end", varying=varying[-1], colours=colours, cursor=False,
+                  skip_rows=(prompt_row,) if own_server else ())
+    if own_server:
+        client.wait_for(lambda c: c.dump()[prompt_row - 1].rstrip() == DISCONNECT_PROMPT)
 
 
 def in_parallel(*steps):

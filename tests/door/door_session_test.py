@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_harness as h  # noqa: E402
-from telnet_client import SILENT, STANDARD_PALETTE, SYNCTERM_ANSWERS, VT_ANSWERS  # noqa: E402
+from telnet_client import FIRST_FREE_FONT_SLOT, SILENT, STANDARD_PALETTE, SYNCTERM_ANSWERS, VT_ANSWERS  # noqa: E402
 
 FULL_KEYS = h.data_path("e2e", "full.keys")
 PREFILLED_KEYS = h.data_path("door", "prefilled_full.keys")
@@ -81,18 +81,18 @@ class DoorTestCase(unittest.TestCase):
             self.assertNotIn(mode, bytes(client.received), "the alternate screen")
 
     def assertCtermSession(self, client, pages):
-        """Font and palette went the CTerm way: the program's font uploaded into slot 43 and chosen,
+        """Font and palette went the CTerm way: the program's font uploaded into the first free slot, chosen,
         palette entries set during fades, and at the end the default font and palette back."""
         events = client.events
         kinds = [e[0] for e in events]
         self.assertIn(("query", "\x1b[<c"), events)
-        self.assertEqual(set(client.fonts), {43})
-        self.assertEqual(len(client.fonts[43]), 4096)
+        self.assertEqual(set(client.fonts), {FIRST_FREE_FONT_SLOT})
+        self.assertEqual(len(client.fonts[FIRST_FREE_FONT_SLOT]), 4096)
         # The program's glyphs, not the code page's own.
-        self.assertIn(client.fonts[43], {p.font for p in pages if p.loaded})
-        self.assertNotIn(client.fonts[43], {p.font for p in pages if not p.loaded})
+        self.assertIn(client.fonts[FIRST_FREE_FONT_SLOT], {p.font for p in pages if p.loaded})
+        self.assertNotIn(client.fonts[FIRST_FREE_FONT_SLOT], {p.font for p in pages if not p.loaded})
         selects = [e for e in events if e[0] == "select"]
-        self.assertEqual(selects[0], ("select", 0, 43))
+        self.assertEqual(selects[0], ("select", 0, FIRST_FREE_FONT_SLOT))
         self.assertEqual(selects[-1], ("select", 0, 0), "the client's own font not chosen again at the end")
         self.assertLess(kinds.index("font"), kinds.index("select"), "font chosen before it was uploaded")
         entries = {}
@@ -115,13 +115,16 @@ class WholeInterview(DoorTestCase):
         client = server.connect(answers=SYNCTERM_ANSWERS)
         self.addCleanup(client.sock.close)
 
-        h.type_script(client, pages, h.key_script(FULL_KEYS), font=True)
+        h.type_script(client, pages, h.key_script(FULL_KEYS), font=True, own_server=True)
+        # No board takes over: the credits stay until a key.
+        self.assertEqual((client.screen.cursor.x, client.screen.cursor.y + 1),
+                         (len(h.DISCONNECT_PROMPT), h.last_text_row(pages[-1]) + 1))
+        client.send_key(" ")
         h.wait_closed(client)
 
         self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
         self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
         self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray")
-        self.assertGivenBack(client, pages[-1])
         self.assertCtermSession(client, pages)
         self.assertBbsOutput(client)
         self.assertEqual(os.listdir(folder.work), [], "the unpacked program stays behind")
@@ -163,7 +166,8 @@ class Concurrent(DoorTestCase):
             self.addCleanup(client.sock.close)
 
         def session(client):
-            h.type_script(client, pages, keys, font=True)
+            h.type_script(client, pages, keys, font=True, own_server=True)
+            client.send_key(" ")
             h.wait_closed(client)
 
         h.in_parallel(*(lambda c=c: session(c) for c in clients))
@@ -350,7 +354,9 @@ class Terminals(DoorTestCase):
             ("vt", VT_ANSWERS, False, False),
             ("syncterm", SYNCTERM_ANSWERS, True, True),
             ("cterm_palette_only", {"\x1b[<c": "\x1b[<0;3c"}, False, True),
-            ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c"}, True, False),
+            ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c", "\x1b[=1n": None}, True, False),
+            # No Font State Report: no free slot known, so the code page stand-ins.
+            ("cterm_without_font_state", {"\x1b[<c": "\x1b[<0;1;5c"}, False, False),
         ]
         for name, answers, fonts, palette in cases:
             with self.subTest(client=name):

@@ -17,7 +17,10 @@ BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 TTYPE_IS, TTYPE_SEND = 0, 1
 
 # Answers to the start-up queries (CTerm probe, DA1), by client.
-SYNCTERM_ANSWERS = {"\x1b[<c": "\x1b[<0;1;3;5c", "\x1b[c": "\x1b[=67;84;101;114;109;1;316c"}
+SYNCTERM_ANSWERS = {"\x1b[<c": "\x1b[<0;1;3;5c", "\x1b[c": "\x1b[=67;84;101;114;109;1;316c",
+                    "\x1b[=1n": None}
+# Slots below this hold SyncTERM 1.8's own fonts.
+FIRST_FREE_FONT_SLOT = 46
 VT_ANSWERS = {"\x1b[c": "\x1b[?1;2c"}
 SILENT = {}
 
@@ -93,6 +96,7 @@ class TelnetClient:
         # ("osc104",).
         self.fonts = {}
         self.font_slot = 0
+        self.font_selection = 99  # result of the last font selection, as the Font State Report gives it
         self.palette = list(STANDARD_PALETTE)
         self.events = []
         self._state = "data"
@@ -260,7 +264,15 @@ class TelnetClient:
         elif intermediates == " " and final == "D":
             page, slot = (int(p or 0) for p in (parameters.split(";") + ["0"])[:2])
             self.events.append(("select", page, slot))
-            self.font_slot = slot
+            if slot < 43 or slot in self.fonts:
+                self.font_slot = slot
+                self.font_selection = 0
+            else:
+                self.font_selection = 1
+        elif whole == "\x1b[=1n" and whole in self.answers:
+            self.events.append(("query", whole))
+            self._answer(("\x1b[=1;%d;%d;%d;0;0;0n" % (FIRST_FREE_FONT_SLOT, self.font_selection,
+                                                       self.font_slot)).encode("ascii"))
         elif intermediates or parameters[:1] in ("<", "=", ">"):
             self.events.append(("csi", whole))  # pyte would print some of these
         else:

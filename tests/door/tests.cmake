@@ -52,3 +52,31 @@ door_session_test(concurrent Concurrent)
 door_session_test(ends SessionEnds)
 door_session_test(clients Terminals)
 door_session_test(hostile HostileCallers)
+
+# The door in real clients under Xvfb, each window read back cell by cell at every key wait: SyncTERM
+# built once per build tree from the oracle sources (skipped without them), in its 80x25, 80x24
+# (status line) and 80x28 modes.
+set(VASK_ORACLES_DIR "" CACHE PATH "folder with SyncTERM's sources and build-syncterm.sh (empty: looked for)")
+if(NOT VASK_ORACLES_DIR)
+  foreach(candidate ${PROJECT_SOURCE_DIR}/../shared/oracles ${PROJECT_SOURCE_DIR}/../../shared/oracles)
+    if(NOT VASK_ORACLES_DIR AND EXISTS ${candidate}/build-syncterm.sh)
+      get_filename_component(VASK_ORACLES_DIR ${candidate} ABSOLUTE)
+    endif()
+  endforeach()
+endif()
+foreach(run 1.7_25 1.8_25 1.7_24 1.8_24 1.8_28)
+  string(REPLACE "_" ";" parts ${run})
+  # The README's picture of the door in SyncTERM comes from the run in its current release.
+  if(run STREQUAL "1.8_25")
+    list(APPEND parts ${CMAKE_BINARY_DIR}/pictures/door-syncterm.png)
+  endif()
+  add_test(NAME door_syncterm_${run}
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/real_client_test.py syncterm ${parts})
+  set_tests_properties(door_syncterm_${run} PROPERTIES LABELS "door;e2e;syncterm" TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VASK_ORACLES_DIR=${VASK_ORACLES_DIR}")
+endforeach()
+# PuTTY in its default 80x24 window with code page 437 (Debian's putty).
+add_test(NAME door_putty
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/real_client_test.py putty ${CMAKE_BINARY_DIR}/pictures/door-putty.png)
+set_tests_properties(door_putty PROPERTIES LABELS "door;e2e" TIMEOUT 600 SKIP_RETURN_CODE 77
+  ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

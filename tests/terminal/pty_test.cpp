@@ -59,10 +59,11 @@ TEST_P(PtyScriptTest, KeyScriptRunsTheWholeInterviewAndTheTerminalIsGivenBack) {
     EXPECT_NE(out.find(c.marker), std::string::npos);
     EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
     EXPECT_TRUE(LastAfter(out, "\x1b[?25h", "\x1b[?25l"));
-    // The credits stay on the main screen, the shell's prompt below them.
+    // The credits stay on the main screen, the shell's prompt below them; this terminal does not
+    // say where its cursor was, so they start on a line of their own.
     const std::string text = program.ScreenText();
-    EXPECT_EQ(text.find("VASK Productions Application Generator coded by:"), 0u) << text;
-    EXPECT_EQ(program.screen().cursorRow(), 5);
+    EXPECT_EQ(text.find("VASK Productions Application Generator coded by:"), 81u) << text;
+    EXPECT_EQ(program.screen().cursorRow(), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PtyScriptTest,
@@ -86,8 +87,9 @@ TEST(PtyLifecycle, ErrorScreenStaysReadableAfterTheEnd) {
     fs::create_directory(dir + "/Dir.APP");
     PtyProgram program({dir, {{"VASK_KEYS", KeysPath("directory_name")}, {"VASK_COLOURS", "16"}}});
     ASSERT_EQ(program.WaitExit(), EISDIR);
-    EXPECT_EQ(program.ScreenText().substr(0, 26), "ERROR WRITING APPLICATION!");
-    EXPECT_EQ(program.screen().cursorRow(), 2);
+    // The terminal did not say where its cursor was: the page starts on a line of its own.
+    EXPECT_EQ(program.ScreenText().substr(81, 26), "ERROR WRITING APPLICATION!");
+    EXPECT_EQ(program.screen().cursorRow(), 3);
     EXPECT_TRUE(program.SettingsRestored());
 }
 

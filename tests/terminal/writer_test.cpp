@@ -56,6 +56,18 @@ void UseVgaPalette(VtermScreen& term) {
                                      ColourMode mode, bool blinkVisible) {
     const auto& page = platform::VisiblePage(pc);
     for (int row = 0; row < platform::Rows; ++row) {
+        // A key cap's label ("F10") reads over the blanks before the cap.
+        std::array<char32_t, platform::Columns> label{};
+        for (int column = 0; column < platform::Columns; ++column) {
+            const uint8_t code = page[(row * platform::Columns + column) * 2];
+            const std::string_view standIn = pc.glyphStandIn[code] ? pc.glyphStandIn[code] : "";
+            if (!pc.loadedGlyphs[code] || standIn.size() < 2 || static_cast<uint8_t>(standIn[0]) >= 0x80)
+                continue;
+            const int first = column - static_cast<int>(standIn.size()) + 1;
+            if (first < 0)
+                return ::testing::AssertionFailure() << "no room for a key cap's label in row " << row;
+            for (int c = first; c <= column; ++c) label[c] = static_cast<char32_t>(standIn[c - first]);
+        }
         for (int column = 0; column < platform::Columns; ++column) {
             const uint8_t code = page[(row * platform::Columns + column) * 2];
             const uint8_t attribute = page[(row * platform::Columns + column) * 2 + 1];
@@ -64,6 +76,7 @@ void UseVgaPalette(VtermScreen& term) {
             char32_t ch = platform::Cp437ToUnicode[code];
             if (pc.loadedGlyphs[code] && pc.glyphStandIn[code])
                 ch = platform::DecodeUtf8(pc.glyphStandIn[code]);
+            if (label[column] != 0) ch = label[column];
             if ((attribute & 0x80) && !blinkVisible && fg != bg) ch = U' ';
             const bool blank = ch == U' ' || ch == U'\u00a0' || code == 0;
             const ShownCell shown = term.Cell(writer.originColumn() + column, writer.originRow() + row);
@@ -289,13 +302,15 @@ TEST_F(WriterTest, LoadedGlyphShowsItsStandInOnlyWhileLoaded) {
 TEST_F(WriterTest, NothingIsWrittenWhenNothingChanged) {
     FillAllCodes();
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, true});
-    EXPECT_FALSE(Render(writer).empty());
+    const std::string whole = Render(writer);
+    // A whole page is synchronized; one changed cell reaches the terminal in one read anyway.
+    EXPECT_EQ(whole.substr(0, 8), "\x1b[?2026h");
+    EXPECT_EQ(whole.substr(whole.size() - 8), "\x1b[?2026l");
     EXPECT_EQ(Render(writer), "");
     pc().colourText[2 * 81] = 'x';
     const std::string one = Render(writer);
     EXPECT_EQ(PrintedText(one), "x");
-    EXPECT_EQ(one.substr(0, 8), "\x1b[?2026h");
-    EXPECT_EQ(one.substr(one.size() - 8), "\x1b[?2026l");
+    EXPECT_EQ(one.find("\x1b[?2026"), std::string::npos);
 }
 
 TEST_F(WriterTest, PaletteModeFadesAndCyclesThroughPaletteEntriesOnly) {
@@ -480,7 +495,9 @@ TEST_F(WriterTest, FinalPageLeavesTheMessageReadableOnTheMainScreen) {
         pc().colourText[(80 + i) * 2 + 1] = 0x0F;
     }
     platform::BiosSetCursorPosition(0, 2);
-    TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
+    WriterOptions options{ColourMode::Palette, Charset::Utf8, false};
+    options.startColumn = 1;
+    TerminalWriter writer(options);
     std::string out;
     writer.RenderFinalPage(pc(), out);
     VtermScreen term(80, 25);
@@ -509,8 +526,9 @@ TEST_F(WriterTest, FinalPageStartsOnALineOfItsOwn) {
         options.startColumn = column;
         TerminalWriter writer(options);
         VtermScreen term(80, 25);
+        // 0: the terminal did not answer where its cursor was, which stands after the launcher's line.
         term.Feed("\r\nPlease wait. . .");
-        if (column <= 1) term.Feed("\r\n");
+        if (column == 1) term.Feed("\r\n");
         std::string out;
         writer.RenderFinalPage(pc(), out);
         term.Feed(out);

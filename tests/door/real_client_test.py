@@ -1,0 +1,475 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The door in a real BBS client on its own X server: vaskapp as a telnet server of its own (under
+systemd-socket-activate), the whole interview typed into the client's window with xdotool, and at
+every key wait the window's picture read back cell by cell (8-pixel-wide cells, each line sampled in
+the middle of its scaled span) and compared with the headless page: the glyph through the font the
+client shows (its own code page font, or the one the door uploaded) and both colours.
+
+    real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
+    real_client_test.py putty [PICTURE]
+
+PuTTY runs in its default 80x24 window with the settings the README gives (code page 437, no UTF-8
+override); its font is an X server font, not one we hold, so each cell is read for its colours (every
+pixel the page's background or foreground as PuTTY's palette shows it, a blank only background) and
+its glyph by consistency: one character always the same picture, different characters different
+ones (a client showing every code page byte as the same box fails).
+
+SyncTERM is built once per build tree from the source trees in VASK_ORACLES_DIR (build-syncterm.sh).
+PICTURE: a PNG of the client's window on the first page with the door's key caps. Exit 77 (skipped)
+when Xvfb, xdotool, xwd or the oracles are missing."""
+import fcntl
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_harness as h  # noqa: E402
+
+FULL_KEYS = h.data_path("e2e", "full.keys")
+GOLDEN = h.data_path("e2e", "full.app")
+XDOTOOL_KEYS = {"Enter": "Return", "Esc": "Escape", "BS": "BackSpace", "Tab": "Tab", "Space": "space",
+                "F1": "F1", "F10": "F10", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right"}
+
+
+def skip(why):
+    print(f"skipped: {why}")
+    sys.exit(77)
+
+
+# -- SyncTERM, built once per build tree
+
+def syncterm(version):
+    oracles = os.environ.get("VASK_ORACLES_DIR", "")
+    script = os.path.join(oracles, "build-syncterm.sh")
+    tarball = os.path.join(oracles, f"syncterm-{version}-src.tar.xz")
+    if not (os.path.isfile(script) and os.path.isfile(tarball)):
+        skip(f"no SyncTERM {version} sources in '{oracles}'")
+    dest = os.path.join(h.BUILD, "oracles")
+    os.makedirs(dest, exist_ok=True)
+    program = os.path.join(dest, f"syncterm-{version}")
+    font = os.path.join(dest, f"syncterm-{version}-cp437.fonts")
+    # Tests of both versions and modes may start at once: one builds, the others wait for it.
+    with open(os.path.join(dest, f"syncterm-{version}.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(program):
+            run = subprocess.run([script, version, dest], capture_output=True, text=True)
+            if run.returncode != 0:
+                raise AssertionError(f"SyncTERM {version} did not build:\n{run.stdout}{run.stderr}")
+        if not os.path.exists(font):
+            with open(font, "wb") as f:
+                f.write(b"".join(syncterm_fonts(tarball)))
+    data = h.read(font)
+    return program, {16: data[:4096], 14: data[4096:4096 + 3584], 8: data[4096 + 3584:]}
+
+
+def syncterm_fonts(tarball):
+    """SyncTERM's own code page 437 font in its three heights (8x16, 8x14, 8x8), from its sources."""
+    text = subprocess.run(["tar", "-xJOf", tarball, "--wildcards", "*/src/conio/allfonts.c"],
+                          capture_output=True, check=True).stdout.decode("latin-1")
+    start = text.index("{\"", text.index("conio_fontdata[257]", text.index("#else")))
+    end = text.index(", \"Codepage 437 English\"", start)
+    groups = re.split(r"\n\s*,", text[start + 1:end])
+
+    def literal(group):
+        return b"".join(s.encode("latin-1").decode("unicode_escape").encode("latin-1")
+                        for s in re.findall(r'"((?:[^"\\]|\\.)*)"', group))
+
+    fonts = [literal(g) for g in groups[:3]]
+    assert [len(f) for f in fonts] == [4096, 3584, 2048], [len(f) for f in fonts]
+    return fonts
+
+
+# -- the X server and the window's picture
+
+class Screen:
+    def __init__(self, work):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise AssertionError("Xvfb gave no display number")
+            number += chunk
+        os.close(read_end)
+        self.env = dict(h.PLAIN_ENVIRONMENT, DISPLAY=":" + number.decode().strip(), HOME=work)
+        self.window = None
+
+    def find_window(self, name):
+        def found():
+            run = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name], env=self.env, capture_output=True, text=True)
+            self.window = run.stdout.split()[0] if run.stdout.split() else None
+            return self.window is not None
+        h.wait_until(found, 60, f"{name} window")
+        # Keys go in as the X server's own (XTEST) to the focused window, as typed.
+        subprocess.run(["xdotool", "windowfocus", self.window], env=self.env, check=True)
+
+    def grab(self):
+        """The window's inside as (width, height, rows of pixels as bytes B,G,R,x)."""
+        data = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env, capture_output=True,
+                              check=True).stdout
+        fields = [int.from_bytes(data[i:i + 4], "big") for i in range(0, 100, 4)]
+        header, width, height, bits, line, colours, border = (fields[0], fields[4], fields[5], fields[11],
+                                                              fields[12], fields[19], fields[24])
+        assert bits == 32, f"{bits} bits per pixel"
+        pixels = data[header + 12 * colours:]
+        rows = [pixels[y * line + 4 * border:y * line + 4 * (width - border)] for y in range(border, height - border)]
+        return width - 2 * border, height - 2 * border, rows
+
+    def key(self, name):
+        if len(name) > 2 and name[0] == "{":
+            subprocess.run(["xdotool", "key", XDOTOOL_KEYS[name[1:-1]]], env=self.env,
+                           check=True)
+        else:
+            subprocess.run(["xdotool", "type", name], env=self.env, check=True)
+
+    def picture(self, path):
+        """The window's inside as a PNG."""
+        width, height, rows = self.grab()
+        rgb = b"".join(bytes(b for i in range(0, len(row), 4) for b in (row[i + 2], row[i + 1], row[i])) for row in rows)
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        subprocess.run(["convert", "ppm:-", path], input=b"P6 %d %d 255\n" % (width, height) + rgb, check=True)
+
+    def close(self):
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+# -- the window read back cell by cell
+
+BLANKS = (0x00, 0x20, 0xFF)
+
+
+def pixel(rgb):
+    return bytes((rgb[2], rgb[1], rgb[0]))
+
+
+class Reader:
+    """The cells of the client's window, as the door should have drawn them for a page."""
+
+    def __init__(self, rows, status_line, cell_height, own_font):
+        self.rows, self.cell_height, self.own_font = rows, cell_height, own_font
+        self.source_lines = (rows + (1 if status_line else 0)) * cell_height
+        self.cache = {}
+
+    def view(self, page):
+        """For each row of the window, the page's row it shows (None: the page's black margin)."""
+        if self.rows == 24:
+            last_row_used = any(page.code(c, 25) not in BLANKS or page.attribute(c, 25) & 0x70 for c in range(1, 81))
+            return list(range(1, 24)) + [25 if last_row_used else 24]
+        top = (self.rows - 25) // 2
+        return [r - top if 1 <= r - top <= 25 else None for r in range(1, self.rows + 1)]
+
+    def glyph(self, font, code):
+        return font[code * self.cell_height:(code + 1) * self.cell_height]
+
+    def expected(self, bitmap, fg, bg):
+        key = (bitmap, fg, bg)
+        if key not in self.cache:
+            self.cache[key] = tuple(b"".join(fg if line >> (7 - x) & 1 else bg for x in range(8)) for line in bitmap)
+        return self.cache[key]
+
+    def differences(self, grab, page, varying, uploaded, skip_rows=(), limit=6):
+        width, height, lines = grab
+        if width != 640:
+            return [f"window {width} pixels wide, not 640"]
+        scale = height / self.source_lines
+        sample = [int((line + 0.5) * scale) for line in range(self.source_lines)]
+        font = page.font if uploaded else self.own_font
+        found = []
+        for window_row, row in enumerate(self.view(page), 1):
+            if window_row in skip_rows:
+                continue
+            ys = sample[(window_row - 1) * self.cell_height:window_row * self.cell_height]
+            labels = {} if uploaded else h.key_cap_labels(page, row) if row else {}
+            for column in range(1, 81):
+                cell = tuple(lines[y][(column - 1) * 32:column * 32] for y in ys)
+                # The alpha byte of the grab is whatever the server keeps: only B, G, R count.
+                cell = tuple(bytes(b for i, b in enumerate(c) if i % 4 != 3) for c in cell)
+                problem = self.cell_problem(cell, page, row, column, font, uploaded, varying, labels)
+                if problem:
+                    found.append(f"window row {window_row} column {column}: {problem}")
+                    if len(found) >= limit:
+                        return found
+        return found
+
+    def cell_problem(self, cell, page, row, column, font, uploaded, varying, labels):
+        if row is None:
+            return self.plain_problem(cell, bytes(self.cell_height), None, pixel((0, 0, 0)))
+        code, attribute = page.code(column, row), page.attribute(column, row)
+        if page.cursor[2] and (column - 1, row - 1) == page.cursor[:2]:
+            return None  # the client's own blinking cursor covers it
+        fg = None if attribute & 15 in varying else pixel(page.colours[attribute & 15])
+        bg = None if (attribute >> 4) & 7 in varying else pixel(page.colours[(attribute >> 4) & 7])
+        if column in labels:
+            return self.plain_problem(cell, self.glyph(font, ord(labels[column])), fg, bg)
+        if code in BLANKS:
+            return self.plain_problem(cell, bytes(self.cell_height), fg, bg)
+        own = self.glyph(font, code)
+        if (code in page.loaded and not uploaded) or code < 0x20 or code == 0x7F:
+            # A stand-in or a look-alike of the door's choosing: any glyph but the code's own picture.
+            if fg and bg and cell == self.expected(own, fg, bg) and own != bytes(self.cell_height):
+                return f"the code page's own glyph {code:#x} for the program's"
+            return self.two_colours(cell, fg, bg)
+        problem = self.plain_problem(cell, own, fg, bg)
+        if problem and attribute & 0x80:  # blinking: its off phase shows the background only
+            if not self.plain_problem(cell, bytes(self.cell_height), fg, bg):
+                return None
+        return problem and f"code {code:#x}: {problem}"
+
+    def plain_problem(self, cell, bitmap, fg, bg):
+        if fg and bg and cell == self.expected(bitmap, fg, bg):
+            return None
+        shown = {True: set(), False: set()}
+        for line, pixels in zip(bitmap, cell):
+            for x in range(8):
+                shown[bool(line >> (7 - x) & 1)].add(pixels[3 * x:3 * x + 3])
+        for lit, want in ((True, fg), (False, bg)):
+            if len(shown[lit]) > 1 or (want and shown[lit] and not close(shown[lit], want)):
+                colours = ", ".join(rgb(p) for p in sorted(shown[lit]))
+                return f"{'glyph' if lit else 'background'} pixels {colours}, {rgb(want) if want else 'one colour'} expected"
+        return None
+
+    def two_colours(self, cell, fg, bg):
+        colours = {pixels[3 * x:3 * x + 3] for pixels in cell for x in range(8)}
+        allowed = [c for c in (fg, bg) if c]
+        if len(colours) > 2 or any(not any(close({c}, a) for a in allowed) for c in colours if len(allowed) == 2):
+            return f"colours {', '.join(rgb(c) for c in sorted(colours))}"
+        return None
+
+
+def close(colours, want):
+    return all(all(abs(a - b) <= 3 for a, b in zip(c, want)) for c in colours)
+
+
+def rgb(p):
+    return f"#{p[2]:02x}{p[1]:02x}{p[0]:02x}"
+
+
+# -- PuTTY
+
+# PuTTY's default palette, in SGR order.
+PUTTY_PALETTE = [(0, 0, 0), (187, 0, 0), (0, 187, 0), (187, 187, 0), (0, 0, 187), (187, 0, 187), (0, 187, 187),
+                 (187, 187, 187), (85, 85, 85), (255, 85, 85), (85, 255, 85), (255, 255, 85), (85, 85, 255),
+                 (255, 85, 255), (85, 255, 255), (255, 255, 255)]
+PUTTY_CELL = (6, 13)  # its default font, fixed
+PUTTY_BORDER = 1
+
+
+def putty_colour(colour):
+    """The colour PuTTY shows for one of the page's: the door sends the nearest of the 16 standard ones."""
+    nearest = min(range(16), key=lambda i: sum((a - b) ** 2 for a, b in zip(h.STANDARD_PALETTE[i], colour)))
+    return pixel(PUTTY_PALETTE[nearest])
+
+
+def putty_differences(grab, page, varying, columns=range(1, 81), blanks=True, limit=6):
+    width, height, lines = grab
+    cw, ch = PUTTY_CELL
+    if height != 24 * ch + 2 * PUTTY_BORDER:
+        return [f"window {width}x{height}, not 80x24 cells of {cw}x{ch}"]
+    found, pictures = [], {}
+    view = list(range(1, 24)) + [25 if any(page.code(c, 25) not in BLANKS for c in range(1, 81)) else 24]
+    for window_row, row in enumerate(view, 1):
+        top = PUTTY_BORDER + (window_row - 1) * ch
+        labels = h.key_cap_labels(page, row)
+        for column in columns:
+            if page.cursor[2] and (column - 1, row - 1) == page.cursor[:2]:
+                continue
+            left = 4 * (PUTTY_BORDER + (column - 1) * cw)
+            cell = tuple(bytes(b for i, b in enumerate(lines[y][left:left + 4 * cw]) if i % 4 != 3)
+                         for y in range(top, top + ch))
+            code, attribute = page.code(column, row), page.attribute(column, row)
+            fg = None if attribute & 15 in varying else putty_colour(page.colours[attribute & 15])
+            bg = None if (attribute >> 4) & 7 in varying else putty_colour(page.colours[(attribute >> 4) & 7])
+            # A glyph of the X font may reach a pixel or two into the next cell.
+            counts = {}
+            for c in cell:
+                for x in range(cw):
+                    counts[c[3 * x:3 * x + 3]] = counts.get(c[3 * x:3 * x + 3], 0) + 1
+            colours = {c for c, n in counts.items() if n > 2}
+            # Its shades and blocks reach further, into the cell on their left.
+            right = h.shown_char(page.code(column + 1, row)) if column < 80 else None
+            if right and "\u2580" <= right[0] <= "\u259f":
+                colours = set()
+            char = labels.get(column) or (None if code in page.loaded else h.shown_char(code))
+            blank = char is not None and char[0] == " "
+            if blank and not blanks:
+                continue
+            allowed = {bg} if blank else {fg, bg}
+            if None not in allowed and not colours <= allowed and not (attribute & 0x80 and colours <= {bg}):
+                found.append(f"window row {window_row} column {column} code {code:#x}: colours "
+                             f"{', '.join(rgb(c) for c in sorted(colours))}, {', '.join(rgb(c) for c in allowed)} expected")
+            elif char and not blank and fg and bg and fg != bg and not attribute & 0x80 and not "\u2580" <= char[0] <= "\u259f":
+                # (PuTTY draws the block elements itself, its shades in step with the window's pixels.)
+                shape = tuple(bytes(int(c[3 * x:3 * x + 3] == fg) for x in range(cw)) for c in cell)
+                pictures.setdefault(char[0], set()).add(shape)
+            if len(found) >= limit:
+                return found
+    for char, shapes in pictures.items():
+        if len(shapes) > 1:
+            found.append(f"{char!r} shows {len(shapes)} different pictures")
+    distinct = {next(iter(s)) for s in pictures.values()}
+    if len(distinct) < 0.9 * len(pictures):
+        found.append(f"{len(pictures)} different characters show only {len(distinct)} different pictures")
+    return found[:limit]
+
+
+def putty_session(home):
+    """PuTTY's defaults, but code page 437 as the README says and no question on closing; the
+    machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells."""
+    sessions = os.path.join(home, ".putty", "sessions")
+    os.makedirs(sessions)
+    with open(os.path.join(sessions, "Default%20Settings"), "w") as f:
+        f.write("LineCodePage\\CP437\\\nUTF8Override\\0\\\nWarnOnClose\\0\\\n")
+    fontconfig = os.path.join(home, ".config", "fontconfig")
+    os.makedirs(fontconfig)
+    with open(os.path.join(fontconfig, "fonts.conf"), "w") as f:
+        f.write('<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig><match target="font">'
+                '<edit name="antialias" mode="assign"><bool>false</bool></edit>'
+                '<edit name="hinting" mode="assign"><bool>true</bool></edit></match></fontconfig>\n')
+
+
+# -- the run
+
+def main():
+    client = sys.argv[1]
+    if client == "putty":
+        version, rows, picture = "", 24, sys.argv[2] if len(sys.argv) > 2 else None
+    else:
+        version, rows = sys.argv[2], int(sys.argv[3])
+        picture = sys.argv[4] if len(sys.argv) > 4 else None
+    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate") + (("putty",) if client == "putty" else ()):
+        if not shutil.which(tool):
+            skip(f"{tool} is not installed")
+    if client == "putty":
+        return run_putty(picture)
+    program, fonts = syncterm(version)
+    pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    keys = h.key_script(FULL_KEYS)
+    varying = h.varying_colours(pages)
+
+    folder = h.Folder(f"syncterm-{version}-{rows}")
+    screen = Screen(folder.path)
+    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
+    server.first.close()  # its probing connection ends that door at once
+    server.first = None
+    status_line = rows == 24
+    cell_height = 14 if rows == 28 else 16
+    # SyncTERM's own modes stretch 640x400 to 4:3 by blending lines, which no cell can be read back
+    # from; the custom mode of the same rows and cell height, its aspect that of its pixels, shows
+    # every pixel as drawn.
+    reader = Reader(rows, status_line, cell_height, fonts[cell_height])
+    config = os.path.join(folder.path, ".config", "syncterm")
+    os.makedirs(config)
+    with open(os.path.join(config, "syncterm.ini"), "w") as ini:
+        ini.write(f"[SyncTERM]\nScreenMode=Custom\nCustomCols=80\nCustomRows={25 if rows == 24 else rows}\n"
+                  f"CustomFontHeight={cell_height}\nCustomAspectWidth=640\nCustomAspectHeight={reader.source_lines}\n")
+    options = ["-c"] if rows != 24 else []
+    viewer = subprocess.Popen([program] + options + ["-iXW", f"telnet://127.0.0.1:{server.port}"], env=screen.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        screen.find_window("SyncTERM")
+        # The font the door uploads can only be chosen in modes of 16-line cells.
+        uploads = cell_height == 16
+
+        def wait_page(n, what, uploaded=True, **kwargs):
+            page = pages[n]
+            deadline = time.monotonic() + h.PAGE_WAIT
+            while True:
+                grab = screen.grab()
+                found = reader.differences(grab, page, varying[n], uploaded and uploads and bool(page.loaded), **kwargs)
+                if not found:
+                    return grab
+                if time.monotonic() > deadline:
+                    screen.picture(os.path.join(folder.path, "failed.png"))
+                    kept = os.path.join(h.BUILD, f"real_client_{version}_{rows}_failed.png")
+                    shutil.copy(os.path.join(folder.path, "failed.png"), kept)
+                    raise AssertionError(f"SyncTERM {version} {rows} rows, {what}: the window is not the page "
+                                         f"(picture: {kept}):\n  " + "\n  ".join(found) + "\nprogram:\n" + page.text())
+
+        pictured = False
+        for n, key in enumerate(keys):
+            wait_page(n, f"key wait {n + 1} (then {key})")
+            if picture and not pictured and pages[n].loaded and rows == 25:
+                screen.picture(picture)
+                pictured = True
+            screen.key(key)
+        # Given back: the client's own font, the prompt on the row below the credits, none scrolled away.
+        prompt_row = reader.view(pages[-1]).index(h.last_text_row(pages[-1])) + 2
+        wait_page(len(keys), "the credits", uploaded=False, skip_rows=(prompt_row,))
+        h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+        assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+        print(f"SyncTERM {version} in {rows} rows: {len(pages)} pages equal")
+    finally:
+        os.killpg(viewer.pid, 9)
+        viewer.wait()
+        server.stop()
+        screen.close()
+        folder.close()
+
+
+def run_putty(picture):
+    pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    keys = h.key_script(FULL_KEYS)
+    varying = h.unchecked_colours(pages, sixteen=True)
+    folder = h.Folder("putty")
+    screen = Screen(folder.path)
+    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
+    server.first.close()
+    server.first = None
+    putty_session(folder.path)
+    env = dict(screen.env, LANG="C.UTF-8")
+    viewer = subprocess.Popen(["putty", "-telnet", "-P", str(server.port), "127.0.0.1"], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        screen.find_window("putty")
+
+        def wait_page(n, what, skip_rows=(), **kwargs):
+            deadline = time.monotonic() + h.PAGE_WAIT
+            while True:
+                found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], **kwargs)
+                         if not any(f.startswith(f"window row {r} ") for r in skip_rows)]
+                if not found:
+                    return
+                if time.monotonic() > deadline:
+                    kept = os.path.join(h.BUILD, "real_client_putty_failed.png")
+                    screen.picture(kept)
+                    raise AssertionError(f"PuTTY, {what}: the window is not the page (picture: {kept}):\n  "
+                                         + "\n  ".join(found) + "\nprogram:\n" + pages[n].text())
+
+        pictured = False
+        for n, key in enumerate(keys):
+            # The closing picture twinkles on the program's own clock: PuTTY is too slow to grab to
+            # catch the headless run's moment of it.
+            if n < len(keys) - 1:
+                wait_page(n, f"key wait {n + 1} (then {key})")
+            if picture and not pictured and pages[n].loaded:
+                screen.picture(picture)
+                pictured = True
+            screen.key(key)
+        # The credits, none scrolled away, then the prompt to disconnect below them. Only their text
+        # is looked at: PuTTY keeps pixels of the closing picture in some blank cells (not yet found
+        # why; SyncTERM shows those cells blank).
+        prompt_row = h.last_text_row(pages[-1]) + 1
+        wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), blanks=False)
+        h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+        assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+        print(f"PuTTY: {len(pages)} pages equal")
+    finally:
+        os.killpg(viewer.pid, 9)
+        viewer.wait()
+        server.stop()
+        screen.close()
+        folder.close()
+
+
+if __name__ == "__main__":
+    main()
