@@ -23,7 +23,9 @@ class WorkingDirectory {
     fs::path saved_;
 };
 
-void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
+void Touch(const fs::path& path) {
+    std::ofstream(path) << "x";
+}
 
 TEST(RunLeftovers, OnlyDirectoriesOfGoneLaunchersHoldingOnlyRunFilesGo) {
     const pid_t gone = fork();
@@ -42,15 +44,16 @@ TEST(RunLeftovers, OnlyDirectoriesOfGoneLaunchersHoldingOnlyRunFilesGo) {
         {".vaskrun-" + g + "-Ab12Cd", false, true},
         {".vaskrun-" + alive + "-Ef34Gh", false, false},  // its launcher still runs
         {".vaskrun-" + g + "-Ij56Kl", true, false},
-        {".vaskrun-0" + g + "-Mn78Op", false, false},            // not a name the launcher makes
-        {".vaskrun-" + g, false, false},                         // no random part
-        {".vaskrun-99999999999-Qr90St", false, false},           // no process id
+        {".vaskrun-0" + g + "-Mn78Op", false, false},   // not a name the launcher makes
+        {".vaskrun-" + g, false, false},                // no random part
+        {".vaskrun-99999999999-Qr90St", false, false},  // no process id
         {".vaskrun-" + g + "x-Uv12Wx", false, false},
         {"vaskrun-" + g + "-Yz34Ab", false, false},
     };
     for (const auto& c : cases) {
         fs::create_directory(work / c.name);
-        for (const char* file : {"SWAP.EXE", "MUSIC.SWP", "SCREEN.PAG", "END.NOT"}) Touch(work / c.name / file);
+        for (const char* file : {"SWAP.EXE", "MUSIC.SWP", "SCREEN.PAG", "END.NOT"})
+            Touch(work / c.name / file);
         if (c.extra) Touch(work / c.name / "someone's");
     }
     // A link in a gone launcher's name is not followed into what it names.

@@ -373,7 +373,8 @@ TEST_F(RunTest, EndOfAKilledDoorChildIsLoggedFromItsNote) {
         const char* logged;
     } cases[] = {
         {"whole note",
-         "'%s\\n%s\\n%s' 1000 '" + log + "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally (signal '",
+         "'%s\\n%s\\n%s' 1000 '" + log +
+             "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally (signal '",
          "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n"},
         {"no line start", "'%s\\n%s' 1000 '" + log + "'", ""},
         {"no note", "''", ""},
