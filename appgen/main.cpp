@@ -16,6 +16,7 @@
 #include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
+#include "appgen/shell/run_leftovers.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
 #include "platform/door/door_display.h"
@@ -69,8 +70,8 @@ void LeaveEndNote(const platform::DoorSetup& setup) {
     record.start = std::time(nullptr);
     record.node = setup.node;
     record.alias = setup.alias;
-    const std::string note =
-        setup.logFile + "\n" + door::FormatLogStart(record) + "\n" + std::to_string(record.start) + "\n";
+    const std::string note = std::to_string(record.start) + "\n" + setup.logFile + "\n" +
+                             door::FormatLogStart(record) + "ended abnormally (signal ";
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     if (write(fd, note.data(), note.size()) < 0) {
@@ -82,6 +83,7 @@ void LeaveEndNote(const platform::DoorSetup& setup) {
 
 int main(int argc, char** argv) {
     PrepareProcess();
+    if (std::getenv(platform::ChildPathVariable)) appgen::RemoveStaleRunDirectories();
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("appgen " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT, stdout);
         return 0;

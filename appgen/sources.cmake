@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The ApplicationGenerator's sources, shared by the native build and the WebAssembly one; the door's
-# start (drop file, connection, names typed in advance) only in the native one, which links the door.
+# start (drop file, connection, names typed in advance) and the clean-up after launchers killed outright
+# only in the native one, which links the door.
 set(VASK_APPGEN_SOURCES)
 foreach(source
     screen/colour_text.cpp
@@ -24,6 +25,7 @@ endforeach()
 set(VASK_APPGEN_DOOR_SOURCES)
 foreach(source
     shell/door_start.cpp
+    shell/run_leftovers.cpp
     interview/prefill.cpp)
   list(APPEND VASK_APPGEN_DOOR_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()

@@ -12,6 +12,11 @@ inline constexpr int PayloadHeaderBytes = 6;  // child length (4 bytes), device 
 inline constexpr uint8_t PayloadSeparator = 0xFF;
 inline constexpr const char* ChildFileName = "SWAP.EXE";
 inline constexpr const char* MusicFileName = "MUSIC.SWP";
+// The page the launcher printed, handed over to the child beside the extracted parts.
+inline constexpr const char* PageFileName = "SCREEN.PAG";
+// Each run extracts into a directory of its own in the working directory: this prefix, the launcher's
+// process id, a dash and a random part.
+inline constexpr char RunDirectoryPrefix[] = ".vaskrun-";
 
 struct PayloadHeader {
     uint32_t childLength;

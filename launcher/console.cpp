@@ -94,7 +94,8 @@ void Print(ScreenPage& page, const char* text) {
 }
 
 void ForDoor() {
-    LineEndsInCr = !isatty(STDOUT_FILENO);
+    termios output;
+    LineEndsInCr = tcgetattr(STDOUT_FILENO, &output) != 0;
 }
 
 void StartKeyboard() {

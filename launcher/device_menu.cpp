@@ -5,7 +5,8 @@ namespace launcher {
 
 namespace {
 
-constexpr const char* EntryTexts[DeviceEntries] = {
+// Texts in place rather than pointers to them: each pointer would cost a relocation in the image.
+constexpr char EntryTexts[DeviceEntries][20] = {
     "[1] - SoundBlaster ",
     "[2] - PC Speeker ",
     "[3] - Sound Source ",

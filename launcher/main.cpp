@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The Launcher: the program the user starts; its own file carries the ApplicationGenerator and the music.
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "launcher/door_args.h"
@@ -21,7 +23,9 @@ int main(int argc, char** argv) {
         return write(STDOUT_FILENO, text, sizeof text - 1) == sizeof text - 1 ? 0 : 1;
     }
     char ownPath[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", ownPath, sizeof ownPath - 1);
+    // Through syscall(), as most calls the launcher makes only once: each library function it imports
+    // costs room in front of the payload.
+    const long length = syscall(SYS_readlinkat, AT_FDCWD, "/proc/self/exe", ownPath, sizeof ownPath - 1);
     if (length > 0) ownPath[length] = 0;
     return launcher::RunLauncher(length > 0 ? ownPath : argv[0], launcher::SystemPlayer,
                                  launcher::PassDoorArguments(argc, argv));

@@ -7,6 +7,7 @@
 #include <libopenmpt/libopenmpt_ext.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,10 +59,10 @@ void FeedOutput(void*, Uint8* stream, int bytes) {
 // the error output would only litter the screen the child takes over.
 int MuteErrorOutput() {
     fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
+    const int saved = static_cast<int>(syscall(SYS_dup, STDERR_FILENO));
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
-        dup2(null, STDERR_FILENO);
+        syscall(SYS_dup3, null, STDERR_FILENO, 0);  // null is never 2: that one is open
         close(null);
     }
     return saved;
@@ -69,7 +70,7 @@ int MuteErrorOutput() {
 
 void RestoreErrorOutput(int saved) {
     if (saved < 0) return;
-    dup2(saved, STDERR_FILENO);
+    syscall(SYS_dup3, saved, STDERR_FILENO, 0);
     close(saved);
 }
 

@@ -11,9 +11,6 @@
 
 namespace launcher {
 
-// The page handed over to the child lies beside the extracted parts.
-inline constexpr const char* PageFileName = "SCREEN.PAG";
-
 // A directory of mode 0700 inside the working directory, named for the launcher's process and
 // unpredictably (.vaskrun-PID-XXXXXX). The paths are absolute, so that a shell start-up file that
 // changes directory still finds the child.
@@ -52,10 +49,6 @@ void RemoveRunDirectory(const RunDirectory& directory);
 // A door's child killed outright (as the out-of-memory killer does) writes no log line: this writes
 // it from the note the child left ("... alias "Nyx" ended abnormally (signal 9) 0m41s").
 void LogAbnormalEnd(const char* notePath, int signal);
-
-// Removes the run directories in the working directory whose launcher is gone (killed outright, it
-// could not remove its own); never one whose process still runs.
-void RemoveStaleRunDirectories();
 
 // Prints the one-line report of a failure, starting with a line break; nothing for None.
 void ReportPackageFailure(PackageFailure failure, const char* ownPath, ScreenPage& page);

@@ -22,7 +22,6 @@ namespace launcher {
 
 namespace {
 
-constexpr char ChildVariable[] = "VASK_CHILD";
 int ChildStatus = LauncherExitStatus;
 // A door's child needs what the board left open for it (DOOR32.SYS names a socket by its number); a
 // door starts no music, so nothing of the Launcher's own is open then. A board or a socket activation
@@ -39,15 +38,16 @@ constexpr unsigned CloseRangeCloseOnExec = 1u << 2;
 void MarkDescriptorsCloseOnExec() {
     if (syscall(__NR_close_range, 3u, ~0u, CloseRangeCloseOnExec) == 0) return;
     rlimit limit;
-    const int last =
-        getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? int(limit.rlim_cur) : 65536;
-    for (int fd = 3; fd < last; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int last = syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) == 0 && limit.rlim_cur < 65536
+                         ? int(limit.rlim_cur)
+                         : 65536;
+    for (int fd = 3; fd < last; ++fd) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
 }
 
 pid_t StartInterpreter(const char* shell, const char* fileName) {
     // The path reaches the interpreter in a variable, so it never parses it; a variable rather than $0
     // because fish and the C shells have no $0 for -c.
-    setenv(ChildVariable, fileName, 1);
+    setenv(platform::ChildPathVariable, fileName, 1);
     char* const argv[] = {const_cast<char*>(shell), const_cast<char*>("-c"),
                           const_cast<char*>("exec \"$VASK_CHILD\""), nullptr};
     sigset_t childMask;
@@ -142,12 +142,12 @@ int RunChild(const char* fileName, const char* pagePath) {
     // Wait without reaping first: while the child is not reaped its pid cannot be reused, so a signal
     // passed on in the meantime cannot reach another process.
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    while (syscall(SYS_waitid, P_PID, child, &info, WEXITED | WNOWAIT, nullptr) < 0 && errno == EINTR) {
     }
     ChildEnded();
     const bool started = ChildProgramStarted(child);
     int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (syscall(SYS_wait4, child, &status, 0, nullptr) < 0 && errno == EINTR) {
     }
     ChildStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (WIFSIGNALED(status)) return ChildKilled;

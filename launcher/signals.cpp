@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "launcher/console.h"
 
@@ -28,11 +29,12 @@ bool Caught(int signal) {
     return !(Uncaught & Bit(signal));
 }
 
+// The C library's set keeps signal n in bit n-1 of its first word, as the kernel does; filled by hand,
+// since sigemptyset and sigaddset would each cost an import.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && sizeof(sigset_t) >= sizeof(uint64_t));
 __attribute__((noinline)) sigset_t SetOf(uint64_t signals) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal = 1; signal <= LastSignal; ++signal)
-        if (signals & Bit(signal)) sigaddset(&set, signal);
+    sigset_t set = {};
+    memcpy(&set, &signals, sizeof signals);
     return set;
 }
 
@@ -98,8 +100,10 @@ bool WaitForInput(int fd) {
 void HoldSignals(sigset_t* childMask) {
     const sigset_t set = CaughtSet();
     sigprocmask(SIG_BLOCK, &set, childMask);
-    for (int signal = 1; signal <= LastSignal; ++signal)
-        if (Caught(signal)) sigdelset(childMask, signal);
+    uint64_t held;
+    memcpy(&held, childMask, sizeof held);
+    held &= Uncaught;
+    memcpy(childMask, &held, sizeof held);
 }
 
 void ChildStarted(pid_t child) {

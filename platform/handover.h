@@ -12,10 +12,15 @@ inline constexpr int StartPageRows = 25;
 inline constexpr int StartPageBytes = StartPageColumns * StartPageRows * 2;
 
 // A door's child writes into the file this variable names (in the run directory) what the launcher
-// needs to log the session's end should the child be killed outright: the log's path, the start of
-// the log line ("2026-12-13 10:00:00 node 3 alias "Nyx" ") and the session's start in seconds since
-// the epoch, a line each.
+// needs to log the session's end should the child be killed outright: the session's start in seconds
+// since the epoch and the log's path, a line each, then the log line up to the signal's number
+// ("2026-12-13 10:00:00 node 3 alias "Nyx" ended abnormally (signal "), so that the launcher, which
+// has little room, only adds the number and the duration.
 inline constexpr const char* EndNoteVariable = "VASK_END_NOTE";
 inline constexpr const char* EndNoteFileName = "END.NOT";
+
+// The launcher names the extracted child in this variable; the child knows from it that it runs behind
+// the launcher.
+inline constexpr const char* ChildPathVariable = "VASK_CHILD";
 
 }  // namespace platform

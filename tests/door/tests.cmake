@@ -8,6 +8,7 @@ vask_test(door_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/prefill_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_leftovers_test.cpp
   LIBS vask_door)
 
 vask_fuzz(door32_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/drop_file_fuzz.cpp LIBS vask_door

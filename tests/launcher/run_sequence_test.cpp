@@ -364,41 +364,37 @@ TEST_F(RunTest, ChildGetsOnlyTheStandardDescriptorsButADoorsAlsoTheBoards) {
 }
 
 // A door's child killed outright (as the out-of-memory killer does) cannot log its end: the launcher
-// does, from the note the child left. A launcher killed outright leaves its run directory: the next
-// one removes it, but never the directory of a launcher still running.
-TEST_F(RunTest, EndsOfKilledProcessesAreLoggedAndTheirLeftoversRemoved) {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    const std::string stale = user + "/.vaskrun-" + std::to_string(gone) + "-Ab12Cd";
-    const std::string running = user + "/.vaskrun-" + std::to_string(getpid()) + "-Ef34Gh";
-    const std::string notOurs = user + "/.vaskrun-" + std::to_string(gone) + "-Ij56Kl";
-    for (const std::string& dir : {stale, running, notOurs}) {
-        std::filesystem::create_directory(dir);
-        WriteFile(dir + "/SWAP.EXE", ToBytes("a child"));
-        WriteFile(dir + "/SCREEN.PAG", ToBytes("a page"));
-    }
-    WriteFile(notOurs + "/someone's", ToBytes("kept"));
+// does, from the note the child left; a note without its log line writes nothing.
+TEST_F(RunTest, EndOfAKilledDoorChildIsLoggedFromItsNote) {
     const std::string log = scratch.path + "/door.log";
-    Pack(0x000F, "printf '%s\\n' '" + log +
-                     "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ' 1000 > \"$VASK_END_NOTE\"\n" +
-                     "kill -KILL $$\n");
-    WorkingDirectory cwd(user);
-    RunLauncherOn(package, "", RecordingPlayer(), true);
-    ASSERT_TRUE(ChildRan());
-    const Bytes written = ReadFile(log);
-    const std::string line(written.begin(), written.end());
-    EXPECT_TRUE(std::regex_match(
-        line,
-        std::regex(
-            "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n")))
-        << line;
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(running + "/SWAP.EXE"));
-    EXPECT_TRUE(std::filesystem::exists(notOurs + "/someone's"));
-    std::filesystem::remove_all(running);
-    std::filesystem::remove_all(notOurs);
-    ExpectClean();
+    const struct {
+        const char* name;
+        std::string note;  // printf's format and arguments
+        const char* logged;
+    } cases[] = {
+        {"whole note",
+         "'%s\\n%s\\n%s' 1000 '" + log +
+             "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally (signal '",
+         "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n"},
+        {"no line start", "'%s\\n%s' 1000 '" + log + "'", ""},
+        {"no note", "''", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        Pack(0x000F, "printf " + c.note + " > \"$VASK_END_NOTE\"\nkill -KILL $$\n");
+        WorkingDirectory cwd(user);
+        RunLauncherOn(package, "", RecordingPlayer(), true);
+        ASSERT_TRUE(ChildRan());
+        std::string line;
+        if (std::filesystem::exists(log)) {
+            const Bytes written = ReadFile(log);
+            line.assign(written.begin(), written.end());
+        }
+        EXPECT_TRUE(std::regex_match(line, std::regex(c.logged))) << line;
+        ExpectClean();
+        std::filesystem::remove(evidence + "/cwd");
+    }
 }
 
 TEST_F(RunTest, SignalAtTheMenuEndsWithoutRunning) {
