@@ -368,7 +368,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     setup.logFile = dir + "/unread.log";
     setup.boardMinutesUnread = true;
-    DoorSession(setup, {}, false, MonotonicNs()).Ended(SessionEnd::Finished, 0);
+    DoorSession(setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::Finished, 0);
     EXPECT_NE(vasktest::ReadFile(setup.logFile)
                   .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)
