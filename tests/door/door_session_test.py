@@ -313,10 +313,13 @@ class HostileCallers(DoorTestCase):
             try:
                 h.wait_for_page(door.client, pages[n], f"key wait {n + 1} (then {key})", varying=varying[n])
             except AssertionError:
-                if door.client.closed and n >= len(keys) - 2:
+                if b"ERROR WRITING APPLICATION!" in bytes(door.client.received) and n >= len(keys) - 2:
                     break
                 raise
             door.client.send_key(key)
+        # Its own server (no drop file): the report stays on the screen until a key hangs up.
+        door.client.wait_for_text(h.DISCONNECT_PROMPT, timeout=h.PAGE_WAIT)
+        door.client.send_key("{Enter}")
         h.wait_closed(door.client)
         self.assertEqual(door.wait_gone(30), 17)
         received = bytes(door.client.received)

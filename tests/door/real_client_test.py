@@ -18,6 +18,7 @@ ones (a client showing every code page byte as the same box fails).
 SyncTERM is built once per build tree from the source trees in VASK_ORACLES_DIR (build-syncterm.sh).
 PICTURE: a PNG of the client's window on the first page with the door's key caps. Exit 77 (skipped)
 when Xvfb, xdotool, xwd or the oracles are missing."""
+import contextlib
 import fcntl
 import os
 import re
@@ -350,15 +351,25 @@ def main():
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     if client == "putty":
-        return run_putty(picture)
+        with contextlib.ExitStack() as cleanup:
+            return run_putty(cleanup, picture)
     program, fonts = syncterm(version)
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
     varying = h.varying_colours(pages)
 
+    with contextlib.ExitStack() as cleanup:
+        run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying)
+
+
+def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying):
+    # Whatever fails on the way, everything started so far is ended (no server or X left running).
     folder = h.Folder(f"syncterm-{version}-{rows}")
+    cleanup.callback(folder.close)
     screen = Screen(folder.path)
+    cleanup.callback(screen.close)
     server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
+    cleanup.callback(server.stop)
     server.first.close()  # its probing connection ends that door at once
     server.first = None
     status_line = rows == 24
@@ -375,100 +386,91 @@ def main():
     options = ["-c"] if rows != 24 else []
     viewer = subprocess.Popen([program] + options + ["-iXW", f"telnet://127.0.0.1:{server.port}"], env=screen.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        screen.find_window("SyncTERM")
-        # The font the door uploads can only be chosen in modes of 16-line cells.
-        uploads = cell_height == 16
+    cleanup.callback(lambda: (os.killpg(viewer.pid, 9), viewer.wait()))
+    screen.find_window("SyncTERM")
+    # The font the door uploads can only be chosen in modes of 16-line cells.
+    uploads = cell_height == 16
 
-        def wait_page(n, what, uploaded=True, **kwargs):
-            page = pages[n]
-            deadline = time.monotonic() + h.PAGE_WAIT
-            while True:
-                grab = screen.grab()
-                found = reader.differences(grab, page, varying[n], uploaded and uploads and bool(page.loaded), **kwargs)
-                if not found:
-                    return grab
-                if time.monotonic() > deadline:
-                    screen.picture(os.path.join(folder.path, "failed.png"))
-                    kept = os.path.join(h.BUILD, f"real_client_{version}_{rows}_failed.png")
-                    shutil.copy(os.path.join(folder.path, "failed.png"), kept)
-                    raise AssertionError(f"SyncTERM {version} {rows} rows, {what}: the window is not the page "
-                                         f"(picture: {kept}):\n  " + "\n  ".join(found) + "\nprogram:\n" + page.text())
+    def wait_page(n, what, uploaded=True, **kwargs):
+        page = pages[n]
+        deadline = time.monotonic() + h.PAGE_WAIT
+        while True:
+            grab = screen.grab()
+            found = reader.differences(grab, page, varying[n], uploaded and uploads and bool(page.loaded), **kwargs)
+            if not found:
+                return grab
+            if time.monotonic() > deadline:
+                screen.picture(os.path.join(folder.path, "failed.png"))
+                kept = os.path.join(h.BUILD, f"real_client_{version}_{rows}_failed.png")
+                shutil.copy(os.path.join(folder.path, "failed.png"), kept)
+                raise AssertionError(f"SyncTERM {version} {rows} rows, {what}: the window is not the page "
+                                     f"(picture: {kept}):\n  " + "\n  ".join(found) + "\nprogram:\n" + page.text())
 
-        pictured = False
-        for n, key in enumerate(keys):
-            wait_page(n, f"key wait {n + 1} (then {key})")
-            if picture and not pictured and pages[n].loaded and rows == 25:
-                screen.picture(picture)
-                pictured = True
-            screen.key(key)
-        # Given back: the client's own font, the prompt on the row below the credits, none scrolled away.
-        prompt_row = reader.view(pages[-1]).index(h.last_text_row(pages[-1])) + 2
-        wait_page(len(keys), "the credits", uploaded=False, skip_rows=(prompt_row,))
-        h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-        assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
-        print(f"SyncTERM {version} in {rows} rows: {len(pages)} pages equal")
-    finally:
-        os.killpg(viewer.pid, 9)
-        viewer.wait()
-        server.stop()
-        screen.close()
-        folder.close()
+    pictured = False
+    for n, key in enumerate(keys):
+        wait_page(n, f"key wait {n + 1} (then {key})")
+        if picture and not pictured and pages[n].loaded and rows == 25:
+            screen.picture(picture)
+            pictured = True
+        screen.key(key)
+    # Given back: the client's own font, the prompt on the row below the credits, none scrolled away.
+    prompt_row = reader.view(pages[-1]).index(h.last_text_row(pages[-1])) + 2
+    wait_page(len(keys), "the credits", uploaded=False, skip_rows=(prompt_row,))
+    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    print(f"SyncTERM {version} in {rows} rows: {len(pages)} pages equal")
 
 
-def run_putty(picture):
+def run_putty(cleanup, picture):
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
     varying = h.unchecked_colours(pages, sixteen=True)
     folder = h.Folder("putty")
+    cleanup.callback(folder.close)
     screen = Screen(folder.path)
+    cleanup.callback(screen.close)
     server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
+    cleanup.callback(server.stop)
     server.first.close()
     server.first = None
     putty_session(folder.path)
     env = dict(screen.env, LANG="C.UTF-8")
     viewer = subprocess.Popen(["putty", "-telnet", "-P", str(server.port), "127.0.0.1"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        screen.find_window("putty")
+    cleanup.callback(lambda: (os.killpg(viewer.pid, 9), viewer.wait()))
+    screen.find_window("putty")
 
-        def wait_page(n, what, skip_rows=(), **kwargs):
-            deadline = time.monotonic() + h.PAGE_WAIT
-            while True:
-                found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], **kwargs)
-                         if not any(f.startswith(f"window row {r} ") for r in skip_rows)]
-                if not found:
-                    return
-                if time.monotonic() > deadline:
-                    kept = os.path.join(h.BUILD, "real_client_putty_failed.png")
-                    screen.picture(kept)
-                    raise AssertionError(f"PuTTY, {what}: the window is not the page (picture: {kept}):\n  "
-                                         + "\n  ".join(found) + "\nprogram:\n" + pages[n].text())
+    def wait_page(n, what, skip_rows=(), **kwargs):
+        deadline = time.monotonic() + h.PAGE_WAIT
+        while True:
+            found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], **kwargs)
+                     if not any(f.startswith(f"window row {r} ") for r in skip_rows)]
+            if not found:
+                return
+            if time.monotonic() > deadline:
+                kept = os.path.join(h.BUILD, "real_client_putty_failed.png")
+                screen.picture(kept)
+                raise AssertionError(f"PuTTY, {what}: the window is not the page (picture: {kept}):\n  "
+                                     + "\n  ".join(found) + "\nprogram:\n" + pages[n].text())
 
-        pictured = False
-        for n, key in enumerate(keys):
-            # The closing picture twinkles on the program's own clock: PuTTY is too slow to grab to
-            # catch the headless run's moment of it.
-            if n < len(keys) - 1:
-                wait_page(n, f"key wait {n + 1} (then {key})")
-            if picture and not pictured and pages[n].loaded:
-                screen.picture(picture)
-                pictured = True
-            screen.key(key)
-        # The credits, none scrolled away, then the prompt to disconnect below them. Only their text
-        # is looked at: PuTTY keeps pixels of the closing picture in some blank cells (not yet found
-        # why; SyncTERM shows those cells blank).
-        prompt_row = h.last_text_row(pages[-1]) + 1
-        wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), blanks=False)
-        h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-        assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
-        print(f"PuTTY: {len(pages)} pages equal")
-    finally:
-        os.killpg(viewer.pid, 9)
-        viewer.wait()
-        server.stop()
-        screen.close()
-        folder.close()
+    pictured = False
+    for n, key in enumerate(keys):
+        # The closing picture twinkles on the program's own clock: PuTTY is too slow to grab to
+        # catch the headless run's moment of it.
+        if n < len(keys) - 1:
+            wait_page(n, f"key wait {n + 1} (then {key})")
+        if picture and not pictured and pages[n].loaded:
+            screen.picture(picture)
+            pictured = True
+        screen.key(key)
+    # The credits, none scrolled away, then the prompt to disconnect below them. Only their text
+    # is looked at: PuTTY keeps pixels of the closing picture in some blank cells (not yet found
+    # why; SyncTERM shows those cells blank).
+    prompt_row = h.last_text_row(pages[-1]) + 1
+    wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), blanks=False)
+    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    print(f"PuTTY: {len(pages)} pages equal")
 
 
 if __name__ == "__main__":

@@ -66,6 +66,9 @@ class ExampleKitDoor(unittest.TestCase):
         # The closing picture with the kit's lines; a key ends it.
         client.wait_for(shows("telnet afterglow.example.net:2323"), timeout=h.PAGE_WAIT)
         client.send_key("{Enter}")
+        # Its own server (no drop file): the credits, then a key hangs up.
+        client.wait_for(shows(h.DISCONNECT_PROMPT), timeout=h.PAGE_WAIT)
+        client.send_key("{Enter}")
         h.wait_closed(client)
 
         self.assertEqual(door.wait_gone(30), 0)

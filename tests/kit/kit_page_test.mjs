@@ -67,7 +67,7 @@ const { server, origin } = await servePage(path.join(out, 'web'));
 const browser = await launchBrowser(build, ['--autoplay-policy=user-gesture-required']);
 let failed = false;
 try {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 1080 }, deviceScaleFactor: 1,
+  const context = await browser.newContext({ viewport: { width: 1440, height: 1140 }, deviceScaleFactor: 1,
                                              acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];

@@ -75,10 +75,10 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
     const BrokenKit cases[] = {
         {"a wording too few",
          Replace("  \"do you animate?\",\n", ""),
-         {"kit.toml:51:11: 4 wordings for the 5 answer fields of pixel.ans"}},
+         {"kit.toml:52:11: 4 wordings for the 5 answer fields of pixel.ans"}},
         {"an empty wording that continues nothing",
          Replace("\"do you write XM or IT?\"", "\"\""),
-         {"kit.toml:64:3: an empty wording continues the field above, but the field at row 3, column 27 of "
+         {"kit.toml:65:3: an empty wording continues the field above, but the field at row 3, column 27 of "
           "tracker.ans is not right below one of the same column and length"}},
         {"a page taller than its room",
          [&](const fs::path& kit) {
@@ -89,10 +89,10 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
          {"general.ans:1:1: the picture has 11 rows, a page has room for 10"}},
         {"a label longer than the menu allows",
          Replace("\"PIXEL ARTIST\"", "\"PIXEL ARTIST 1997\""),
-         {"kit.toml:49:9: the label has 17 characters, this menu entry has room for 14"}},
+         {"kit.toml:50:9: the label has 17 characters, this menu entry has room for 14"}},
         {"a position's page missing",
          Replace("\"sysop.ans\"", "\"board.ans\""),
-         {"kit.toml:70:8: board.ans: no such file"}},
+         {"kit.toml:71:8: board.ans: no such file"}},
         {"eight positions",
          [](const fs::path& kit) {
              std::string text = ReadText(kit / "kit.toml");
@@ -102,7 +102,7 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
                      "\"c\"]\n";
              WriteText(kit / "kit.toml", text);
          },
-         {"kit.toml:108:1: more than 7 positions"}},
+         {"kit.toml:109:1: more than 7 positions"}},
         {"no handle field",
          [](const fs::path& kit) {
              WriteBytes(kit / "general.ans", PageArt({" ", " handle", " ", " ", " "}));
@@ -137,8 +137,8 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
          {"kit.toml:25:9: a phone number is digits with . - ( ) + / or blanks between"}},
         {"a misspelt key, so the label is missing",
          Replace("label = \"TRACKER\"", "lable = \"TRACKER\""),
-         {"kit.toml:60:9: unknown key 'lable' in position 2",
-          "kit.toml:59:1: missing key 'label' in position 2"}},
+         {"kit.toml:61:9: unknown key 'lable' in position 2",
+          "kit.toml:60:1: missing key 'label' in position 2"}},
         {"a settings file that is no TOML",
          Replace("[credits]", "[credits"),
          {"kit.toml:34:9: Error while parsing table header: expected ']', saw '\\n'"}},
@@ -149,8 +149,8 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
              Replace("name = \"lumen\"", "name = \"lumen drift\"")(kit);
          },
          {"kit.toml:7:8: the name names the package: letters, digits, '-' and '_' only",
-          "kit.toml:49:9: the label has 17 characters, this menu entry has room for 14",
-          "kit.toml:70:8: board.ans: no such file"}},
+          "kit.toml:50:9: the label has 17 characters, this menu entry has room for 14",
+          "kit.toml:71:8: board.ans: no such file"}},
     };
     for (const BrokenKit& c : cases) {
         SCOPED_TRACE(c.what);

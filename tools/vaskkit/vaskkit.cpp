@@ -139,7 +139,8 @@ int Build(const std::string& dir, const fs::path& out, const fs::path& parts) {
              WriteAll(staging / "web" / "music.mod", kit.music, false);
         if (ok) {
             const std::string json = "{ \"submissionUrl\": " + JsonString(kit.submissionUrl) +
-                                     ", \"contact\": " + JsonString(kit.contact) + ", \"sourceUrl\": \"\" }\n";
+                                     ", \"contact\": " + JsonString(kit.contact) +
+                                     ", \"sourceUrl\": \"\" }\n";
             ok = WriteAll(staging / "web" / "config.json", std::vector<uint8_t>(json.begin(), json.end()),
                           false);
         }
