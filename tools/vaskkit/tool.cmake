@@ -3,10 +3,12 @@
 # and lands beside them: a group runs it with nothing else installed.
 # toml++ as headers only: the tool then needs no TOML library on the host it is shipped to, and a
 # cross build takes the build machine's headers (they are the same on every architecture).
+# Copied into a folder of their own, so no other header of the build machine comes along.
 find_path(VASK_TOMLPLUSPLUS_INCLUDE toml++/toml.h NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(COPY ${VASK_TOMLPLUSPLUS_INCLUDE}/toml++ DESTINATION ${CMAKE_BINARY_DIR}/tomlplusplus)
 add_library(vask_kit_compiler STATIC ${CMAKE_CURRENT_LIST_DIR}/kit_compiler.cpp)
 target_include_directories(vask_kit_compiler PUBLIC ${PROJECT_SOURCE_DIR})
-target_include_directories(vask_kit_compiler SYSTEM PRIVATE ${VASK_TOMLPLUSPLUS_INCLUDE})
+target_include_directories(vask_kit_compiler SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/tomlplusplus)
 target_compile_definitions(vask_kit_compiler PRIVATE TOML_HEADER_ONLY=1)
 target_link_libraries(vask_kit_compiler PUBLIC vask_artc vask_packer PkgConfig::OPENMPT)
 
