@@ -7,8 +7,9 @@ namespace {
 
 constexpr char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Parameters of a reply starting at input[i] (just behind "ESC [ <"); false when it is not one.
-bool ReadParameters(std::string_view input, size_t& i, std::vector<int>& parameters) {
+// Parameters of a reply starting at input[i] (just behind its introducer) up to and past its final
+// byte; false when it is not one, or not complete.
+bool ReadParameters(std::string_view input, size_t& i, std::vector<int>& parameters, char final) {
     int value = -1;
     for (; i < input.size(); ++i) {
         const char c = input[i];
@@ -17,7 +18,7 @@ bool ReadParameters(std::string_view input, size_t& i, std::vector<int>& paramet
         } else if (c == ';') {
             parameters.push_back(value < 0 ? 0 : value);
             value = -1;
-        } else if (c == 'c') {
+        } else if (c == final) {
             parameters.push_back(value < 0 ? 0 : value);
             ++i;
             return true;
@@ -35,7 +36,7 @@ std::optional<CtermReply> FindCtermReply(std::string_view input) {
          start = input.find("\x1b[<", start + 1)) {
         size_t i = start + 3;
         std::vector<int> parameters;
-        if (!ReadParameters(input, i, parameters) || parameters.empty() || parameters[0] != 0) continue;
+        if (!ReadParameters(input, i, parameters, 'c') || parameters.empty() || parameters[0] != 0) continue;
         CtermReply reply;
         for (size_t p = 1; p < parameters.size(); ++p) {
             if (parameters[p] == 1) reply.abilities.loadableFonts = true;
@@ -53,27 +54,14 @@ std::optional<FontState> FindFontState(std::string_view input) {
     for (size_t start = input.find("\x1b[=1"); start != std::string_view::npos;
          start = input.find("\x1b[=1", start + 1)) {
         std::vector<int> parameters;
-        int value = -1;
         size_t i = start + 3;
-        for (; i < input.size(); ++i) {
-            const char c = input[i];
-            if (c >= '0' && c <= '9') {
-                value = value < 0 ? c - '0' : (value < 10000 ? value * 10 + (c - '0') : value);
-            } else if (c == ';') {
-                parameters.push_back(value < 0 ? 0 : value);
-                value = -1;
-            } else {
-                break;
-            }
-        }
-        if (i >= input.size() || input[i] != 'n') continue;
-        parameters.push_back(value < 0 ? 0 : value);
+        if (!ReadParameters(input, i, parameters, 'n')) continue;
         if (parameters.size() < 3 || parameters[0] != 1) continue;
         FontState state;
         state.firstFreeSlot = parameters[1];
         state.selectionResult = parameters[2];
         state.begin = start;
-        state.end = i + 1;
+        state.end = i;
         return state;
     }
     return std::nullopt;
