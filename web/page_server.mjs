@@ -8,6 +8,16 @@ import path from 'node:path';
 export const browserPath = '/usr/bin/chromium-headless-shell';
 export const playwrightPath = (build) => path.join(path.resolve(build), 'npm/node_modules/playwright-core/index.mjs');
 
+// A test of the page ends as skipped (77) when the browser, the built page or playwright is missing.
+export function skipUnlessPageAndBrowser(build) {
+  for (const needed of [browserPath, path.join(path.resolve(build), 'web', 'vaskapp.wasm'), playwrightPath(build)]) {
+    if (!fs.existsSync(needed)) {
+      console.log(`skipped: ${needed} is missing`);
+      process.exit(77);
+    }
+  }
+}
+
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.json': 'application/json', '.svg': 'image/svg+xml', '.txt': 'text/plain; charset=utf-8' };
 

@@ -20,16 +20,11 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import { browserPath, launchBrowser, playwrightPath, servePage } from '../../web/page_server.mjs';
+import { launchBrowser, servePage, skipUnlessPageAndBrowser } from '../../web/page_server.mjs';
 
 const [build, source] = process.argv.slice(2).map((p) => path.resolve(p));
 const pageDir = path.join(build, 'web');
-for (const needed of [browserPath, path.join(pageDir, 'vaskapp.wasm'), playwrightPath(build)]) {
-  if (!fs.existsSync(needed)) {
-    console.log(`skipped: ${needed} is missing`);
-    process.exit(77);
-  }
-}
+skipUnlessPageAndBrowser(build);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vask-applicant-'));
 const deadline = 60000;
 const fail = (message) => { throw new Error(message); };
