@@ -52,7 +52,7 @@ fs.mkdirSync(run);
 fs.writeFileSync(path.join(work, 'menu.keys'), script.slice(0, menuAt));
 spawnSync('sh', ['-c', `echo 4 | "${path.join(out, 'lumen')}"`], {
   cwd: run,
-  env: { ...process.env, VASK_DISPLAY: 'headless', VASK_KEYS: path.join(work, 'menu.keys'), VASK_SNAPSHOTS: shots },
+  env: { ...process.env, SHELL: '/bin/sh', VASK_DISPLAY: 'headless', VASK_KEYS: path.join(work, 'menu.keys'), VASK_SNAPSHOTS: shots },
 });
 const pngs = fs.readdirSync(shots).filter((f) => f.endsWith('.png')).sort();
 if (!pngs.length) fail('no headless snapshot of the menu');

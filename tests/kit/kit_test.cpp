@@ -199,11 +199,12 @@ Outcome VaskkitBuild(const std::string& kit, const fs::path& out) {
 }
 
 // The package in a fresh folder with key 1 (the Sound Blaster, on SDL's silent output), headless.
+// The launcher swaps to the interview through the user's shell, so one is named as a login would.
 Outcome RunPackage(const fs::path& package, const fs::path& dir, const std::string& keys,
                    const std::string& snapshots = "") {
     fs::create_directories(dir);
     return Shell("cd " + dir.string() +
-                 " && echo 1 | env SDL_AUDIODRIVER=dummy VASK_DISPLAY=headless VASK_KEYS=" + keys +
+                 " && echo 1 | env SHELL=/bin/sh SDL_AUDIODRIVER=dummy VASK_DISPLAY=headless VASK_KEYS=" + keys +
                  (snapshots.empty() ? "" : " VASK_SNAPSHOTS=" + snapshots) + " " + package.string());
 }
 
