@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/key_feed.h"
 
-#include "platform/pc.h"
-
 namespace platform {
 
 void KeyFeed::SetScript(std::vector<uint16_t> keys) {
@@ -10,8 +8,8 @@ void KeyFeed::SetScript(std::vector<uint16_t> keys) {
     host_.clear();
 }
 
-bool KeyFeed::TypeScriptKey() {
-    if (script_.empty() || !PushKey(script_.front())) return false;
+bool KeyFeed::TypeScriptKey(KeyRing& ring) {
+    if (script_.empty() || !ring.Push(script_.front())) return false;
     script_.pop_front();
     return true;
 }
@@ -36,9 +34,9 @@ bool KeyFeed::AddHostKey(uint16_t word, int64_t arrivalNs) {
     return true;
 }
 
-void KeyFeed::MoveHostKeys() {
+void KeyFeed::MoveHostKeys(KeyRing& ring) {
     if (!script_.empty()) return;
-    while (!host_.empty() && PushKey(host_.front())) host_.pop_front();
+    while (!host_.empty() && ring.Push(host_.front())) host_.pop_front();
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/key_ring.h"
+
 namespace platform {
 
 inline constexpr size_t TypeAheadCapacity = 16384;  // keys; beyond it the host's keys are dropped
@@ -24,13 +26,13 @@ class KeyFeed {
     void SetCapacity(size_t keys) { capacity_ = keys; }
     bool ScriptLeft() const { return !script_.empty(); }
     // Types the next script key into the BIOS buffer; false when none is left or there is no room.
-    bool TypeScriptKey();
+    bool TypeScriptKey(KeyRing& ring);
 
     // A key the host typed at arrivalNs; false when it is dropped: the store is full, or the key is text
     // in a burst that has filled the store up to its reserve (the rest of that paste is cut there).
     bool AddHostKey(uint16_t word, int64_t arrivalNs = 0);
     // Moves host keys into the BIOS buffer while it has room, once the script is typed.
-    void MoveHostKeys();
+    void MoveHostKeys(KeyRing& ring);
     size_t hostKeysWaiting() const { return host_.size(); }
 
   private:

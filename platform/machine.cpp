@@ -19,6 +19,7 @@ constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
 constexpr int64_t KeyWaitSliceNs = 1'000'000'000;
 
 struct MachineState {
+    Display* display = nullptr;
     KeyFeed feed;
     std::vector<uint16_t> taken;  // keys the display handed over, reused
     int64_t startNs = 0;
@@ -30,8 +31,8 @@ MachineState& State() {
     return state;
 }
 
-Display& DisplayOf(const Pc& pc) {
-    return *pc.display;
+Display& DisplayOf(const Pc&) {
+    return *State().display;
 }
 
 bool Virtual(const Pc& pc) {
@@ -65,7 +66,7 @@ void CollectKeys(Pc& pc) {
     DisplayOf(pc).TakeKeys(taken);
     const int64_t now = MonotonicNs();
     for (const uint16_t word : taken) State().feed.AddHostKey(word, now);
-    State().feed.MoveHostKeys();
+    State().feed.MoveHostKeys(pc.keys);
 }
 
 // Real time: waits until the deadline, or until a key is in the BIOS buffer when stopOnKey; keys
@@ -73,7 +74,7 @@ void CollectKeys(Pc& pc) {
 void WaitUntil(Pc& pc, int64_t deadlineNs, bool stopOnKey) {
     for (;;) {
         CollectKeys(pc);
-        if (stopOnKey && !KeyBufferEmpty()) return;
+        if (stopOnKey && !pc.keys.Empty()) return;
         const int64_t now = MonotonicNs();
         if (now >= deadlineNs) return;
         const int64_t frameEnd = NextFrameStartNs();
@@ -115,9 +116,9 @@ bool LoadStartPage(Pc& pc, const char* path) {
 
 void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
     Pc& pc = ThePc();
-    pc.display = &display;
     ResetPc(pc);
     State() = MachineState{};
+    State().display = &display;
     State().feed.SetScript(std::move(scriptKeys));
     if (const size_t keys = display.TypeAheadKeys()) State().feed.SetCapacity(keys);
     State().startNs = MonotonicNs();
@@ -126,6 +127,14 @@ void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
 }
 
 namespace machine {
+
+Display* AttachedDisplay() {
+    return State().display;
+}
+
+void AttachDisplay(Display* display) {
+    State().display = display;
+}
 
 void WaitRetrace(Pc& pc) {
     DisplayOf(pc).Present(pc, {PresentReason::Frame});
@@ -172,14 +181,14 @@ void Tone(Pc& pc, uint16_t hz, uint32_t ms) {
 void PumpKeys(Pc& pc, KeyWait how) {
     MachineState& state = State();
     CollectKeys(pc);
-    if (!KeyBufferEmpty() || how == KeyWait::Peek) return;
+    if (!pc.keys.Empty() || how == KeyWait::Peek) return;
     const bool pollWithoutWait = how == KeyWait::Poll && state.waitsSincePoll == 0;
     if (how == KeyWait::Poll) state.waitsSincePoll = 0;
     if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
 
     // The program waits for a key.
     DisplayOf(pc).Present(pc, {PresentReason::KeyWait});
-    if (state.feed.TypeScriptKey()) return;
+    if (state.feed.TypeScriptKey(pc.keys)) return;
     if (!DisplayOf(pc).HasInput()) ScriptUsedUp();
     if (Virtual(pc)) return;
     if (how == KeyWait::Poll) {
@@ -189,7 +198,7 @@ void PumpKeys(Pc& pc, KeyWait how) {
         return;
     }
     ++state.waitsSincePoll;
-    while (KeyBufferEmpty()) WaitUntil(pc, MonotonicNs() + KeyWaitSliceNs, true);
+    while (pc.keys.Empty()) WaitUntil(pc, MonotonicNs() + KeyWaitSliceNs, true);
 }
 
 size_t HostKeysWaiting() {

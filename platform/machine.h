@@ -21,6 +21,10 @@ inline constexpr int ScriptUsedUpStatus = 3;
 
 // The waits of the emulated PC (pc.h's retrace, delay, tone, key functions come here).
 namespace machine {
+// The display the machine presents on (null before StartMachine); tests put one of their own in front.
+Display* AttachedDisplay();
+void AttachDisplay(Display* display);
+
 void WaitRetrace(Pc& pc);
 void Delay(Pc& pc, uint32_t us);
 void Tone(Pc& pc, uint16_t hz, uint32_t ms);

@@ -11,39 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-// The 16 colours a mode set programs into the DAC (IBM VGA BIOS, 6-bit components); the 64 EGA
-// colours of the other entries are laid out so that the text attribute colours land on 0-5, 20, 7, 56-63.
-constexpr uint8_t EgaLevel(int bitHigh, int bitLow) {
-    return static_cast<uint8_t>(bitHigh * 42 + bitLow * 21);
-}
-
-std::array<uint8_t, 3> EgaColour(int index) {
-    // EGA palette index bits: 0 blue, 1 green, 2 red, 3 secondary blue, 4 secondary green, 5 secondary red
-    const int b = (index >> 0) & 1, g = (index >> 1) & 1, r = (index >> 2) & 1;
-    const int sb = (index >> 3) & 1, sg = (index >> 4) & 1, sr = (index >> 5) & 1;
-    return {EgaLevel(r, sr), EgaLevel(g, sg), EgaLevel(b, sb)};
-}
-
-}  // namespace
-
-Pc& ThePc() {
-    static Pc pc;
-    return pc;
-}
-
-std::array<uint8_t, 768> StandardDac() {
-    std::array<uint8_t, 768> dac{};
-    for (int i = 0; i < 64; ++i) {
-        const auto c = EgaColour(i);
-        for (int k = 0; k < 3; ++k) dac[i * 3 + k] = c[k];
-    }
-    // Mode 3 programs DAC entries 0-63 with the EGA colours; the rest start black here as they
-    // carry nothing the text mode shows.
-    return dac;
-}
-
 uint8_t AttributeToDacIndex(uint8_t colour) {
     static constexpr uint8_t Map[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     return Map[colour & 15];
@@ -191,20 +158,15 @@ void BiosWaitMicroseconds(uint32_t us) {
 }
 
 bool PushKey(uint16_t biosWord) {
-    Pc& pc = ThePc();
-    const uint8_t next = (pc.keyTail + 1) % KeyBufferSlots;
-    if (next == pc.keyHead) return false;
-    pc.keyBuffer[pc.keyTail] = biosWord;
-    pc.keyTail = next;
-    return true;
+    return ThePc().keys.Push(biosWord);
 }
 
 bool KeyBufferEmpty() {
-    return ThePc().keyHead == ThePc().keyTail;
+    return ThePc().keys.Empty();
 }
 
 void ClearKeyBuffer() {
-    ThePc().keyTail = ThePc().keyHead;
+    ThePc().keys.Clear();
 }
 
 bool DosKeyAvailable(KeyWait how) {
@@ -228,8 +190,7 @@ uint8_t DosReadKey() {
     }
     while (KeyBufferEmpty()) machine::PumpKeys(pc, KeyWait::Read);
     pc.emptyPolls = 0;
-    const uint16_t word = pc.keyBuffer[pc.keyHead];
-    pc.keyHead = (pc.keyHead + 1) % KeyBufferSlots;
+    const uint16_t word = pc.keys.Pop();
     const auto character = static_cast<uint8_t>(word & 0xFF);
     if (character == 0 || character == 0xE0) {
         if ((word >> 8) != 0 && character == 0) {
@@ -265,26 +226,11 @@ void SpeakerTone(uint16_t hz, uint32_t ms) {
 void ExitProgram(int status) {
     Pc& pc = ThePc();
     std::fflush(stdout);
-    if (pc.display) pc.display->Finish(pc, status);
+    if (Display* display = machine::AttachedDisplay()) display->Finish(pc, status);
     // Only now, with the screen given back, does the report stay readable.
     if (const char* report = ExitReport()) std::fprintf(stderr, "%s\n", report);
     SetExitReport(nullptr);
     RunExitHandler(status);
     std::exit(status);
 }
-
-void ResetPc(Pc& pc) {
-    Display* display = pc.display;
-    pc = Pc{};
-    pc.display = display;
-    pc.font = StandardFont();
-    pc.dac = StandardDac();
-    for (size_t i = 0; i < pc.colourText.size(); i += 2) {
-        pc.colourText[i] = 0x20;
-        pc.colourText[i + 1] = 0x07;
-        pc.monoText[i] = 0x20;
-        pc.monoText[i + 1] = 0x07;
-    }
-}
-
 }  // namespace platform

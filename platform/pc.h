@@ -7,9 +7,9 @@
 #include <bitset>
 #include <cstdint>
 
-namespace platform {
+#include "platform/key_ring.h"
 
-class Display;
+namespace platform {
 
 inline constexpr int Columns = 80;
 inline constexpr int Rows = 25;
@@ -18,7 +18,6 @@ inline constexpr uint16_t ColourTextSegment = 0xB800;
 inline constexpr uint16_t MonoTextSegment = 0xB000;
 // The VGA's 70 Hz text mode: 28.322 MHz / (900 x 449 dots).
 inline constexpr uint32_t FrameMicroseconds = 14268;
-inline constexpr int KeyBufferSlots = 16;  // BIOS ring buffer: 16 words, at most 15 keys waiting
 
 using GlyphBitmap = std::array<uint8_t, 16>;
 using TextPage = std::array<uint8_t, PageBytes>;
@@ -46,8 +45,7 @@ struct Pc {
 
     CursorState cursor;
 
-    std::array<uint16_t, KeyBufferSlots> keyBuffer{};  // scan code << 8 | character
-    uint8_t keyHead = 0, keyTail = 0;
+    KeyRing keys;  // the BIOS keyboard buffer
     int pendingScanCode = -1;  // second byte of an extended key read through DOS
 
     uint64_t frame = 0;      // vertical retraces since start
@@ -58,8 +56,6 @@ struct Pc {
     uint32_t beepCount = 0;
     uint16_t lastToneHz = 0;
     uint32_t lastToneMs = 0;
-
-    Display* display = nullptr;
 };
 
 // The one machine the program runs on.

@@ -5,6 +5,7 @@
 set(VASK_PLATFORM_SOURCES)
 foreach(source
     pc.cpp
+    pc_state.cpp
     machine.cpp
     key_feed.cpp
     key_text.cpp

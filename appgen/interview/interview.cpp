@@ -18,15 +18,15 @@ constexpr int FileStemLength = 8;
 
 PositionTable PositionEntries = InitialPositionEntries;
 
-void RunPositionPage() {
-    const PageInfo& page = PositionPage(CurrentPosition);
+void RunPositionPage(uint8_t position) {
+    const PageInfo& page = PositionPage(position);
     const PageOutcome outcome = RunQuestionPage(*page.image, page.firstQuestion, page.lastQuestion);
-    PositionEntries[CurrentPosition - 1].applied = outcome == PageOutcome::Completed;
+    PositionEntries[position - 1].applied = outcome == PageOutcome::Completed;
 }
 
 void RunPositionMenu() {
-    while (ChoosePosition(PositionEntries) != QuitPosition) {
-        RunPositionPage();
+    for (uint8_t position; (position = ChoosePosition(PositionEntries)) != QuitPosition;) {
+        RunPositionPage(position);
         SlideOutBelow(PageTopRow);
         ShowMenuImage();
         DrawMenuEntries(PositionEntries);

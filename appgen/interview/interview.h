@@ -13,8 +13,8 @@ extern PositionTable PositionEntries;
 void ConductInterview();
 // The position menu until QUIT; each position chosen runs its page and the menu comes back.
 void RunPositionMenu();
-// Runs the page of CurrentPosition (1-7) and records in its entry whether the applicant applied.
-void RunPositionPage();
+// Runs the page of a position (1-7) and records in its entry whether the applicant applied.
+void RunPositionPage(uint8_t position);
 
 Text TrimSpaces(const Text& text);
 Text RemoveSpaces(const Text& text);

@@ -348,7 +348,7 @@ void PrintInterviewFigures() {
     FillLauncherScreen(ThePc());
     appgen::ResetInterview();
     FigureDisplay figures(*headless, true);
-    ThePc().display = &figures;
+    machine::AttachDisplay(&figures);
     const auto home = std::filesystem::current_path();
     const auto dir =
         std::filesystem::temp_directory_path() / ("vask-terminal-figures-" + std::to_string(getpid()));
@@ -357,16 +357,16 @@ void PrintInterviewFigures() {
     appgen::RunApplicationGenerator();
     std::filesystem::current_path(home);
     std::filesystem::remove_all(dir);
-    ThePc().display = headless.get();
+    machine::AttachDisplay(headless.get());
 
     // The melt alone over a page full of text.
     std::unique_ptr<Display> meltHeadless = MakeHeadlessDisplay({});
     StartMachine(*meltHeadless);
     FillTextPage(ThePc());
     FigureDisplay melt(*meltHeadless, true);
-    ThePc().display = &melt;
+    machine::AttachDisplay(&melt);
     appgen::MeltScreen();
-    ThePc().display = meltHeadless.get();
+    machine::AttachDisplay(meltHeadless.get());
 
     std::printf(
         "Scripted interview (tests/data/e2e/full.keys), %llu presentations; bytes per frame are means.\n",

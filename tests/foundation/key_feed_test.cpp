@@ -44,7 +44,7 @@ class KeyFeedTest : public ::testing::Test {
   protected:
     void SetUp() override { platform::SetExitHandler(platform::ThrowProgramExit); }
     void TearDown() override {
-        platform::ThePc().display = nullptr;
+        platform::machine::AttachDisplay(nullptr);
         platform::SetExitHandler(nullptr);
     }
     void Start(const std::string& script) {

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/machine.h"
 
 namespace vasktest {
 
 class FrameRecorder final : public platform::Display {
   public:
     explicit FrameRecorder(std::function<void(platform::Pc&)> onFrame = {})
-        : inner_(platform::ThePc().display), onFrame_(std::move(onFrame)) {
-        platform::ThePc().display = this;
+        : inner_(platform::machine::AttachedDisplay()), onFrame_(std::move(onFrame)) {
+        platform::machine::AttachDisplay(this);
     }
-    ~FrameRecorder() override { platform::ThePc().display = inner_; }
+    ~FrameRecorder() override { platform::machine::AttachDisplay(inner_); }
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
 

@@ -233,11 +233,12 @@ TEST_F(MenuTest, RunPositionPageRunsThatPositionsRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         Boot("abc{F10}{Esc}y");
-        appgen::CurrentPosition = static_cast<uint8_t>(c.position);
-        appgen::RunPositionPage();
+        // The page is the one asked for, wherever the menu's bar stands.
+        const auto position = static_cast<uint8_t>(c.position);
+        appgen::RunPositionPage(position);
         EXPECT_TRUE(PositionEntries[c.position - 1].applied);
         EXPECT_EQ(appgen::Question(c.firstRecord).answer.Str(), "abc");
-        appgen::RunPositionPage();
+        appgen::RunPositionPage(position);
         EXPECT_FALSE(PositionEntries[c.position - 1].applied);
         EXPECT_TRUE(appgen::Question(c.firstRecord).answer.Empty());
     }

@@ -23,7 +23,7 @@ void MachineTest::Boot(const std::string& keys, const std::string& snapshotDir,
 }
 
 void MachineTest::TearDown() {
-    platform::ThePc().display = nullptr;
+    platform::machine::AttachDisplay(nullptr);
     platform::SetExitHandler(nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "appgen/interview/interview.h"
 #include "appgen/shell/program.h"
 #include "platform/cp437.h"
+#include "platform/machine.h"
 #include "platform/vga.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/terminal/vterm_screen.h"
@@ -218,14 +219,14 @@ TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
     if (c.bbs) term.UseBbsColours();
     if (c.mode == ColourMode::Sixteen) UseVgaPalette(term);
 
-    CheckingDisplay checking(*pc().display, writer, term, c.mode);
-    platform::Display* headless = pc().display;
-    pc().display = &checking;
+    CheckingDisplay checking(*platform::machine::AttachedDisplay(), writer, term, c.mode);
+    platform::Display* headless = platform::machine::AttachedDisplay();
+    platform::machine::AttachDisplay(&checking);
     const auto home = std::filesystem::current_path();
     std::filesystem::current_path(vasktest::MakeTempDir(c.name));
     const int status = appgen::RunApplicationGenerator();
     std::filesystem::current_path(home);
-    pc().display = headless;
+    platform::machine::AttachDisplay(headless);
 
     EXPECT_EQ(status, 0);
     EXPECT_GT(checking.checks, 1000);
