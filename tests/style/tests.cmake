@@ -3,3 +3,10 @@
 add_test(NAME style_format COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-format.sh ${PROJECT_SOURCE_DIR})
 add_test(NAME style_tidy COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/tidy.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 set_tests_properties(style_tidy PROPERTIES TIMEOUT 600 PROCESSORS 2)
+# Includes only run down the layers docs/architecture.md states; the fixture shows the check failing
+# on an include that runs up.
+add_test(NAME style_layers COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR})
+add_test(NAME style_layers_catches
+         COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_CURRENT_LIST_DIR}/layers_fixture)
+set_tests_properties(style_layers_catches PROPERTIES PASS_REGULAR_EXPRESSION
+  "^platform/pc.cpp:3: includes appgen/screen.h: the machine layer may not use the program layer\n$")

@@ -1,0 +1,3 @@
+// The lower layer reaching up.
+#include "platform/pc.h"
+#include "appgen/screen.h"
