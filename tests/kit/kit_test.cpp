@@ -204,8 +204,8 @@ Outcome RunPackage(const fs::path& package, const fs::path& dir, const std::stri
                    const std::string& snapshots = "") {
     fs::create_directories(dir);
     return Shell("cd " + dir.string() +
-                 " && echo 1 | env SHELL=/bin/sh SDL_AUDIODRIVER=dummy VASK_DISPLAY=headless VASK_KEYS=" + keys +
-                 (snapshots.empty() ? "" : " VASK_SNAPSHOTS=" + snapshots) + " " + package.string());
+                 " && echo 1 | env SHELL=/bin/sh SDL_AUDIODRIVER=dummy VASK_DISPLAY=headless VASK_KEYS=" +
+                 keys + (snapshots.empty() ? "" : " VASK_SNAPSHOTS=" + snapshots) + " " + package.string());
 }
 
 TEST(KitBuildTest, ABrokenKitWritesNothing) {
