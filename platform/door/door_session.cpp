@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/door/door_session.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "door/session_log.h"
 #include "platform/exit.h"
+#include "platform/terminal/terminal_writer.h"
 
 namespace platform::door_display {
 
 namespace {
 
 constexpr int64_t NsPerMs = 1000000;
+// How often a link whose kernel queue is still full is looked at again.
+constexpr int64_t BacklogLookNs = 5'000'000;
 
 std::string IdleUpText(int idleSeconds) {
     const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
@@ -22,9 +28,10 @@ std::string IdleUpText(int idleSeconds) {
 
 }  // namespace
 
-DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& client, bool cterm, int fontSlot,
-                         int64_t nowNs)
-    : setup_(setup),
+DoorSession::DoorSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client,
+                         bool cterm, int fontSlot, int64_t nowNs)
+    : link_(link),
+      setup_(setup),
       client_(client),
       cterm_(cterm),
       fontSlot_(fontSlot),
@@ -34,21 +41,57 @@ DoorSession::DoorSession(const DoorSetup& setup, const door::CtermAbilities& cli
 // iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect. A
 // CTerm client wraps as soon as its last column is written, which would scroll the screen at the
 // bottom-right cell.
-std::string DoorSession::TakeOver() {
+void DoorSession::Enter(const terminal::TerminalWriter&, bool onAlternateScreen) {
+    entered_ = true;
+    if (onAlternateScreen) return;
     std::string out = "\x1b[?33h";
     if (cterm_) out += door::LastColumnFlagOn;
-    return out;
+    link_.Write(out);
 }
 
-std::string DoorSession::GiveBack() {
+// The client keeps the page: its own font, palette and attributes back, the cursor below the page.
+void DoorSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
+    entered_ = false;
+    writer.SetBanner({});
     std::string out = "\x1b[?33l";
     if (cterm_) out += door::CtermGiveBack();
-    return out;
+    // Below the page's last line, or on the last row when the page fills the screen: a line feed
+    // there would scroll the page's first line away.
+    const int row = std::min(writer.LastUsedRow() + 1, writer.ShownRows() - 1);
+    endRowUsed_ = row == writer.LastUsedRow();
+    out += "\x1b[0m\x1b[?25h\x1b[";
+    out += std::to_string(writer.originRow() + row + 1);
+    out += ";1H";
+    link_.Write(out);
+}
+
+// The rest of a frame a slow link could not take at once goes on whenever there is room. A board
+// hangs up with SIGHUP (then SIGTERM): the first one ends the session.
+terminal::SessionEvent DoorSession::Next() {
+    if (link_.HoldsUnsent()) link_.Flush();
+    if (const int signal = TakeEndingSignal())
+        return {terminal::SessionEvent::Kind::End, terminal::SignalStatusBase + signal};
+    return {};
+}
+
+void DoorSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) {
+    if (link_.HoldsUnsent()) {
+        fds[1] = {link_.out(), POLLOUT, 0};
+    } else if (link_.Backlogged()) {
+        wakeNs = std::min(wakeNs, nowNs + BacklogLookNs);
+    }
+    wakeNs = std::min(wakeNs, NextCheckNs(nowNs));
+}
+
+bool DoorSession::MayWrite() {
+    if (link_.HoldsUnsent()) link_.Flush();
+    return !link_.Backlogged();
 }
 
 // The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
 // whenever the program changes them.
-void DoorSession::BeforeFrame(const Pc& pc, std::string& out) {
+void DoorSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) {
+    writer.SetCp437StandIns(!LoadsFonts());
     if (!LoadsFonts()) return;
     // Until the program replaces a glyph the client's own code page font is the same; once it has put
     // the standard font back (a mode set), so does the client.
@@ -102,6 +145,7 @@ int64_t DoorSession::NextCheckNs(int64_t nowNs) const {
 
 terminal::SessionCheck DoorSession::Check(int64_t nowNs) {
     terminal::SessionCheck check;
+    check.resized = link_.TakeSizeChange();
     switch (clock_.Check(nowNs / NsPerMs)) {
         case door::ClockEvent::TimeWarning:
             timeWarned_ = true;
@@ -128,6 +172,51 @@ terminal::SessionCheck DoorSession::Check(int64_t nowNs) {
         check.banner = IdleWarningText;
     }
     return check;
+}
+
+// A failure (a full disk under the out folder) and why the limits ended the session are the caller's
+// to read; a lost connection only the board's log's. Nobody takes the caller over after a door that is
+// its own server: it waits for a key first.
+bool DoorSession::Close(terminal::SessionEnd how, int status, const char* line) {
+    using terminal::SessionEnd;
+    const bool shown =
+        line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
+    if (shown) WriteEndLine(line);
+    if (how == SessionEnd::Finished && setup_.ownServer) AwaitKeyToDisconnect();
+    link_.Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
+    link_.Release();
+    Ended(how, status);
+    return shown;
+}
+
+void DoorSession::WriteEndLine(std::string_view text) {
+    std::string out = endRowUsed_ ? "\r\n" : "";
+    out += text;
+    link_.Write(out);
+    endRowUsed_ = true;
+}
+
+// The last page stays until a key, or a minute, so that a client closing its window at the hang-up
+// does not take it away unread.
+void DoorSession::AwaitKeyToDisconnect() {
+    WriteEndLine(DisconnectPrompt);
+    const int64_t deadline = MonotonicNs() + DisconnectWaitNs;
+    for (;;) {
+        if (link_.HoldsUnsent()) link_.Flush();
+        std::string input;
+        const terminal::ReadResult result = link_.Read(input);
+        if (result == terminal::ReadResult::Ended) return;
+        if (result == terminal::ReadResult::Data) {
+            TakeReplies(input);
+            if (!input.empty()) return;
+        }
+        const int64_t now = MonotonicNs();
+        if (TakeEndingSignal() || now >= deadline) return;
+        pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}};
+        const int64_t left = deadline - now;
+        const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        ppoll(fds, 2, &timeout, nullptr);
+    }
 }
 
 // A file the program wrote is what counts, however the session then ended.

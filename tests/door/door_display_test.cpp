@@ -51,7 +51,7 @@ std::string ReadAvailable(int fd) {
 
 // The door's display on one end of a socket pair (the caller's end is `caller`), started on a fresh PC.
 struct SocketDoor {
-    explicit SocketDoor(bool telnet, int bufferBytes = 0, bool withSession = false) {
+    explicit SocketDoor(bool telnet, int bufferBytes = 0) {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
         doorEnd = pair[0];
@@ -61,12 +61,11 @@ struct SocketDoor {
             setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
         }
         settings.writer.colours = platform::terminal::ColourMode::Sixteen;
-        std::unique_ptr<platform::terminal::Session> session;
-        if (withSession)
-            session = std::make_unique<DoorSession>(platform::DoorSetup{}, door::CtermAbilities{}, false, 0,
-                                                    MonotonicNs());
-        display = std::make_unique<platform::terminal::TerminalDisplay>(
-            std::make_unique<DoorLink>(pair[0], pair[0], telnet), settings, "", std::move(session));
+        auto link = std::make_unique<DoorLink>(pair[0], pair[0], telnet);
+        auto session = std::make_unique<DoorSession>(*link, platform::DoorSetup{}, door::CtermAbilities{}, false,
+                                                     0, MonotonicNs());
+        display = std::make_unique<platform::terminal::TerminalDisplay>(std::move(link), settings, "",
+                                                                         std::move(session));
         platform::ResetPc(pc);
         display->Start(pc);
     }
@@ -251,7 +250,7 @@ TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
 
 // A failure at the end (a full disk under the out folder) is shown to the caller, after the page.
 TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
-    SocketDoor door(false, 0, true);
+    SocketDoor door(false);
     const char report[] = "appgen: flush of the application file failed: No space left on device";
     platform::SetExitReport(report);
     door.display->Finish(door.pc, 28);
@@ -319,7 +318,23 @@ TEST(DoorDisplayTest, DescriptorsStayBlockingEvenWhenTheDoorIsKilled) {
         close(fd);
 }
 
+// A link nobody calls on, for the session's own decisions.
+struct QuietLink {
+    QuietLink() {
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
+        link = std::make_unique<DoorLink>(pair[0], pair[0], false);
+    }
+    ~QuietLink() {
+        link.reset();
+        close(pair[0]);
+        close(pair[1]);
+    }
+    int pair[2];
+    std::unique_ptr<DoorLink> link;
+};
+
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
+    QuietLink quiet;
     struct Case {
         const char* what;
         SessionEnd how;
@@ -351,7 +366,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         setup.writtenFile = [&] { return c.written; };
         std::remove(setup.logFile.c_str());
         platform::SetExitReport(c.report);
-        DoorSession session(setup, {}, false, 0, MonotonicNs());
+        DoorSession session(*quiet.link, setup, {}, false, 0, MonotonicNs());
         session.Ended(c.how, 1);
         session.Ended(SessionEnd::ConnectionLost, 1);  // only the first end counts
         platform::SetExitReport(nullptr);
@@ -363,12 +378,12 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     platform::DoorSetup setup;
     setup.logFile = dir + "/typed.log";
     setup.typedHandle = [] { return std::string("Quinn"); };
-    DoorSession(setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
+    DoorSession(*quiet.link, setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
     EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     setup.logFile = dir + "/unread.log";
     setup.boardMinutesUnread = true;
-    DoorSession(setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::Finished, 0);
+    DoorSession(*quiet.link, setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::Finished, 0);
     EXPECT_NE(vasktest::ReadFile(setup.logFile)
                   .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)
@@ -381,7 +396,8 @@ TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
     setup.idleSeconds = 60;
     const int64_t start = 1'000'000'000'000;
     constexpr int64_t Second = 1'000'000'000;
-    DoorSession session(setup, {}, false, 0, start);
+    QuietLink quiet;
+    DoorSession session(*quiet.link, setup, {}, false, 0, start);
     EXPECT_EQ(session.Check(start).banner, "");
     EXPECT_EQ(session.NextCheckNs(start), start + 30 * Second);
     EXPECT_EQ(session.Check(start + 30 * Second).banner, platform::door_display::IdleWarningText);
