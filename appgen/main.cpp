@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "appgen/interview/catalogue.h"
 #include "appgen/interview/kit.h"
-#include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
@@ -23,6 +21,7 @@
 #include "platform/exit.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "vask_version.h"
 
 namespace {
@@ -49,28 +48,23 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
     setup.telnet = session.connection.telnet || session.connection.socket;
     setup.charset = session.options.charset;
     setup.minutesLeft = session.dropFile.minutesLeft;
-    setup.boardMinutesUnread = session.dropFile.minutesUnread;
     setup.idleSeconds = session.options.idleSeconds;
-    setup.node = session.dropFile.node;
     setup.screenRows = session.dropFile.screenRows;
-    setup.alias = session.dropFile.alias;
-    setup.logFile = session.options.logFile;
     // Raw telnet without a drop file: the door is the server, no board takes the caller over after it.
     setup.ownServer = session.options.telnet && session.options.dropFileKind == door::DropFileKind::None;
-    setup.writtenFile = [] { return std::string(appgen::ChosenApplicationFileName()); };
-    setup.typedHandle = [] { return std::string(appgen::Question(appgen::HandleRecord).answer.View()); };
     return setup;
 }
 
 // Behind the launcher, what it needs to log this session's end should the process be killed outright.
-void LeaveEndNote(const platform::DoorSetup& setup) {
+void LeaveEndNote(const appgen::DoorSession& session) {
     const char* path = std::getenv(platform::EndNoteVariable);
-    if (!path || !*path || setup.logFile.empty()) return;
+    const std::string& logFile = session.options.logFile;
+    if (!path || !*path || logFile.empty()) return;
     door::SessionRecord record;
     record.start = std::time(nullptr);
-    record.node = setup.node;
-    record.alias = setup.alias;
-    const std::string note = std::to_string(record.start) + "\n" + setup.logFile + "\n" +
+    record.node = session.dropFile.node;
+    record.alias = session.dropFile.alias;
+    const std::string note = std::to_string(record.start) + "\n" + logFile + "\n" +
                              door::FormatLogStart(record) + "ended abnormally (signal ";
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
@@ -114,7 +108,7 @@ int main(int argc, char** argv) {
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
     const bool overConnection = options.door && !(chosen && *chosen);
-    if (overConnection) LeaveEndNote(DoorSetupOf(session));
+    if (overConnection) LeaveEndNote(session);
     unsetenv(platform::EndNoteVariable);
     std::unique_ptr<platform::Display> display =
         overConnection ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
@@ -123,6 +117,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;
     }
+    const std::time_t start = std::time(nullptr);
     platform::StartMachine(*display, std::move(scriptKeys));
-    platform::ExitProgram(appgen::RunApplicationGenerator());
+    // Every end, a signal's or a lost connection's deep in a wait too, unwinds to here once the
+    // display has given the screen back: how the session ended is known here, and logged.
+    platform::SetExitHandler(platform::ThrowProgramExit);
+    appgen::ProgramOutcome outcome;
+    try {
+        outcome = appgen::RunApplicationGenerator();
+        platform::ExitProgram(outcome.status);
+    } catch (const appgen::ProgramEnded& ended) {
+        outcome = ended.outcome;
+    } catch (const platform::ProgramExit& exit) {
+        outcome.status = exit.status;
+    }
+    const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status);
+    if (overConnection)
+        appgen::WriteDoorLog(session, appgen::DoorLogRecord(session, outcome, how, start, std::time(nullptr)));
+    std::exit(outcome.status);
 }

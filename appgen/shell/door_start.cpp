@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "appgen/interview/output_file.h"
@@ -35,10 +35,50 @@ bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::stri
         return false;
     }
     KeepExistingApplicationFiles(folder.c_str());
-    // The terminal display reads its code page from the environment.
-    setenv("VASK_CHARSET", options.charset == door::Charset::Cp437 ? "cp437" : "utf8", 1);
     PrefillApplicant(session.dropFile.alias, session.dropFile.realName);
     return true;
+}
+
+door::SessionRecord DoorLogRecord(const DoorSession& session, const ProgramOutcome& outcome,
+                                  platform::DisplayEnd how, std::time_t start, std::time_t end) {
+    door::SessionRecord record;
+    record.start = start;
+    record.end = end;
+    record.node = session.dropFile.node;
+    // Without a drop file (a telnet server of its own) the alias is the handle as typed.
+    record.alias = session.dropFile.alias.empty() ? outcome.handle.Str() : session.dropFile.alias;
+    record.fileName = outcome.fileName.Str();
+    if (!outcome.fileError.Empty()) {
+        record.outcome = door::SessionOutcome::FileError;
+        record.reason = outcome.fileError.Str();
+    } else if (!outcome.fileName.Empty()) {
+        record.outcome = door::SessionOutcome::FileWritten;
+    } else {
+        switch (how) {
+            case platform::DisplayEnd::ConnectionLost:
+                record.outcome = door::SessionOutcome::ConnectionLost;
+                break;
+            case platform::DisplayEnd::TimeUp:
+                record.outcome = door::SessionOutcome::TimedOut;
+                break;
+            case platform::DisplayEnd::IdleUp:
+                record.outcome = door::SessionOutcome::IdleTimedOut;
+                break;
+            case platform::DisplayEnd::Finished:
+            case platform::DisplayEnd::Interrupted:
+                record.outcome = door::SessionOutcome::Abandoned;
+                break;
+        }
+    }
+    if (session.dropFile.minutesUnread) record.note = "no time limit: the drop file's minutes are no number";
+    return record;
+}
+
+void WriteDoorLog(const DoorSession& session, const door::SessionRecord& record) {
+    const std::string& path = session.options.logFile;
+    if (path.empty()) return;
+    if (const int error = door::AppendLogLine(path, door::FormatLogLine(record)))
+        std::fprintf(stderr, "appgen: cannot write the log '%s': %s\n", path.c_str(), std::strerror(error));
 }
 
 }  // namespace appgen

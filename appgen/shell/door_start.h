@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A door's start: the drop file read, the names typed in advance, the folder for the files checked.
 #pragma once
+#include <ctime>
 #include <string>
 
+#include "appgen/shell/program.h"
 #include "door/connection.h"
 #include "door/drop_file.h"
 #include "door/options.h"
+#include "door/session_log.h"
+#include "platform/display.h"
 
 namespace appgen {
 
@@ -17,5 +21,12 @@ struct DoorSession {
 
 // False with a message in `error` when the drop file, its socket or the out folder cannot be used.
 bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::string& error);
+
+// The log's record of a session that ended so: a file written counts however the session then ended,
+// a file error is told with its reason, anything else by how the display ended.
+door::SessionRecord DoorLogRecord(const DoorSession& session, const ProgramOutcome& outcome,
+                                  platform::DisplayEnd how, std::time_t start, std::time_t end);
+// Appends the record to the --log file (none: nothing); a failure is told on standard error.
+void WriteDoorLog(const DoorSession& session, const door::SessionRecord& record);
 
 }  // namespace appgen

@@ -4,11 +4,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "door/session_log.h"
 #include "platform/exit.h"
 #include "platform/terminal/terminal_writer.h"
 
@@ -35,8 +32,7 @@ DoorSession::DoorSession(DoorLink& link, const DoorSetup& setup, const door::Cte
       client_(client),
       cterm_(cterm),
       fontSlot_(fontSlot),
-      clock_(nowNs / NsPerMs, setup.minutesLeft, setup.idleSeconds),
-      started_(std::time(nullptr)) {}
+      clock_(nowNs / NsPerMs, setup.minutesLeft, setup.idleSeconds) {}
 
 // iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect. A
 // CTerm client wraps as soon as its last column is written, which would scroll the screen at the
@@ -177,7 +173,7 @@ terminal::SessionCheck DoorSession::Check(int64_t nowNs) {
 // A failure (a full disk under the out folder) and why the limits ended the session are the caller's
 // to read; a lost connection only the board's log's. Nobody takes the caller over after a door that is
 // its own server: it waits for a key first.
-bool DoorSession::Close(terminal::SessionEnd how, int status, const char* line) {
+bool DoorSession::Close(terminal::SessionEnd how, const char* line) {
     using terminal::SessionEnd;
     const bool shown =
         line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
@@ -185,7 +181,6 @@ bool DoorSession::Close(terminal::SessionEnd how, int status, const char* line) 
     if (how == SessionEnd::Finished && setup_.ownServer) AwaitKeyToDisconnect();
     link_.Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
     link_.Release();
-    Ended(how, status);
     return shown;
 }
 
@@ -217,45 +212,6 @@ void DoorSession::AwaitKeyToDisconnect() {
         const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
         ppoll(fds, 2, &timeout, nullptr);
     }
-}
-
-// A file the program wrote is what counts, however the session then ended.
-void DoorSession::Ended(terminal::SessionEnd how, int) {
-    if (ended_ || setup_.logFile.empty()) return;
-    ended_ = true;
-    door::SessionRecord record;
-    record.start = started_;
-    record.end = std::time(nullptr);
-    record.node = setup_.node;
-    record.alias = setup_.alias.empty() && setup_.typedHandle ? setup_.typedHandle() : setup_.alias;
-    record.fileName = setup_.writtenFile ? setup_.writtenFile() : std::string();
-    if (!record.fileName.empty() && !ExitReport()) {
-        record.outcome = door::SessionOutcome::FileWritten;
-    } else if (const char* report = ExitReport()) {
-        record.outcome = door::SessionOutcome::FileError;
-        record.reason = report;
-        if (record.reason.rfind("appgen: ", 0) == 0) record.reason.erase(0, 8);
-    } else {
-        switch (how) {
-            case terminal::SessionEnd::ConnectionLost:
-                record.outcome = door::SessionOutcome::ConnectionLost;
-                break;
-            case terminal::SessionEnd::TimeUp:
-                record.outcome = door::SessionOutcome::TimedOut;
-                break;
-            case terminal::SessionEnd::IdleUp:
-                record.outcome = door::SessionOutcome::IdleTimedOut;
-                break;
-            case terminal::SessionEnd::Finished:
-            case terminal::SessionEnd::Interrupted:
-                record.outcome = door::SessionOutcome::Abandoned;
-                break;
-        }
-    }
-    if (setup_.boardMinutesUnread) record.note = "no time limit: the drop file's minutes are no number";
-    if (const int error = door::AppendLogLine(setup_.logFile, door::FormatLogLine(record)))
-        std::fprintf(stderr, "appgen: cannot write the log '%s': %s\n", setup_.logFile.c_str(),
-                     std::strerror(error));
 }
 
 }  // namespace platform::door_display

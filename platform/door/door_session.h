@@ -4,7 +4,6 @@
 // palette as the CTerm probe found them, a slow link's backlog, the minutes left and the inactivity
 // limit with their warnings, and the end (a line for the caller, a key awaited when no board takes over).
 #include <array>
-#include <ctime>
 
 #include "door/cterm.h"
 #include "door/session_clock.h"
@@ -32,15 +31,13 @@ class DoorSession final : public terminal::Session {
     void BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) override;
     void TakeReplies(std::string& input) override;
     void KeyTyped(int64_t nowNs) override;
-    bool Close(terminal::SessionEnd how, int status, const char* line) override;
+    bool Close(terminal::SessionEnd how, const char* line) override;
 
     // The client shows the program's glyphs from a font of its own; otherwise the writer sends code
     // page stand-ins.
     bool ShowsProgramGlyphs() const { return LoadsFonts(); }
     // When the limits next need a look (MonotonicNs).
     int64_t NextCheckNs(int64_t nowNs) const;
-    // Writes the log line, once.
-    void Ended(terminal::SessionEnd how, int status);
 
   private:
     bool LoadsFonts() const {
@@ -60,12 +57,10 @@ class DoorSession final : public terminal::Session {
     int reportsAwaited_ = 0;    // Font State Reports asked for and not yet read
     std::string heldInput_;
     door::SessionClock clock_;
-    std::time_t started_;
     std::array<GlyphBitmap, 256> fontSent_{};
     bool fontLoaded_ = false;  // the client shows fontSent_
     bool timeWarned_ = false;
     bool idleWarned_ = false;
-    bool ended_ = false;
     bool entered_ = false;
     bool endRowUsed_ = false;  // the cursor left after the session stands on a row the page uses
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/pc.h"
 
 namespace platform::terminal {
@@ -19,7 +20,7 @@ class TerminalWriter;
 inline constexpr int InputEndedStatus = 1;
 inline constexpr int SignalStatusBase = 128;  // 128 + the signal, as a shell reports it
 
-enum class SessionEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
+using SessionEnd = DisplayEnd;
 
 // Something the session noticed since the last look (a signal, the far end's new size).
 struct SessionEvent {
@@ -69,7 +70,7 @@ class Session {
 
     // Once, at the end, the terminal given back: the session may show line (a failure, why the limits
     // ended it) to the user, waits for it if it must, and lets go. True when line was shown.
-    virtual bool Close(SessionEnd how, int status, const char* line) = 0;
+    virtual bool Close(SessionEnd how, const char* line) = 0;
 };
 
 }  // namespace platform::terminal

@@ -264,8 +264,8 @@ void TerminalDisplay::Tone(uint16_t hz) {
     bellInBurst_ = true;
 }
 
-void TerminalDisplay::Finish(Pc& pc, int status) {
-    if (finished_) return;
+DisplayEnd TerminalDisplay::Finish(Pc& pc, int) {
+    if (finished_) return end_;
     finished_ = true;
     // A slow link gets the last page too.
     session_->Drain(1000);
@@ -274,13 +274,15 @@ void TerminalDisplay::Finish(Pc& pc, int status) {
     // there instead (the page is whatever the run had on screen).
     const char* report = ExitReport();
     LeaveTerminal(report ? nullptr : &pc);
-    session_->Close(SessionEnd::Finished, status, report);
+    session_->Close(SessionEnd::Finished, report);
+    return end_;
 }
 
 void TerminalDisplay::End(int status, const char* message, SessionEnd how) {
     finished_ = true;
+    end_ = how;
     LeaveTerminal(nullptr);
-    if (!session_->Close(how, status, message) && message) std::fprintf(stderr, "appgen: %s\n", message);
+    if (!session_->Close(how, message) && message) std::fprintf(stderr, "appgen: %s\n", message);
     ExitProgram(status);
 }
 

@@ -48,7 +48,7 @@ class TerminalDisplay final : public Display {
     void Wait(const Pc& pc, int64_t deadlineNs) override;
     void TakeKeys(std::vector<uint16_t>& out) override;
     void Tone(uint16_t hz) override;
-    void Finish(Pc& pc, int status) override;
+    DisplayEnd Finish(Pc& pc, int status) override;
 
   private:
     void Draw(const Pc& pc);
@@ -83,6 +83,7 @@ class TerminalDisplay final : public Display {
     bool bellInBurst_ = false;  // rung for the keys typed ahead
     bool blinkShown_ = true;    // the blink phase of the frame on screen
     bool finished_ = false;
+    DisplayEnd end_ = DisplayEnd::Finished;
 };
 
 }  // namespace platform::terminal

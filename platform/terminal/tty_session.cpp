@@ -53,7 +53,7 @@ void TtySession::AddWaits(int64_t, std::array<pollfd, 2>& fds, int64_t&) {
     fds[0] = {SignalWakeFd(), POLLIN, 0};
 }
 
-bool TtySession::Close(SessionEnd, int, const char*) {
+bool TtySession::Close(SessionEnd, const char*) {
     RemoveSignalHandlers();
     return false;
 }

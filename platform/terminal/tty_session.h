@@ -24,7 +24,7 @@ class TtySession final : public Session {
     void BeforeFrame(const Pc&, TerminalWriter&, std::string&) override {}
     void TakeReplies(std::string&) override {}
     void KeyTyped(int64_t) override {}
-    bool Close(SessionEnd how, int status, const char* line) override;
+    bool Close(SessionEnd how, const char* line) override;
 
   private:
     Tty& tty_;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "appgen/shell/door_start.h"
 #include "platform/door/door_display.h"
 #include "platform/door/door_link.h"
 #include "platform/door/door_session.h"
@@ -261,6 +262,41 @@ TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     EXPECT_NE(received.find(report, givenBack), std::string::npos) << received;
 }
 
+// How the display ended is what main logs: a later Finish tells it, whatever ended the session.
+TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
+    struct Case {
+        const char* what;
+        const char* typed;  // then the caller's end closes when hangUp
+        bool hangUp;
+        SessionEnd how;
+    };
+    const Case cases[] = {
+        {"the caller hangs up", "", true, SessionEnd::ConnectionLost},
+        {"Ctrl-C", "\x03", false, SessionEnd::Interrupted},
+        {"the program's own end", "", false, SessionEnd::Finished},
+    };
+    platform::SetExitHandler(platform::ThrowProgramExit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SocketDoor door(false);
+        if (*c.typed) {
+            ASSERT_EQ(send(door.caller, c.typed, 1, 0), 1);
+        }
+        if (c.hangUp) shutdown(door.caller, SHUT_RDWR);
+        if (*c.typed || c.hangUp) {
+            testing::internal::CaptureStderr();
+            EXPECT_THROW(
+                for (int64_t deadline = MonotonicNs() + 10'000'000'000; MonotonicNs() < deadline;)
+                    door.display->Wait(door.pc, MonotonicNs() + 10'000'000),
+                platform::ProgramExit);
+            testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(door.display->Finish(door.pc, 0), c.how);
+        EXPECT_EQ(door.display->Finish(door.pc, 0), c.how) << "again";
+    }
+    platform::SetExitHandler(nullptr);
+}
+
 // The board may share the descriptors (inetd gives one socket as both streams): the door never makes
 // them non-blocking, so that even a door killed outright hands them back as they were lent.
 TEST(DoorDisplayTest, DescriptorsStayBlockingEvenWhenTheDoorIsKilled) {
@@ -333,61 +369,60 @@ struct QuietLink {
     std::unique_ptr<DoorLink> link;
 };
 
+// The log line is decided from the program's outcome and the display's end together.
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
-    QuietLink quiet;
     struct Case {
         const char* what;
         SessionEnd how;
-        std::string written;
-        const char* report;
+        const char* written;
+        const char* fileError;
         std::string outcome;
     };
     const Case cases[] = {
-        {"file written", SessionEnd::Finished, "NYX.APP", nullptr, "file written NYX.APP"},
-        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", nullptr, "file written NYX.A01"},
-        {"left without saving", SessionEnd::Finished, "", nullptr, "abandoned"},
-        {"interrupted", SessionEnd::Interrupted, "", nullptr, "abandoned"},
-        {"hung up", SessionEnd::ConnectionLost, "", nullptr, "connection lost"},
-        {"time up", SessionEnd::TimeUp, "", nullptr, "timed out"},
-        {"idle", SessionEnd::IdleUp, "", nullptr, "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed",
-         "file error NYX.APP (flush failed)"},
+        {"file written", SessionEnd::Finished, "NYX.APP", "", "file written NYX.APP"},
+        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", "", "file written NYX.A01"},
+        {"left without saving", SessionEnd::Finished, "", "", "abandoned"},
+        {"interrupted", SessionEnd::Interrupted, "", "", "abandoned"},
+        {"hung up", SessionEnd::ConnectionLost, "", "", "connection lost"},
+        {"time up", SessionEnd::TimeUp, "", "", "timed out"},
+        {"idle", SessionEnd::IdleUp, "", "", "timed out (idle)"},
+        {"disk full", SessionEnd::Finished, "NYX.APP", "flush failed", "file error NYX.APP (flush failed)"},
         {"cannot create", SessionEnd::Finished, "",
-         "appgen: cannot create the application file NYX.APP: all 99 numbered names are taken",
+         "cannot create the application file NYX.APP: all 99 numbered names are taken",
          "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
     const std::string dir = vasktest::MakeTempDir("door_session_log");
+    appgen::DoorSession start;
+    start.dropFile.node = 7;
+    start.dropFile.alias = "Nyx";
+    start.options.logFile = dir + "/door.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::DoorSetup setup;
-        setup.node = 7;
-        setup.alias = "Nyx";
-        setup.logFile = dir + "/door.log";
-        setup.writtenFile = [&] { return c.written; };
-        std::remove(setup.logFile.c_str());
-        platform::SetExitReport(c.report);
-        DoorSession session(*quiet.link, setup, {}, false, 0, MonotonicNs());
-        session.Ended(c.how, 1);
-        session.Ended(SessionEnd::ConnectionLost, 1);  // only the first end counts
-        platform::SetExitReport(nullptr);
-        const std::string log = vasktest::ReadFile(setup.logFile);
+        std::remove(start.options.logFile.c_str());
+        appgen::ProgramOutcome outcome;
+        outcome.fileName = c.written;
+        outcome.fileError = c.fileError;
+        outcome.handle = "Typed";
+        appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, outcome, c.how, 1000, 1000));
+        const std::string log = vasktest::ReadFile(start.options.logFile);
         EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
     // Without a drop file (a telnet server of its own) the alias is the handle as typed.
-    platform::DoorSetup setup;
-    setup.logFile = dir + "/typed.log";
-    setup.typedHandle = [] { return std::string("Quinn"); };
-    DoorSession(*quiet.link, setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
-    EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
+    appgen::DoorSession own;
+    own.options.logFile = dir + "/typed.log";
+    appgen::ProgramOutcome typed;
+    typed.handle = "Quinn";
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, SessionEnd::ConnectionLost, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
-    setup.logFile = dir + "/unread.log";
-    setup.boardMinutesUnread = true;
-    DoorSession(*quiet.link, setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::Finished, 0);
-    EXPECT_NE(vasktest::ReadFile(setup.logFile)
+    own.options.logFile = dir + "/unread.log";
+    own.dropFile.minutesUnread = true;
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, {}, SessionEnd::Finished, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile)
                   .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)
-        << vasktest::ReadFile(setup.logFile);
+        << vasktest::ReadFile(own.options.logFile);
 }
 
 TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {

@@ -69,5 +69,5 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<platform::Display> display = platform::MakeHeadlessDisplay({argv[2], "", WritePage});
     platform::StartMachine(*display, std::move(script.keys));
-    platform::ExitProgram(appgen::RunApplicationGenerator());
+    platform::ExitProgram(appgen::RunApplicationGenerator().status);
 }
