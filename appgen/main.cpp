@@ -40,30 +40,30 @@ void PrepareProcess() {
     platform::CatchEndingSignals();
 }
 
-platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
+platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     platform::DoorSetup setup;
-    setup.inputFd = session.connection.inputFd;
-    setup.outputFd = session.connection.outputFd;
+    setup.inputFd = doorStart.connection.inputFd;
+    setup.outputFd = doorStart.connection.outputFd;
     // A board's socket speaks telnet as it came from the caller.
-    setup.telnet = session.connection.telnet || session.connection.socket;
-    setup.charset = session.options.charset;
-    setup.minutesLeft = session.dropFile.minutesLeft;
-    setup.idleSeconds = session.options.idleSeconds;
-    setup.screenRows = session.dropFile.screenRows;
+    setup.telnet = doorStart.connection.telnet || doorStart.connection.socket;
+    setup.charset = doorStart.options.charset;
+    setup.minutesLeft = doorStart.dropFile.minutesLeft;
+    setup.idleSeconds = doorStart.options.idleSeconds;
+    setup.screenRows = doorStart.dropFile.screenRows;
     // Raw telnet without a drop file: the door is the server, no board takes the caller over after it.
-    setup.ownServer = session.options.telnet && session.options.dropFileKind == door::DropFileKind::None;
+    setup.ownServer = doorStart.options.telnet && doorStart.options.dropFileKind == door::DropFileKind::None;
     return setup;
 }
 
 // Behind the launcher, what it needs to log this session's end should the process be killed outright.
-void LeaveEndNote(const appgen::DoorSession& session) {
+void LeaveEndNote(const appgen::DoorStart& doorStart) {
     const char* path = std::getenv(platform::EndNoteVariable);
-    const std::string& logFile = session.options.logFile;
+    const std::string& logFile = doorStart.options.logFile;
     if (!path || !*path || logFile.empty()) return;
     door::SessionRecord record;
     record.start = std::time(nullptr);
-    record.node = session.dropFile.node;
-    record.alias = session.dropFile.alias;
+    record.node = doorStart.dropFile.node;
+    record.alias = doorStart.dropFile.alias;
     const std::string note = std::to_string(record.start) + "\n" + logFile + "\n" +
                              door::FormatLogStart(record) + "ended abnormally (signal ";
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
         return status;
-    appgen::DoorSession session;
-    if (options.door && !appgen::StartDoor(options, session, error)) {
+    appgen::DoorStart doorStart;
+    if (options.door && !appgen::StartDoor(options, doorStart, error)) {
         std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
         return door::BadOptionStatus;
     }
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
     const bool overConnection = options.door && !(chosen && *chosen);
-    if (overConnection) LeaveEndNote(session);
+    if (overConnection) LeaveEndNote(doorStart);
     unsetenv(platform::EndNoteVariable);
     std::unique_ptr<platform::Display> display =
-        overConnection ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
+        overConnection ? platform::MakeDoorDisplay(DoorSetupOf(doorStart), error)
                        : platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
@@ -133,6 +133,6 @@ int main(int argc, char** argv) {
     }
     const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status);
     if (overConnection)
-        appgen::WriteDoorLog(session, appgen::DoorLogRecord(session, outcome, how, start, std::time(nullptr)));
+        appgen::WriteDoorLog(doorStart, appgen::DoorLogRecord(doorStart, outcome, how, start, std::time(nullptr)));
     std::exit(outcome.status);
 }

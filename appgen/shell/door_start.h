@@ -13,20 +13,20 @@
 
 namespace appgen {
 
-struct DoorSession {
+struct DoorStart {
     door::DoorOptions options;
     door::DropFile dropFile;  // defaults when there is none (--stdio)
-    door::DoorConnection connection;
+    door::BoardConnection connection;
 };
 
 // False with a message in `error` when the drop file, its socket or the out folder cannot be used.
-bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::string& error);
+bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::string& error);
 
 // The log's record of a session that ended so: a file written counts however the session then ended,
 // a file error is told with its reason, anything else by how the display ended.
-door::SessionRecord DoorLogRecord(const DoorSession& session, const ProgramOutcome& outcome,
-                                  platform::DisplayEnd how, std::time_t start, std::time_t end);
+door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,
+                                  platform::DisplayEnd how, std::time_t begun, std::time_t ended);
 // Appends the record to the --log file (none: nothing); a failure is told on standard error.
-void WriteDoorLog(const DoorSession& session, const door::SessionRecord& record);
+void WriteDoorLog(const DoorStart& doorStart, const door::SessionRecord& record);
 
 }  // namespace appgen

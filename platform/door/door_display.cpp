@@ -2,7 +2,7 @@
 #include "platform/door/door_display.h"
 
 #include "platform/door/door_link.h"
-#include "platform/door/door_session.h"
+#include "platform/door/door_terminal_session.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_display.h"
 
@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 using door_display::DoorLink;
-using door_display::DoorSession;
+using door_display::DoorTerminalSession;
 
 // Over a network a key's sequence may come in two packets: a lone ESC waits longer than on a tty.
 constexpr int DoorEscDelayMs = 100;
@@ -102,7 +102,7 @@ std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     settings.typeAheadKeys = DoorTypeAheadKeys;
     settings.bellOncePerBurst = true;
     settings.inputEndedText = "the connection ended";
-    auto session = std::make_unique<DoorSession>(*link, setup, client.abilities, client.cterm, client.fontSlot,
+    auto session = std::make_unique<DoorTerminalSession>(*link, setup, client.abilities, client.cterm, client.fontSlot,
                                                  MonotonicNs());
     settings.writer.cp437StandIns = !session->ShowsProgramGlyphs();
     return std::make_unique<TerminalDisplay>(std::move(link), settings, std::move(early), std::move(session));

@@ -21,7 +21,7 @@
 #include "appgen/shell/door_start.h"
 #include "platform/door/door_display.h"
 #include "platform/door/door_link.h"
-#include "platform/door/door_session.h"
+#include "platform/door/door_terminal_session.h"
 #include "platform/exit.h"
 #include "platform/terminal/terminal_display.h"
 #include "tests/support/machine_fixture.h"
@@ -31,7 +31,7 @@ namespace {
 
 using platform::MonotonicNs;
 using platform::door_display::DoorLink;
-using platform::door_display::DoorSession;
+using platform::door_display::DoorTerminalSession;
 using platform::terminal::SessionEnd;
 
 void FillPage(platform::Pc& pc, char ch) {
@@ -63,7 +63,7 @@ struct SocketDoor {
         }
         settings.writer.colours = platform::terminal::ColourMode::Sixteen;
         auto link = std::make_unique<DoorLink>(pair[0], pair[0], telnet);
-        auto session = std::make_unique<DoorSession>(*link, platform::DoorSetup{}, door::CtermAbilities{}, false,
+        auto session = std::make_unique<DoorTerminalSession>(*link, platform::DoorSetup{}, door::CtermAbilities{}, false,
                                                      0, MonotonicNs());
         display = std::make_unique<platform::terminal::TerminalDisplay>(std::move(link), settings, "",
                                                                          std::move(session));
@@ -392,7 +392,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
          "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
     const std::string dir = vasktest::MakeTempDir("door_session_log");
-    appgen::DoorSession start;
+    appgen::DoorStart start;
     start.dropFile.node = 7;
     start.dropFile.alias = "Nyx";
     start.options.logFile = dir + "/door.log";
@@ -409,7 +409,7 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
     // Without a drop file (a telnet server of its own) the alias is the handle as typed.
-    appgen::DoorSession own;
+    appgen::DoorStart own;
     own.options.logFile = dir + "/typed.log";
     appgen::ProgramOutcome typed;
     typed.handle = "Quinn";
@@ -432,7 +432,7 @@ TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
     const int64_t start = 1'000'000'000'000;
     constexpr int64_t Second = 1'000'000'000;
     QuietLink quiet;
-    DoorSession session(*quiet.link, setup, {}, false, 0, start);
+    DoorTerminalSession session(*quiet.link, setup, {}, false, 0, start);
     EXPECT_EQ(session.Check(start).banner, "");
     EXPECT_EQ(session.NextCheckNs(start), start + 30 * Second);
     EXPECT_EQ(session.Check(start + 30 * Second).banner, platform::door_display::IdleWarningText);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/door/door_session.h"
+#include "platform/door/door_terminal_session.h"
 
 #include <poll.h>
 
@@ -25,7 +25,7 @@ std::string IdleUpText(int idleSeconds) {
 
 }  // namespace
 
-DoorSession::DoorSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client,
+DoorTerminalSession::DoorTerminalSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client,
                          bool cterm, int fontSlot, int64_t nowNs)
     : link_(link),
       setup_(setup),
@@ -37,7 +37,7 @@ DoorSession::DoorSession(DoorLink& link, const DoorSetup& setup, const door::Cte
 // iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect. A
 // CTerm client wraps as soon as its last column is written, which would scroll the screen at the
 // bottom-right cell.
-void DoorSession::Enter(const terminal::TerminalWriter&, bool onAlternateScreen) {
+void DoorTerminalSession::Enter(const terminal::TerminalWriter&, bool onAlternateScreen) {
     entered_ = true;
     if (onAlternateScreen) return;
     std::string out = "\x1b[?33h";
@@ -46,7 +46,7 @@ void DoorSession::Enter(const terminal::TerminalWriter&, bool onAlternateScreen)
 }
 
 // The client keeps the page: its own font, palette and attributes back, the cursor below the page.
-void DoorSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
+void DoorTerminalSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
     entered_ = false;
     writer.SetBanner({});
     std::string out = "\x1b[?33l";
@@ -63,14 +63,14 @@ void DoorSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
 
 // The rest of a frame a slow link could not take at once goes on whenever there is room. A board
 // hangs up with SIGHUP (then SIGTERM): the first one ends the session.
-terminal::SessionEvent DoorSession::Next() {
+terminal::SessionEvent DoorTerminalSession::Next() {
     if (link_.HoldsUnsent()) link_.Flush();
     if (const int signal = TakeEndingSignal())
         return {terminal::SessionEvent::Kind::End, terminal::SignalStatusBase + signal};
     return {};
 }
 
-void DoorSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) {
+void DoorTerminalSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) {
     if (link_.HoldsUnsent()) {
         fds[1] = {link_.out(), POLLOUT, 0};
     } else if (link_.Backlogged()) {
@@ -79,14 +79,14 @@ void DoorSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& w
     wakeNs = std::min(wakeNs, NextCheckNs(nowNs));
 }
 
-bool DoorSession::MayWrite() {
+bool DoorTerminalSession::MayWrite() {
     if (link_.HoldsUnsent()) link_.Flush();
     return !link_.Backlogged();
 }
 
 // The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
 // whenever the program changes them.
-void DoorSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) {
+void DoorTerminalSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) {
     writer.SetCp437StandIns(!LoadsFonts());
     if (!LoadsFonts()) return;
     // Until the program replaces a glyph the client's own code page font is the same; once it has put
@@ -108,7 +108,7 @@ void DoorSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, st
 
 // The Font State Report after an upload says whether the client could select the font; a client in a
 // mode of another cell height cannot, and then gets the code page stand-ins instead.
-void DoorSession::TakeReplies(std::string& input) {
+void DoorTerminalSession::TakeReplies(std::string& input) {
     if (!cterm_) return;
     if (!heldInput_.empty()) {
         input.insert(0, heldInput_);
@@ -130,16 +130,16 @@ void DoorSession::TakeReplies(std::string& input) {
     }
 }
 
-void DoorSession::KeyTyped(int64_t nowNs) {
+void DoorTerminalSession::KeyTyped(int64_t nowNs) {
     clock_.KeyPressed(nowNs / NsPerMs);
     idleWarned_ = false;
 }
 
-int64_t DoorSession::NextCheckNs(int64_t nowNs) const {
+int64_t DoorTerminalSession::NextCheckNs(int64_t nowNs) const {
     return nowNs + clock_.MsUntilNext(nowNs / NsPerMs) * NsPerMs;
 }
 
-terminal::SessionCheck DoorSession::Check(int64_t nowNs) {
+terminal::SessionCheck DoorTerminalSession::Check(int64_t nowNs) {
     terminal::SessionCheck check;
     check.resized = link_.TakeSizeChange();
     switch (clock_.Check(nowNs / NsPerMs)) {
@@ -173,7 +173,7 @@ terminal::SessionCheck DoorSession::Check(int64_t nowNs) {
 // A failure (a full disk under the out folder) and why the limits ended the session are the caller's
 // to read; a lost connection only the board's log's. Nobody takes the caller over after a door that is
 // its own server: it waits for a key first.
-bool DoorSession::Close(terminal::SessionEnd how, const char* line) {
+bool DoorTerminalSession::Close(terminal::SessionEnd how, const char* line) {
     using terminal::SessionEnd;
     const bool shown =
         line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
@@ -184,7 +184,7 @@ bool DoorSession::Close(terminal::SessionEnd how, const char* line) {
     return shown;
 }
 
-void DoorSession::WriteEndLine(std::string_view text) {
+void DoorTerminalSession::WriteEndLine(std::string_view text) {
     std::string out = endRowUsed_ ? "\r\n" : "";
     out += text;
     link_.Write(out);
@@ -193,7 +193,7 @@ void DoorSession::WriteEndLine(std::string_view text) {
 
 // The last page stays until a key, or a minute, so that a client closing its window at the hang-up
 // does not take it away unread.
-void DoorSession::AwaitKeyToDisconnect() {
+void DoorTerminalSession::AwaitKeyToDisconnect() {
     WriteEndLine(DisconnectPrompt);
     const int64_t deadline = MonotonicNs() + DisconnectWaitNs;
     for (;;) {

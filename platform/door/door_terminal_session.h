@@ -13,10 +13,10 @@
 
 namespace platform::door_display {
 
-class DoorSession final : public terminal::Session {
+class DoorTerminalSession final : public terminal::Session {
   public:
     // fontSlot: the client's first free font slot (0: not known, no font is loaded).
-    DoorSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client, bool cterm,
+    DoorTerminalSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client, bool cterm,
                 int fontSlot, int64_t nowNs);
 
     void Enter(const terminal::TerminalWriter& writer, bool onAlternateScreen) override;
