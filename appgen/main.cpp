@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     }
     const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status);
     if (overConnection)
-        appgen::WriteDoorLog(doorStart, appgen::DoorLogRecord(doorStart, outcome, how, start, std::time(nullptr)));
+        appgen::WriteDoorLog(doorStart,
+                             appgen::DoorLogRecord(doorStart, outcome, how, start, std::time(nullptr)));
     std::exit(outcome.status);
 }

@@ -70,7 +70,8 @@ door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutco
                 break;
         }
     }
-    if (doorStart.dropFile.minutesUnread) record.note = "no time limit: the drop file's minutes are no number";
+    if (doorStart.dropFile.minutesUnread)
+        record.note = "no time limit: the drop file's minutes are no number";
     return record;
 }
 

@@ -102,8 +102,8 @@ std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     settings.typeAheadKeys = DoorTypeAheadKeys;
     settings.bellOncePerBurst = true;
     settings.inputEndedText = "the connection ended";
-    auto session = std::make_unique<DoorTerminalSession>(*link, setup, client.abilities, client.cterm, client.fontSlot,
-                                                 MonotonicNs());
+    auto session = std::make_unique<DoorTerminalSession>(*link, setup, client.abilities, client.cterm,
+                                                         client.fontSlot, MonotonicNs());
     settings.writer.cp437StandIns = !session->ShowsProgramGlyphs();
     return std::make_unique<TerminalDisplay>(std::move(link), settings, std::move(early), std::move(session));
 }

@@ -17,7 +17,7 @@ struct DoorSetup {
     door::Charset charset = door::Charset::Cp437;
     int minutesLeft = 0;  // 0: only the inactivity limit
     int idleSeconds = 5 * 60;
-    int screenRows = 0;  // from the drop file; 0: not known
+    int screenRows = 0;      // from the drop file; 0: not known
     bool ownServer = false;  // no board: the end waits for a key before hanging up
 };
 

@@ -25,8 +25,9 @@ std::string IdleUpText(int idleSeconds) {
 
 }  // namespace
 
-DoorTerminalSession::DoorTerminalSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client,
-                         bool cterm, int fontSlot, int64_t nowNs)
+DoorTerminalSession::DoorTerminalSession(DoorLink& link, const DoorSetup& setup,
+                                         const door::CtermAbilities& client, bool cterm, int fontSlot,
+                                         int64_t nowNs)
     : link_(link),
       setup_(setup),
       client_(client),

@@ -16,8 +16,8 @@ namespace platform::door_display {
 class DoorTerminalSession final : public terminal::Session {
   public:
     // fontSlot: the client's first free font slot (0: not known, no font is loaded).
-    DoorTerminalSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client, bool cterm,
-                int fontSlot, int64_t nowNs);
+    DoorTerminalSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client,
+                        bool cterm, int fontSlot, int64_t nowNs);
 
     void Enter(const terminal::TerminalWriter& writer, bool onAlternateScreen) override;
     void Leave(terminal::TerminalWriter& writer, const Pc* reprint) override;

@@ -138,8 +138,8 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
 }
 
 bool IsDeviceAttributes(std::string_view sequence) {
-    if (sequence.size() < 4 || sequence.substr(0, 2) != "\x1b[" || (sequence[2] != '?' && sequence[2] != '=') ||
-        sequence.back() != 'c')
+    if (sequence.size() < 4 || sequence.substr(0, 2) != "\x1b[" ||
+        (sequence[2] != '?' && sequence[2] != '=') || sequence.back() != 'c')
         return false;
     for (const char c : sequence.substr(3, sequence.size() - 4))
         if (!((c >= '0' && c <= '9') || c == ';')) return false;
@@ -147,7 +147,8 @@ bool IsDeviceAttributes(std::string_view sequence) {
 }
 
 bool FindDeviceAttributes(std::string_view input, size_t from, size_t& begin, size_t& end) {
-    for (size_t at = input.find("\x1b[", from); at != std::string_view::npos; at = input.find("\x1b[", at + 1)) {
+    for (size_t at = input.find("\x1b[", from); at != std::string_view::npos;
+         at = input.find("\x1b[", at + 1)) {
         size_t i = at + 2;
         if (i < input.size() && (input[i] == '?' || input[i] == '=')) ++i;
         while (i < input.size() && ((input[i] >= '0' && input[i] <= '9') || input[i] == ';')) ++i;

@@ -27,7 +27,6 @@ struct TerminalSettings {
     const char* inputEndedText = "the terminal's input ended";
 };
 
-
 // Settings from the environment: VASK_COLOURS, VASK_CHARSET, ESCDELAY. False with a message when a
 // variable holds something unusable.
 bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error);

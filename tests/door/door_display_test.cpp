@@ -63,10 +63,10 @@ struct SocketDoor {
         }
         settings.writer.colours = platform::terminal::ColourMode::Sixteen;
         auto link = std::make_unique<DoorLink>(pair[0], pair[0], telnet);
-        auto session = std::make_unique<DoorTerminalSession>(*link, platform::DoorSetup{}, door::CtermAbilities{}, false,
-                                                     0, MonotonicNs());
+        auto session = std::make_unique<DoorTerminalSession>(*link, platform::DoorSetup{},
+                                                             door::CtermAbilities{}, false, 0, MonotonicNs());
         display = std::make_unique<platform::terminal::TerminalDisplay>(std::move(link), settings, "",
-                                                                         std::move(session));
+                                                                        std::move(session));
         platform::ResetPc(pc);
         display->Start(pc);
     }
@@ -285,10 +285,9 @@ TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
         if (c.hangUp) shutdown(door.caller, SHUT_RDWR);
         if (*c.typed || c.hangUp) {
             testing::internal::CaptureStderr();
-            EXPECT_THROW(
-                for (int64_t deadline = MonotonicNs() + 10'000'000'000; MonotonicNs() < deadline;)
-                    door.display->Wait(door.pc, MonotonicNs() + 10'000'000),
-                platform::ProgramExit);
+            EXPECT_THROW(for (int64_t deadline = MonotonicNs() + 10'000'000'000; MonotonicNs() < deadline;)
+                             door.display->Wait(door.pc, MonotonicNs() + 10'000'000),
+                         platform::ProgramExit);
             testing::internal::GetCapturedStderr();
         }
         EXPECT_EQ(door.display->Finish(door.pc, 0), c.how);
@@ -414,7 +413,8 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     appgen::ProgramOutcome typed;
     typed.handle = "Quinn";
     appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, SessionEnd::ConnectionLost, 1000, 1000));
-    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"),
+              std::string::npos);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     own.options.logFile = dir + "/unread.log";
     own.dropFile.minutesUnread = true;
