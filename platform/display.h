@@ -21,6 +21,10 @@ struct PresentMoment {
     uint32_t us = 0;  // Delay and Tone: how long the time lasts
 };
 
+// How a display's session ended: the program's end, Ctrl-C, the far end gone (or a signal), a door's
+// time or inactivity limit.
+enum class DisplayEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
+
 class Display {
   public:
     virtual ~Display() = default;
@@ -43,8 +47,9 @@ class Display {
     virtual void TakeKeys(std::vector<uint16_t>& /*out*/) {}
     // The speaker starts a tone of hz, or stops (0).
     virtual void Tone(uint16_t /*hz*/) {}
-    // Last presentation and restore of the host; the machine exits afterwards.
-    virtual void Finish(Pc& pc, int status) = 0;
+    // Last presentation and restore of the host; the machine exits afterwards. Returns how the
+    // session ended; a later call returns the same at once.
+    virtual DisplayEnd Finish(Pc& pc, int status) = 0;
 };
 
 // CLOCK_MONOTONIC in nanoseconds: the time base of Display::Wait.

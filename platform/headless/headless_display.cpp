@@ -28,11 +28,12 @@ class HeadlessDisplay final : public Display {
         WriteFrame(pc);
     }
 
-    void Finish(Pc& pc, int) override {
-        if (finished_) return;
+    DisplayEnd Finish(Pc& pc, int) override {
+        if (finished_) return DisplayEnd::Finished;
         finished_ = true;
         snapshots_.Take(pc);
         WriteFrame(pc);
+        return DisplayEnd::Finished;
     }
 
   private:

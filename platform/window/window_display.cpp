@@ -48,7 +48,9 @@ class WindowDisplay final : public Display {
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
     // A failure's report shows in the title, so that it is seen without a terminal.
-    void Finish(Pc& pc, int) override {
+    DisplayEnd Finish(Pc& pc, int) override {
+        if (finished_) return DisplayEnd::Finished;
+        finished_ = true;
         presenter_.Publish(pc);
         if (!presenter_.closed() && !TakeEndingSignal()) {
             const char* report = ExitReport();
@@ -62,6 +64,7 @@ class WindowDisplay final : public Display {
             }
         }
         presenter_.Close();
+        return DisplayEnd::Finished;
     }
 
   private:
@@ -73,6 +76,7 @@ class WindowDisplay final : public Display {
     WindowSettings settings_;
     Clock::time_point epoch_ = Clock::now();
     SdlPresenter presenter_;
+    bool finished_ = false;
 };
 
 std::string Env(const char* name) {
