@@ -272,9 +272,9 @@ def putty_colour(colour):
 
 
 def putty_spills(page, column, row):
-    """Whether PuTTY may draw the glyph of the page's cell a pixel beyond it: its X font has no
-    glyphs beyond ASCII, and those of the font it takes them from (blocks, shades, box lines) reach
-    a pixel column into each blank neighbour drawn with them."""
+    """Whether PuTTY may draw the glyph of the page's cell a pixel beyond it: the code page glyphs
+    its X font lacks (blocks, shades, box lines) come from a fallback font whose glyphs reach a
+    pixel column into each neighbour drawn with them."""
     if not 1 <= column <= 80:
         return False
     code = page.code(column, row)
