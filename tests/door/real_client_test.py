@@ -271,46 +271,61 @@ def putty_colour(colour):
     return pixel(PUTTY_PALETTE[nearest])
 
 
-def putty_differences(grab, page, varying, columns=range(1, 81), blanks=True, limit=6):
+def putty_spills(page, column, row):
+    """Whether PuTTY may draw the glyph of the page's cell a pixel beyond it: the code page glyphs
+    its X font lacks (blocks, shades, box lines) come from a fallback font whose glyphs reach a
+    pixel column into each neighbour drawn with them."""
+    if not 1 <= column <= 80:
+        return False
+    code = page.code(column, row)
+    return code >= 0x80 and code not in BLANKS or code in page.loaded
+
+
+def putty_differences(grab, page, varying, limit=6):
     width, height, lines = grab
     cw, ch = PUTTY_CELL
     if height != 24 * ch + 2 * PUTTY_BORDER:
         return [f"window {width}x{height}, not 80x24 cells of {cw}x{ch}"]
     found, pictures = [], {}
     view = list(range(1, 24)) + [25 if any(page.code(c, 25) not in BLANKS for c in range(1, 81)) else 24]
+
+    def foreground(column, row):
+        attribute = page.attribute(column, row)
+        return None if attribute & 15 in varying else putty_colour(page.colours[attribute & 15])
+
     for window_row, row in enumerate(view, 1):
         top = PUTTY_BORDER + (window_row - 1) * ch
         labels = h.key_cap_labels(page, row)
-        for column in columns:
+        for column in range(1, 81):
             if page.cursor[2] and (column - 1, row - 1) == page.cursor[:2]:
                 continue
             left = 4 * (PUTTY_BORDER + (column - 1) * cw)
             cell = tuple(bytes(b for i, b in enumerate(lines[y][left:left + 4 * cw]) if i % 4 != 3)
                          for y in range(top, top + ch))
             code, attribute = page.code(column, row), page.attribute(column, row)
-            fg = None if attribute & 15 in varying else putty_colour(page.colours[attribute & 15])
+            fg = foreground(column, row)
             bg = None if (attribute >> 4) & 7 in varying else putty_colour(page.colours[(attribute >> 4) & 7])
-            # A glyph of the X font may reach a pixel or two into the next cell.
-            counts = {}
+            # The edge columns may hold a neighbour's glyph in its own colour (None: any colour).
+            edges = {}
+            for x, side in ((0, column - 1), (cw - 1, column + 1)):
+                if putty_spills(page, side, row) and side not in labels:
+                    edges[x] = foreground(side, row)
+            colours = set()
             for c in cell:
                 for x in range(cw):
-                    counts[c[3 * x:3 * x + 3]] = counts.get(c[3 * x:3 * x + 3], 0) + 1
-            colours = {c for c, n in counts.items() if n > 2}
-            # Its shades and blocks reach further, into the cell on their left.
-            right = h.shown_char(page.code(column + 1, row)) if column < 80 else None
-            if right and "\u2580" <= right[0] <= "\u259f":
-                colours = set()
+                    pixel_colour = c[3 * x:3 * x + 3]
+                    if x in edges and edges[x] in (None, pixel_colour):
+                        continue
+                    colours.add(pixel_colour)
             char = labels.get(column) or (None if code in page.loaded else h.shown_char(code))
             blank = char is not None and char[0] == " "
-            if blank and not blanks:
-                continue
             allowed = {bg} if blank else {fg, bg}
             if None not in allowed and not colours <= allowed and not (attribute & 0x80 and colours <= {bg}):
                 found.append(f"window row {window_row} column {column} code {code:#x}: colours "
                              f"{', '.join(rgb(c) for c in sorted(colours))}, {', '.join(rgb(c) for c in allowed)} expected")
-            elif char and not blank and fg and bg and fg != bg and not attribute & 0x80 and not "\u2580" <= char[0] <= "\u259f":
-                # (PuTTY draws the block elements itself, its shades in step with the window's pixels.)
-                shape = tuple(bytes(int(c[3 * x:3 * x + 3] == fg) for x in range(cw)) for c in cell)
+            elif char and not blank and fg and bg and fg != bg and not attribute & 0x80:
+                # Its inner columns only, which no neighbour reaches.
+                shape = tuple(bytes(int(c[3 * x:3 * x + 3] == fg) for x in range(1, cw - 1)) for c in cell)
                 pictures.setdefault(char[0], set()).add(shape)
             if len(found) >= limit:
                 return found
@@ -325,11 +340,13 @@ def putty_differences(grab, page, varying, columns=range(1, 81), blanks=True, li
 
 def putty_session(home):
     """PuTTY's defaults, but code page 437 as the README says and no question on closing; the
-    machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells."""
+    machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells.
+    PuTTY for X keeps its sessions as KEY=VALUE lines: any other line is passed over, and with
+    them the code page (it would decode the page's bytes as UTF-8)."""
     sessions = os.path.join(home, ".putty", "sessions")
     os.makedirs(sessions)
     with open(os.path.join(sessions, "Default%20Settings"), "w") as f:
-        f.write("LineCodePage\\CP437\\\nUTF8Override\\0\\\nWarnOnClose\\0\\\n")
+        f.write("LineCodePage=CP437\nUTF8Override=0\nWarnOnClose=0\n")
     fontconfig = os.path.join(home, ".config", "fontconfig")
     os.makedirs(fontconfig)
     with open(os.path.join(fontconfig, "fonts.conf"), "w") as f:
@@ -440,10 +457,10 @@ def run_putty(cleanup, picture):
     cleanup.callback(lambda: (os.killpg(viewer.pid, 9), viewer.wait()))
     screen.find_window("putty")
 
-    def wait_page(n, what, skip_rows=(), **kwargs):
+    def wait_page(n, what, skip_rows=()):
         deadline = time.monotonic() + h.PAGE_WAIT
         while True:
-            found = [f for f in putty_differences(screen.grab(), pages[n], varying[n], **kwargs)
+            found = [f for f in putty_differences(screen.grab(), pages[n], varying[n])
                      if not any(f.startswith(f"window row {r} ") for r in skip_rows)]
             if not found:
                 return
@@ -455,19 +472,14 @@ def run_putty(cleanup, picture):
 
     pictured = False
     for n, key in enumerate(keys):
-        # The closing picture twinkles on the program's own clock: PuTTY is too slow to grab to
-        # catch the headless run's moment of it.
-        if n < len(keys) - 1:
-            wait_page(n, f"key wait {n + 1} (then {key})")
+        wait_page(n, f"key wait {n + 1} (then {key})")
         if picture and not pictured and pages[n].loaded:
             screen.picture(picture)
             pictured = True
         screen.key(key)
-    # The credits, none scrolled away, then the prompt to disconnect below them. Only their text
-    # is looked at: PuTTY keeps pixels of the closing picture in some blank cells (not yet found
-    # why; SyncTERM shows those cells blank).
+    # The credits, none scrolled away, then the prompt to disconnect below them.
     prompt_row = h.last_text_row(pages[-1]) + 1
-    wait_page(len(keys), "the credits", skip_rows=range(prompt_row, 25), blanks=False)
+    wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
     h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
     assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
     print(f"PuTTY: {len(pages)} pages equal")
