@@ -6,6 +6,7 @@ set(VASK_PLATFORM_SOURCES)
 foreach(source
     pc.cpp
     machine.cpp
+    frame_clock.cpp
     key_feed.cpp
     key_text.cpp
     exit.cpp

@@ -21,13 +21,13 @@ class WindowDisplay final : public Display {
   public:
     explicit WindowDisplay(WindowSettings settings) : settings_(settings) {}
 
-    bool Open(std::string& error) { return presenter_.Open(settings_, epoch_, error); }
+    bool Open(std::string& error) { return presenter_.Open(settings_, error); }
 
     void Start(Pc& pc) override { presenter_.Publish(pc); }
 
     // Shows the machine as it is now; a closed window ends the program.
-    void Present(const Pc& pc, PresentMoment) override {
-        presenter_.Publish(pc);
+    void Present(const Pc& pc, PresentMoment moment) override {
+        presenter_.Publish(pc, moment.clock);
         EndIfClosed();
     }
 
@@ -71,7 +71,6 @@ class WindowDisplay final : public Display {
     }
 
     WindowSettings settings_;
-    Clock::time_point epoch_ = Clock::now();
     SdlPresenter presenter_;
 };
 
