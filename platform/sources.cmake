@@ -7,6 +7,7 @@ foreach(source
     pc.cpp
     machine.cpp
     frame_clock.cpp
+    display_support.cpp
     key_feed.cpp
     key_text.cpp
     exit.cpp

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
+#include "platform/display_support.h"
 #include "platform/key_feed.h"
 #include "platform/key_text.h"
 #include "platform/machine.h"
@@ -105,8 +106,7 @@ class BrowserDisplay final : public Display {
     // the group asked for that). The program never returns from here: an exit from inside a resumed
     // wait would surface on the page as an error.
     void Finish(Pc&, int status) override {
-        if (finished_) return;
-        finished_ = true;
+        if (!finish_.First()) return;
         keyWait_ = false;
         HostTone(0);
         OfferWrittenFiles();
@@ -116,7 +116,7 @@ class BrowserDisplay final : public Display {
 
     // Keys from the page, as many as the type-ahead has room for; the rest are dropped.
     void Type(const std::vector<uint16_t>& words) {
-        if (finished_ || words.empty()) return;
+        if (finish_.done() || words.empty()) return;
         const size_t take = std::min(words.size(), room());
         typed_.insert(typed_.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(take));
         HostWake();
@@ -124,7 +124,7 @@ class BrowserDisplay final : public Display {
     size_t pending() const { return typed_.size() + machine::HostKeysWaiting(); }
     size_t room() const { return TypeAheadCapacity - std::min(TypeAheadCapacity, pending()); }
     bool waitingForKey() const { return keyWait_ && pending() == 0; }
-    bool finished() const { return finished_; }
+    bool finished() const { return finish_.done(); }
 
     // Milliseconds until the cursor or blinking characters next change on their own.
     double MsToNextBlink(const Pc& pc) const {
@@ -265,7 +265,7 @@ class BrowserDisplay final : public Display {
     std::vector<uint16_t> typed_;
     bool keyWait_ = false;
     int waitsSinceKeyWait_ = 0;
-    bool finished_ = false;
+    FinishGuard finish_;
     uint64_t still_ = 0;  // the fingerprint of all but the blink phases
     int phase_ = 0;
     uint32_t pageSerial_ = 0;

@@ -2,11 +2,11 @@
 // The window display: the VGA picture of the machine in an SDL window, in real time. The machine types
 // a key script's keys as it does for every display; keys typed in the window follow.
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
-#include "platform/display_factory.h"
+#include "platform/display.h"
+#include "platform/display_support.h"
 #include "platform/exit.h"
 #include "platform/window/sdl_presenter.h"
 
@@ -67,37 +67,28 @@ class WindowDisplay final : public Display {
   private:
     void EndIfClosed() {
         if (presenter_.closed()) ExitProgram(ClosedStatus);
-        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
+        EndOnCaughtSignal();
     }
 
     WindowSettings settings_;
     SdlPresenter presenter_;
 };
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 }  // namespace
 
 std::unique_ptr<Display> MakeWindowDisplay(std::string& error) {
     WindowSettings settings;
-    const std::string aspect = Env("VASK_ASPECT");
+    const std::string aspect = EnvText("VASK_ASPECT");
     if (aspect == "square") {
         settings.aspect = Aspect::Square;
     } else if (!aspect.empty() && aspect != "4:3") {
         error = "unknown VASK_ASPECT '" + aspect + "' (square or 4:3)";
         return nullptr;
     }
-    const std::string scale = Env("VASK_SCALE");
-    if (!scale.empty()) {
-        settings.scale = std::atoi(scale.c_str());
-        if (settings.scale < 1 || settings.scale > 8 ||
-            scale.find_first_not_of("0123456789") != std::string::npos) {
-            error = "VASK_SCALE must be a whole number from 1 to 8";
-            return nullptr;
-        }
+    const std::string scale = EnvText("VASK_SCALE");
+    if (!scale.empty() && !ParseWholeNumber(scale, 1, 8, settings.scale)) {
+        error = "VASK_SCALE must be a whole number from 1 to 8";
+        return nullptr;
     }
     auto display = std::make_unique<WindowDisplay>(settings);
     if (!display->Open(error)) return nullptr;
