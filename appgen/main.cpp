@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "appgen/interview/catalogue.h"
 #include "appgen/interview/kit.h"
-#include "appgen/interview/output_file.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
@@ -23,6 +21,7 @@
 #include "platform/exit.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "vask_version.h"
 
 namespace {
@@ -41,36 +40,31 @@ void PrepareProcess() {
     platform::CatchEndingSignals();
 }
 
-platform::DoorSetup DoorSetupOf(const appgen::DoorSession& session) {
+platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     platform::DoorSetup setup;
-    setup.inputFd = session.connection.inputFd;
-    setup.outputFd = session.connection.outputFd;
+    setup.inputFd = doorStart.connection.inputFd;
+    setup.outputFd = doorStart.connection.outputFd;
     // A board's socket speaks telnet as it came from the caller.
-    setup.telnet = session.connection.telnet || session.connection.socket;
-    setup.charset = session.options.charset;
-    setup.minutesLeft = session.dropFile.minutesLeft;
-    setup.boardMinutesUnread = session.dropFile.minutesUnread;
-    setup.idleSeconds = session.options.idleSeconds;
-    setup.node = session.dropFile.node;
-    setup.screenRows = session.dropFile.screenRows;
-    setup.alias = session.dropFile.alias;
-    setup.logFile = session.options.logFile;
+    setup.telnet = doorStart.connection.telnet || doorStart.connection.socket;
+    setup.charset = doorStart.options.charset;
+    setup.minutesLeft = doorStart.dropFile.minutesLeft;
+    setup.idleSeconds = doorStart.options.idleSeconds;
+    setup.screenRows = doorStart.dropFile.screenRows;
     // Raw telnet without a drop file: the door is the server, no board takes the caller over after it.
-    setup.ownServer = session.options.telnet && session.options.dropFileKind == door::DropFileKind::None;
-    setup.writtenFile = [] { return std::string(appgen::ChosenApplicationFileName()); };
-    setup.typedHandle = [] { return std::string(appgen::Question(appgen::HandleRecord).answer.View()); };
+    setup.ownServer = doorStart.options.telnet && doorStart.options.dropFileKind == door::DropFileKind::None;
     return setup;
 }
 
 // Behind the launcher, what it needs to log this session's end should the process be killed outright.
-void LeaveEndNote(const platform::DoorSetup& setup) {
+void LeaveEndNote(const appgen::DoorStart& doorStart) {
     const char* path = std::getenv(platform::EndNoteVariable);
-    if (!path || !*path || setup.logFile.empty()) return;
+    const std::string& logFile = doorStart.options.logFile;
+    if (!path || !*path || logFile.empty()) return;
     door::SessionRecord record;
     record.start = std::time(nullptr);
-    record.node = setup.node;
-    record.alias = setup.alias;
-    const std::string note = std::to_string(record.start) + "\n" + setup.logFile + "\n" +
+    record.node = doorStart.dropFile.node;
+    record.alias = doorStart.dropFile.alias;
+    const std::string note = std::to_string(record.start) + "\n" + logFile + "\n" +
                              door::FormatLogStart(record) + "ended abnormally (signal ";
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
@@ -104,8 +98,8 @@ int main(int argc, char** argv) {
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
         return status;
-    appgen::DoorSession session;
-    if (options.door && !appgen::StartDoor(options, session, error)) {
+    appgen::DoorStart doorStart;
+    if (options.door && !appgen::StartDoor(options, doorStart, error)) {
         std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
         return door::BadOptionStatus;
     }
@@ -114,15 +108,31 @@ int main(int argc, char** argv) {
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
     const bool overConnection = options.door && !(chosen && *chosen);
-    if (overConnection) LeaveEndNote(DoorSetupOf(session));
+    if (overConnection) LeaveEndNote(doorStart);
     unsetenv(platform::EndNoteVariable);
     std::unique_ptr<platform::Display> display =
-        overConnection ? platform::MakeDoorDisplay(DoorSetupOf(session), error)
+        overConnection ? platform::MakeDoorDisplay(DoorSetupOf(doorStart), error)
                        : platform::MakeDisplayFromEnvironment(scriptKeys, error);
     if (!display) {
         std::fprintf(stderr, "appgen: %s\n", error.c_str());
         return 2;
     }
+    const std::time_t start = std::time(nullptr);
     platform::StartMachine(*display, std::move(scriptKeys));
-    platform::ExitProgram(appgen::RunApplicationGenerator());
+    // Every end, a signal's or a lost connection's deep in a wait too, unwinds to here once the
+    // display has given the screen back: how the session ended is known here, and logged.
+    platform::SetExitHandler(platform::ThrowProgramExit);
+    appgen::ProgramOutcome outcome;
+    try {
+        outcome = appgen::RunApplicationGenerator();
+        platform::ExitProgram(outcome.status);
+    } catch (const appgen::ProgramEnded& ended) {
+        outcome = ended.outcome;
+    } catch (const platform::ProgramExit& exit) {
+        outcome.status = exit.status;
+    }
+    const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status);
+    if (overConnection)
+        appgen::WriteDoorLog(doorStart, appgen::DoorLogRecord(doorStart, outcome, how, start, std::time(nullptr)));
+    std::exit(outcome.status);
 }

@@ -6,9 +6,9 @@
 
 namespace door {
 
-bool ChooseConnection(const DoorOptions& options, const DropFile& dropFile, DoorConnection& connection,
+bool ChooseConnection(const DoorOptions& options, const DropFile& dropFile, BoardConnection& connection,
                       std::string& error) {
-    connection = DoorConnection{};
+    connection = BoardConnection{};
     connection.telnet = options.telnet;
     const bool boardSocket = !options.stdio && options.dropFileKind == DropFileKind::Door32 &&
                              dropFile.commType == CommType::Telnet;

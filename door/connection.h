@@ -8,7 +8,7 @@
 
 namespace door {
 
-struct DoorConnection {
+struct BoardConnection {
     int inputFd = 0;
     int outputFd = 1;
     bool telnet = false;  // the door negotiates and escapes itself
@@ -16,7 +16,7 @@ struct DoorConnection {
 };
 
 // False with `error` when a DOOR32.SYS names a descriptor that is not an open socket of this process.
-bool ChooseConnection(const DoorOptions& options, const DropFile& dropFile, DoorConnection& connection,
+bool ChooseConnection(const DoorOptions& options, const DropFile& dropFile, BoardConnection& connection,
                       std::string& error);
 
 }  // namespace door

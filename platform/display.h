@@ -23,6 +23,10 @@ struct PresentMoment {
     FrameClock clock{};  // the machine's: pc.frame counts its frames
 };
 
+// How a display's session ended: the program's end, Ctrl-C, the far end gone (or a signal), a door's
+// time or inactivity limit.
+enum class DisplayEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
+
 class Display {
   public:
     virtual ~Display() = default;
@@ -45,8 +49,9 @@ class Display {
     virtual void TakeKeys(std::vector<uint16_t>& /*out*/) {}
     // The speaker starts a tone of hz, or stops (0).
     virtual void Tone(uint16_t /*hz*/) {}
-    // Last presentation and restore of the host; the machine exits afterwards.
-    virtual void Finish(Pc& pc, int status) = 0;
+    // Last presentation and restore of the host; the machine exits afterwards. Returns how the
+    // session ended; a later call returns the same at once.
+    virtual DisplayEnd Finish(Pc& pc, int status) = 0;
 };
 
 }  // namespace platform

@@ -73,5 +73,5 @@ int main() {
     // A fresh machine showing the launcher's page, as the child finds it.
     platform::ResetPc(pc);
     std::copy(std::begin(page.cells), std::end(page.cells), pc.colourText.begin());
-    platform::ExitProgram(appgen::RunApplicationGenerator());
+    platform::ExitProgram(appgen::RunApplicationGenerator().status);
 }

@@ -57,6 +57,18 @@ std::FILE* MakeOutputStream() {
 std::FILE* const OutputStream = MakeOutputStream();
 
 // Nothing still buffered may reach the file after a failure, not even at exit.
+// Ends the program with error; where the end unwinds, what failed goes up with it.
+[[noreturn]] void EndWithFailure(int error, const char* report) {
+    const Text fileName = KeepsExistingApplicationFiles() ? Text(ChosenApplicationFileName()) : Text();
+    std::string_view reason = report ? report : "";
+    if (reason.substr(0, 8) == "appgen: ") reason.remove_prefix(8);
+    try {
+        platform::ExitProgram(error);
+    } catch (const platform::ProgramExit& exit) {
+        throw ApplicationFileFailure{{exit.status}, fileName, Text(reason)};
+    }
+}
+
 void DropOutput() {
     __fpurge(OutputStream);
     std::clearerr(OutputStream);
@@ -77,7 +89,7 @@ void DropOutput() {
         std::snprintf(report, sizeof report, "appgen: %s of the application file failed: %s", operation,
                       std::strerror(error));
     platform::SetExitReport(report);
-    platform::ExitProgram(error);
+    EndWithFailure(error, report);
 }
 
 void Put(std::FILE* file, const void* data, size_t size) {
@@ -167,8 +179,9 @@ int CreateOutput(const Text& fileName) {
                       static_cast<int>(fileName.Length()), reinterpret_cast<const char*>(fileName.Data()),
                       why);
         platform::SetExitReport(report);
+        EndWithFailure(error, report);
     }
-    platform::ExitProgram(error);
+    EndWithFailure(error, nullptr);
 }
 
 void WriteTrailer(std::FILE* file) {
@@ -216,7 +229,7 @@ void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, 
     Flush(file);
 }
 
-void WriteApplicationFile(const Text& fileName, const PositionTable& positions) {
+Text WriteApplicationFile(const Text& fileName, const PositionTable& positions) {
     if (const int error = CreateOutput(fileName); error != 0) ShowCreateError(fileName, error);
     std::FILE* file = OutputStream;
 
@@ -240,6 +253,7 @@ void WriteApplicationFile(const Text& fileName, const PositionTable& positions) 
     OutputFd = -1;
     errno = 0;
     if (::close(fd) != 0) FailOutput(nullptr, "close", errno);
+    return KeepsExistingApplicationFiles() ? Text(ChosenApplicationFileName()) : fileName;
 }
 
 }  // namespace appgen

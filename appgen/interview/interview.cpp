@@ -56,7 +56,7 @@ Text ApplicationFileName(const Text& handle) {
     return name + Text(".APP");
 }
 
-void ConductInterview() {
+Text ConductInterview() {
     PrepareHighlight();
     ShowHeader();
 
@@ -67,7 +67,7 @@ void ConductInterview() {
         DrainKeys();
         SlideOutBelow(PageTopRow);
     } while (outcome == PageOutcome::Completed && TrimSpaces(Question(HandleRecord).answer).Empty());
-    if (outcome == PageOutcome::Abandoned) return;
+    if (outcome == PageOutcome::Abandoned) return {};
 
     const PageInfo& essay = EssayPage();
     if (RunQuestionPage(*essay.image, essay.firstQuestion, essay.lastQuestion) == PageOutcome::Completed) {
@@ -78,7 +78,7 @@ void ConductInterview() {
         RunPositionMenu();
     }
 
-    WriteApplicationFile(ApplicationFileName(Question(HandleRecord).answer), PositionEntries);
+    return WriteApplicationFile(ApplicationFileName(Question(HandleRecord).answer), PositionEntries);
 }
 
 void ResetInterview() {

@@ -10,7 +10,8 @@ namespace appgen {
 // The positions and whether each was applied for; the menu shows them, the file writer reads them.
 extern PositionTable PositionEntries;
 
-void ConductInterview();
+// The interview to its end; returns the name of the application file written (empty: abandoned).
+Text ConductInterview();
 // The position menu until QUIT; each position chosen runs its page and the menu comes back.
 void RunPositionMenu();
 // Runs the page of CurrentPosition (1-7) and records in its entry whether the applicant applied.

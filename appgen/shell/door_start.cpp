@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "appgen/interview/output_file.h"
@@ -12,8 +12,8 @@
 
 namespace appgen {
 
-bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::string& error) {
-    session.options = options;
+bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::string& error) {
+    doorStart.options = options;
     if (options.dropFileKind != door::DropFileKind::None) {
         const door::DropFileResult read =
             door::ReadDropFile(options.dropFile, options.dropFileKind == door::DropFileKind::Door32);
@@ -21,9 +21,9 @@ bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::stri
             error = read.error;
             return false;
         }
-        session.dropFile = read.file;
+        doorStart.dropFile = read.file;
     }
-    if (!door::ChooseConnection(options, session.dropFile, session.connection, error)) return false;
+    if (!door::ChooseConnection(options, doorStart.dropFile, doorStart.connection, error)) return false;
     const std::string folder = options.outDir.empty() ? "." : options.outDir;
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0) {
@@ -35,10 +35,50 @@ bool StartDoor(const door::DoorOptions& options, DoorSession& session, std::stri
         return false;
     }
     KeepExistingApplicationFiles(folder.c_str());
-    // The terminal display reads its code page from the environment.
-    setenv("VASK_CHARSET", options.charset == door::Charset::Cp437 ? "cp437" : "utf8", 1);
-    PrefillApplicant(session.dropFile.alias, session.dropFile.realName);
+    PrefillApplicant(doorStart.dropFile.alias, doorStart.dropFile.realName);
     return true;
+}
+
+door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,
+                                  platform::DisplayEnd how, std::time_t begun, std::time_t ended) {
+    door::SessionRecord record;
+    record.start = begun;
+    record.end = ended;
+    record.node = doorStart.dropFile.node;
+    // Without a drop file (a telnet server of its own) the alias is the handle as typed.
+    record.alias = doorStart.dropFile.alias.empty() ? outcome.handle.Str() : doorStart.dropFile.alias;
+    record.fileName = outcome.fileName.Str();
+    if (!outcome.fileError.Empty()) {
+        record.outcome = door::SessionOutcome::FileError;
+        record.reason = outcome.fileError.Str();
+    } else if (!outcome.fileName.Empty()) {
+        record.outcome = door::SessionOutcome::FileWritten;
+    } else {
+        switch (how) {
+            case platform::DisplayEnd::ConnectionLost:
+                record.outcome = door::SessionOutcome::ConnectionLost;
+                break;
+            case platform::DisplayEnd::TimeUp:
+                record.outcome = door::SessionOutcome::TimedOut;
+                break;
+            case platform::DisplayEnd::IdleUp:
+                record.outcome = door::SessionOutcome::IdleTimedOut;
+                break;
+            case platform::DisplayEnd::Finished:
+            case platform::DisplayEnd::Interrupted:
+                record.outcome = door::SessionOutcome::Abandoned;
+                break;
+        }
+    }
+    if (doorStart.dropFile.minutesUnread) record.note = "no time limit: the drop file's minutes are no number";
+    return record;
+}
+
+void WriteDoorLog(const DoorStart& doorStart, const door::SessionRecord& record) {
+    const std::string& path = doorStart.options.logFile;
+    if (path.empty()) return;
+    if (const int error = door::AppendLogLine(path, door::FormatLogLine(record)))
+        std::fprintf(stderr, "appgen: cannot write the log '%s': %s\n", path.c_str(), std::strerror(error));
 }
 
 }  // namespace appgen

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/program.h"
 
+#include "appgen/interview/application_file.h"
+#include "appgen/interview/catalogue.h"
 #include "appgen/interview/interview.h"
 #include "appgen/interview/kit.h"
 #include "appgen/screen/colour_text.h"
@@ -64,16 +66,30 @@ void ShowTitle() {
     ClearToBackground(0);
 }
 
-int RunApplicationGenerator() {
-    InitScreen();
-    ReadPalette(SavedPalette);
-    SaveBasePalette();
-    LoadCustomGlyphs();
-    ShowTitle();
-    ConductInterview();
-    ShowClosing();
-    ShowCredits();
-    return 0;
+ProgramOutcome RunApplicationGenerator() {
+    ProgramOutcome outcome;
+    try {
+        InitScreen();
+        ReadPalette(SavedPalette);
+        SaveBasePalette();
+        LoadCustomGlyphs();
+        ShowTitle();
+        outcome.fileName = ConductInterview();
+        ShowClosing();
+        ShowCredits();
+    } catch (const ApplicationFileFailure& failure) {
+        outcome.status = failure.status;
+        outcome.fileName = failure.fileName;
+        outcome.fileError = failure.reason;
+        outcome.handle = Question(HandleRecord).answer;
+        throw ProgramEnded{{failure.status}, outcome};
+    } catch (const platform::ProgramExit& exit) {
+        outcome.status = exit.status;
+        outcome.handle = Question(HandleRecord).answer;
+        throw ProgramEnded{{exit.status}, outcome};
+    }
+    outcome.handle = Question(HandleRecord).answer;
+    return outcome;
 }
 
 }  // namespace appgen

@@ -122,7 +122,7 @@ class FigureDisplay final : public Display {
         inner_.Present(pc, moment);
     }
     void Tone(uint16_t hz) override { inner_.Tone(hz); }
-    void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
+    platform::DisplayEnd Finish(Pc& pc, int status) override { return inner_.Finish(pc, status); }
 
     std::vector<std::unique_ptr<ModeFigures>> modes;
     std::unique_ptr<PeerFigures> peer;

@@ -105,8 +105,8 @@ class BrowserDisplay final : public Display {
     // files the program wrote go to the page, which offers them as downloads (and sends them on when
     // the group asked for that). The program never returns from here: an exit from inside a resumed
     // wait would surface on the page as an error.
-    void Finish(Pc&, int status) override {
-        if (!finish_.First()) return;
+    DisplayEnd Finish(Pc&, int status) override {
+        if (!finish_.First()) return DisplayEnd::Finished;
         keyWait_ = false;
         HostTone(0);
         OfferWrittenFiles();

@@ -26,12 +26,20 @@ class DoorLink final : public terminal::Connection {
 
     void Write(std::string_view bytes) override;
     terminal::ReadResult Read(std::string& out) override;
-    bool Backlogged() const override { return HoldsUnsent() || QueuedInKernel() > 0; }
-    bool HoldsUnsent() const override { return sent_ < pending_.size(); }
-    void Flush() override;
-    void Drain(int timeoutMs) override;
-    void Release() override;
-    bool TakeSizeChange() override;
+    // While bytes wait, here or in the kernel, frames are not rendered, and only the latest screen
+    // goes out once there is room.
+    bool Backlogged() const { return HoldsUnsent() || QueuedInKernel() > 0; }
+    // Of those, bytes still in this process (the descriptor tells when it has room; the kernel's own
+    // queue does not, and is looked at again shortly).
+    bool HoldsUnsent() const { return sent_ < pending_.size(); }
+    // Sends what waits without blocking.
+    void Flush();
+    // Sends what waits, blocking at most timeoutMs (the end of a session).
+    void Drain(int timeoutMs);
+    // Gives the descriptors back as they came (the last thing before the program exits).
+    void Release();
+    // True once after the far end reported a new size.
+    bool TakeSizeChange();
 
     // Bytes written to the connection so far (figures for the bench).
     uint64_t bytesSent() const { return bytesSent_; }

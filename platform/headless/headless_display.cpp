@@ -29,10 +29,11 @@ class HeadlessDisplay final : public Display {
         WriteFrame(pc);
     }
 
-    void Finish(Pc& pc, int) override {
-        if (!finish_.First()) return;
+    DisplayEnd Finish(Pc& pc, int) override {
+        if (!finish_.First()) return DisplayEnd::Finished;
         snapshots_.Take(pc);
         WriteFrame(pc);
+        return DisplayEnd::Finished;
     }
 
   private:

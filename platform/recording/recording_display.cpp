@@ -65,10 +65,11 @@ class RecordingDisplay final : public Display {
         if (moment.reason == PresentReason::KeyWait) std::fflush(file_);
     }
 
-    void Finish(Pc& pc, int status) override {
-        if (!finish_.First()) return;
+    DisplayEnd Finish(Pc& pc, int status) override {
+        if (!finish_.First()) return DisplayEnd::Finished;
         Line(pc, "finish", static_cast<uint64_t>(status));
         Close();
+        return DisplayEnd::Finished;
     }
 
   private:

@@ -34,21 +34,6 @@ class Connection {
     // Appends what is waiting without blocking. Ended: end of input or a read error.
     virtual ReadResult Read(std::string& out);
 
-    // A connection that buffers what the far end cannot take yet (a slow link): while bytes wait,
-    // frames are not rendered, and only the latest screen goes out once there is room.
-    virtual bool Backlogged() const { return false; }
-    // Of those, bytes still in this process (the descriptor tells when it has room; the kernel's own
-    // queue does not, and is looked at again shortly).
-    virtual bool HoldsUnsent() const { return false; }
-    // Sends what waits without blocking.
-    virtual void Flush() {}
-    // Sends what waits, blocking at most timeoutMs (the end of a session).
-    virtual void Drain(int /*timeoutMs*/) {}
-    // Gives the descriptors back as they came (the last thing before the program exits).
-    virtual void Release() {}
-    // True once after the far end reported a new size.
-    virtual bool TakeSizeChange() { return false; }
-
   protected:
     int in_ = -1;
     int out_ = -1;

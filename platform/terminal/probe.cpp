@@ -123,7 +123,7 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
         } else if (csi && seq.back() == 'R' && answers.cursorColumn == 0 && seq.find(';') != seq.npos &&
                    LeadingNumber(seq.substr(2)) > 0) {
             answers.cursorColumn = std::max(LeadingNumber(seq.substr(seq.find(';') + 1)), 0);
-        } else if (csi && seq.substr(0, 3) == "\x1b[?" && seq.back() == 'c') {
+        } else if (csi && IsDeviceAttributes(seq)) {
             answers.answered = true;
             leftover.append(received.substr(i + length));
             return true;
@@ -137,27 +137,93 @@ bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std:
     return false;
 }
 
-TerminalAnswers ProbeTerminal(Connection& tty, int timeoutMs, std::string& leftover) {
-    TerminalAnswers answers;
-    tty.Write(ProbeQuery());
-    std::string received;
-    const int64_t deadline = NowMs() + timeoutMs;
-    for (;;) {
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) break;
-        pollfd p{tty.fd(), POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        if (tty.Read(received) == ReadResult::Ended) break;
-        TerminalAnswers parsed;
-        std::string rest;
-        if (ParseProbeAnswers(received, parsed, rest)) {
-            leftover += rest;
-            return parsed;
+bool IsDeviceAttributes(std::string_view sequence) {
+    if (sequence.size() < 4 || sequence.substr(0, 2) != "\x1b[" || (sequence[2] != '?' && sequence[2] != '=') ||
+        sequence.back() != 'c')
+        return false;
+    for (const char c : sequence.substr(3, sequence.size() - 4))
+        if (!((c >= '0' && c <= '9') || c == ';')) return false;
+    return true;
+}
+
+bool FindDeviceAttributes(std::string_view input, size_t from, size_t& begin, size_t& end) {
+    for (size_t at = input.find("\x1b[", from); at != std::string_view::npos; at = input.find("\x1b[", at + 1)) {
+        size_t i = at + 2;
+        if (i < input.size() && (input[i] == '?' || input[i] == '=')) ++i;
+        while (i < input.size() && ((input[i] >= '0' && input[i] <= '9') || input[i] == ';')) ++i;
+        if (i < input.size() && IsDeviceAttributes(input.substr(at, i + 1 - at))) {
+            begin = at;
+            end = i + 1;
+            return true;
         }
     }
+    return false;
+}
+
+ProbeReceipt RunProbe(Connection& link, std::string_view query, int timeoutMs, ProbeHook& hook,
+                      size_t mostInput) {
+    // Longer than any reply awaited: what of earlier input a new read may complete.
+    constexpr size_t LongestReply = 64;
+    ProbeReceipt receipt;
+    std::string& received = receipt.received;
+    link.Write(query);
+    const int64_t deadline = NowMs() + timeoutMs;
+    for (bool done = false; !done;) {
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) break;
+        pollfd p[2] = {{link.fd(), POLLIN, 0}, {hook.WaitingOutput(), POLLOUT, 0}};
+        if (poll(p, 2, static_cast<int>(left)) <= 0) continue;
+        hook.Flush();
+        const size_t from = received.size() > LongestReply ? received.size() - LongestReply : 0;
+        if (link.Read(received) == ReadResult::Ended) break;
+        hook.Take(received, from);
+        size_t begin = 0, end = 0;
+        while (FindDeviceAttributes(received, from, begin, end)) {
+            received.erase(begin, end - begin);
+            ++receipt.deviceAttributes;
+        }
+        if (received.size() > mostInput)
+            received.erase(mostInput - LongestReply, received.size() - mostInput);
+        done = hook.Done(receipt.deviceAttributes);
+    }
+    return receipt;
+}
+
+namespace {
+
+// The terminal's own answers are read as a whole, up to its DA1 reply; what follows it is keys.
+class TerminalHook final : public ProbeHook {
+  public:
+    explicit TerminalHook(TerminalAnswers& answers, std::string& leftover)
+        : answers_(answers), leftover_(leftover) {}
+    void Take(std::string& received, size_t) override {
+        if (done_) return;
+        TerminalAnswers parsed;
+        std::string rest;
+        if (!ParseProbeAnswers(received, parsed, rest)) return;
+        answers_ = parsed;
+        leftover_ += rest;
+        received.clear();
+        done_ = true;
+    }
+    bool Done(int) override { return done_; }
+    bool done() const { return done_; }
+
+  private:
+    TerminalAnswers& answers_;
+    std::string& leftover_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+TerminalAnswers ProbeTerminal(Connection& tty, int timeoutMs, std::string& leftover) {
+    TerminalAnswers answers;
+    TerminalHook hook(answers, leftover);
+    const ProbeReceipt receipt = RunProbe(tty, ProbeQuery(), timeoutMs, hook);
     // No DA1 reply in time: keep what did arrive; an open answer may still come and is swallowed
     // by the key decoder.
-    ParseProbeAnswers(received, answers, leftover);
+    if (!hook.done()) ParseProbeAnswers(receipt.received, answers, leftover);
     return answers;
 }
 

@@ -4,6 +4,7 @@
 // (XTVERSION, DA2), its 16 palette entries (OSC 4), synchronized output (mode ?2026), all bounded by
 // its answer to DA1 and by a time limit.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,37 @@ std::string ProbeQuery();
 // BEL, ST or a lone ESC. Returns true once the DA1 reply is complete; bytes that belong to no answer
 // (keys typed meanwhile) go to leftover.
 bool ParseProbeAnswers(std::string_view received, TerminalAnswers& answers, std::string& leftover);
+
+// Whether a complete CSI sequence is a DA1 reply: `CSI ? ... c` from a VT-like terminal, or
+// `CSI = ... c` as SyncTERM answers it.
+bool IsDeviceAttributes(std::string_view sequence);
+// Where a complete DA1 reply lies in input at or after from, if one does.
+bool FindDeviceAttributes(std::string_view input, size_t from, size_t& begin, size_t& end);
+
+// What a caller of the probe adds to it: replies of its own to take out of what arrives, further
+// queries once an answer came, and when it has all it waits for.
+class ProbeHook {
+  public:
+    virtual ~ProbeHook() = default;
+    // Takes this caller's replies out of received; only from `from` on is anything new.
+    virtual void Take(std::string& received, size_t from) = 0;
+    // Whether every answer awaited is in, deviceAttributes DA1 replies having come (they are taken
+    // out of received); may send further queries.
+    virtual bool Done(int deviceAttributes) = 0;
+    // A descriptor to wait on for room for output that waits (-1: none), and sending it.
+    virtual int WaitingOutput() const { return -1; }
+    virtual void Flush() {}
+};
+
+struct ProbeReceipt {
+    std::string received;  // what came and was not taken: keys typed meanwhile, answers not awaited
+    int deviceAttributes = 0;
+};
+
+// The probe's loop: sends query, then reads what comes until the hook is done or timeoutMs has
+// passed. A flood keeps its first mostInput bytes and the few a reply may still be completing.
+ProbeReceipt RunProbe(Connection& link, std::string_view query, int timeoutMs, ProbeHook& hook,
+                      size_t mostInput = SIZE_MAX);
 
 // Sends the query and waits for the DA1 reply, at most timeoutMs. The terminal is then on the
 // alternate screen.

@@ -1,48 +1,76 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// What a remote session (a BBS door) adds to the terminal display: its own way to take the client over
-// and give it back, glyphs the client must load, the limits of time and inactivity, and a record of
-// how the session ended. The controlling tty has none.
+// What differs between the terminals a terminal display runs on: how the terminal is taken over and
+// given back, what else wakes a wait (signals, a slow link), when output may go, the limits and the
+// end. The controlling tty has one session (tty_session.h), a BBS door another.
+#include <poll.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/pc.h"
 
 namespace platform::terminal {
 
-enum class SessionEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
+class TerminalWriter;
+
+// Exit statuses of the ways the terminal ends the program itself.
+inline constexpr int InputEndedStatus = 1;
+inline constexpr int SignalStatusBase = 128;  // 128 + the signal, as a shell reports it
+
+using SessionEnd = DisplayEnd;
+
+// Something the session noticed since the last look (a signal, the far end's new size).
+struct SessionEvent {
+    enum class Kind { None, Resized, Suspend, End } kind = Kind::None;
+    int status = 0;  // End: the exit status
+};
 
 struct SessionCheck {
-    std::string banner;  // a warning over the page's bottom row; empty: none
+    std::string banner;    // a warning over the page's bottom row; empty: none
+    bool resized = false;  // the far end reported a new size
     bool end = false;
     SessionEnd how = SessionEnd::Finished;
-    std::string message;  // why it ends, for the client
+    std::string message;  // why it ends, for the user
 };
 
 class Session {
   public:
     virtual ~Session() = default;
 
-    // Bytes that take the client over, instead of the alternate screen.
-    virtual std::string TakeOver() = 0;
-    // Bytes that give the client back its own font, palette and attributes; the page stays on screen.
-    virtual std::string GiveBack() = 0;
-    // Bytes to send before a frame of pc (the program's glyphs, when the client loads fonts).
-    virtual void BeforeFrame(const Pc& pc, std::string& out) = 0;
-    // Takes the client's replies meant for the session out of input (bytes that may still grow into
-    // one are held for the next read).
-    virtual void TakeReplies(std::string& input) = 0;
-    // Whether the client shows the program's glyphs from a font of its own; otherwise the writer sends
-    // code page stand-ins.
-    virtual bool ShowsProgramGlyphs() const = 0;
-    // Whether the end waits for a key (or a while) before hanging up: no board takes the caller over.
-    virtual bool WaitsForKeyAtEnd() const = 0;
-    virtual void KeyTyped(int64_t nowNs) = 0;
-    // When the limits next need a look (MonotonicNs).
-    virtual int64_t NextCheckNs(int64_t nowNs) const = 0;
+    // Takes the terminal over (again after a stop); the probe may already have done the screen's part.
+    virtual void Enter(const TerminalWriter& writer, bool onAlternateScreen) = 0;
+    // Gives the terminal back. reprint: the last page, to stay readable where the user continues.
+    virtual void Leave(TerminalWriter& writer, const Pc* reprint) = 0;
+
+    // The next signal or size report noted (None: nothing more).
+    virtual SessionEvent Next() = 0;
+    // The limits: a warning to show, or the end.
     virtual SessionCheck Check(int64_t nowNs) = 0;
-    // Once, at the end, with the program's exit status.
-    virtual void Ended(SessionEnd how, int status) = 0;
+    // Whether Ctrl-Z stops the program (job control).
+    virtual bool HasJobControl() const = 0;
+    // Stops the process until it is continued; the terminal has been given back.
+    virtual void Stop() = 0;
+
+    // What a wait watches besides the input: fds gets descriptors (-1: none), wakeNs may come sooner.
+    virtual void AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) = 0;
+    // Whether a frame may go out now; false while a slow link still holds earlier output (the frame is
+    // skipped, and the screen as it is then goes out once there is room).
+    virtual bool MayWrite() = 0;
+    // Sends what waits, blocking at most timeoutMs.
+    virtual void Drain(int timeoutMs) = 0;
+
+    // Bytes before a frame of pc (glyphs the far end loads), and how the writer shows them.
+    virtual void BeforeFrame(const Pc& pc, TerminalWriter& writer, std::string& out) = 0;
+    // Takes replies meant for the session out of input (a reply that may still grow is held back).
+    virtual void TakeReplies(std::string& input) = 0;
+    virtual void KeyTyped(int64_t nowNs) = 0;
+
+    // Once, at the end, the terminal given back: the session may show line (a failure, why the limits
+    // ended it) to the user, waits for it if it must, and lets go. True when line was shown.
+    virtual bool Close(SessionEnd how, const char* line) = 0;
 };
 
 }  // namespace platform::terminal

@@ -217,8 +217,8 @@ void SdlPresenter::Run(WindowSettings settings) {
                 continue;
             }
             // Otherwise half a frame after each retrace: the program has drawn that frame's step by then.
-            const int64_t halfNs = FrameNs / 2;
-            const int64_t wakeNs = FrameAt(clock_, MonotonicNs() - halfNs).nextStartNs + halfNs;
+            const FrameClock halfway{clock_.startNs + FrameNs / 2};
+            const int64_t wakeNs = FrameAt(halfway, MonotonicNs()).nextStartNs;
             if (changed_.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(wakeNs)),
                                     [&] { return stop_; }))
                 break;

@@ -48,7 +48,8 @@ class WindowDisplay final : public Display {
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
     // A failure's report shows in the title, so that it is seen without a terminal.
-    void Finish(Pc& pc, int) override {
+    DisplayEnd Finish(Pc& pc, int) override {
+        if (!finish_.First()) return DisplayEnd::Finished;
         presenter_.Publish(pc);
         if (!presenter_.closed() && !TakeEndingSignal()) {
             const char* report = ExitReport();
@@ -62,6 +63,7 @@ class WindowDisplay final : public Display {
             }
         }
         presenter_.Close();
+        return DisplayEnd::Finished;
     }
 
   private:
@@ -72,6 +74,7 @@ class WindowDisplay final : public Display {
 
     WindowSettings settings_;
     SdlPresenter presenter_;
+    FinishGuard finish_;
 };
 
 }  // namespace

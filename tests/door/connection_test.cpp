@@ -50,7 +50,7 @@ TEST(DoorConnection, TheBoardsSocketOrTheStandardStreams) {
         door::DropFile file;
         file.commType = c.commType;
         file.socket = c.socket;
-        door::DoorConnection connection;
+        door::BoardConnection connection;
         std::string error;
         ASSERT_EQ(door::ChooseConnection(options, file, connection, error), c.ok) << error;
         if (!c.ok) {

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "appgen/shell/door_start.h"
 #include "platform/door/door_display.h"
 #include "platform/door/door_link.h"
-#include "platform/door/door_session.h"
+#include "platform/door/door_terminal_session.h"
 #include "platform/exit.h"
 #include "platform/terminal/terminal_display.h"
 #include "tests/support/machine_fixture.h"
@@ -30,7 +31,7 @@ namespace {
 
 using platform::MonotonicNs;
 using platform::door_display::DoorLink;
-using platform::door_display::DoorSession;
+using platform::door_display::DoorTerminalSession;
 using platform::terminal::SessionEnd;
 
 void FillPage(platform::Pc& pc, char ch) {
@@ -51,7 +52,7 @@ std::string ReadAvailable(int fd) {
 
 // The door's display on one end of a socket pair (the caller's end is `caller`), started on a fresh PC.
 struct SocketDoor {
-    explicit SocketDoor(bool telnet, int bufferBytes = 0, bool withSession = false) {
+    explicit SocketDoor(bool telnet, int bufferBytes = 0) {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
         doorEnd = pair[0];
@@ -61,12 +62,11 @@ struct SocketDoor {
             setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
         }
         settings.writer.colours = platform::terminal::ColourMode::Sixteen;
-        std::unique_ptr<platform::terminal::Session> session;
-        if (withSession)
-            session = std::make_unique<DoorSession>(platform::DoorSetup{}, door::CtermAbilities{}, false, 0,
-                                                    MonotonicNs());
-        display = std::make_unique<platform::terminal::TerminalDisplay>(
-            std::make_unique<DoorLink>(pair[0], pair[0], telnet), settings, "", std::move(session));
+        auto link = std::make_unique<DoorLink>(pair[0], pair[0], telnet);
+        auto session = std::make_unique<DoorTerminalSession>(*link, platform::DoorSetup{}, door::CtermAbilities{}, false,
+                                                     0, MonotonicNs());
+        display = std::make_unique<platform::terminal::TerminalDisplay>(std::move(link), settings, "",
+                                                                         std::move(session));
         platform::ResetPc(pc);
         display->Start(pc);
     }
@@ -251,7 +251,7 @@ TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
 
 // A failure at the end (a full disk under the out folder) is shown to the caller, after the page.
 TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
-    SocketDoor door(false, 0, true);
+    SocketDoor door(false);
     const char report[] = "appgen: flush of the application file failed: No space left on device";
     platform::SetExitReport(report);
     door.display->Finish(door.pc, 28);
@@ -260,6 +260,41 @@ TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     const size_t givenBack = received.find("\x1b[?33l");
     ASSERT_NE(givenBack, std::string::npos) << received;
     EXPECT_NE(received.find(report, givenBack), std::string::npos) << received;
+}
+
+// How the display ended is what main logs: a later Finish tells it, whatever ended the session.
+TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
+    struct Case {
+        const char* what;
+        const char* typed;  // then the caller's end closes when hangUp
+        bool hangUp;
+        SessionEnd how;
+    };
+    const Case cases[] = {
+        {"the caller hangs up", "", true, SessionEnd::ConnectionLost},
+        {"Ctrl-C", "\x03", false, SessionEnd::Interrupted},
+        {"the program's own end", "", false, SessionEnd::Finished},
+    };
+    platform::SetExitHandler(platform::ThrowProgramExit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SocketDoor door(false);
+        if (*c.typed) {
+            ASSERT_EQ(send(door.caller, c.typed, 1, 0), 1);
+        }
+        if (c.hangUp) shutdown(door.caller, SHUT_RDWR);
+        if (*c.typed || c.hangUp) {
+            testing::internal::CaptureStderr();
+            EXPECT_THROW(
+                for (int64_t deadline = MonotonicNs() + 10'000'000'000; MonotonicNs() < deadline;)
+                    door.display->Wait(door.pc, MonotonicNs() + 10'000'000),
+                platform::ProgramExit);
+            testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(door.display->Finish(door.pc, 0), c.how);
+        EXPECT_EQ(door.display->Finish(door.pc, 0), c.how) << "again";
+    }
+    platform::SetExitHandler(nullptr);
 }
 
 // The board may share the descriptors (inetd gives one socket as both streams): the door never makes
@@ -319,60 +354,75 @@ TEST(DoorDisplayTest, DescriptorsStayBlockingEvenWhenTheDoorIsKilled) {
         close(fd);
 }
 
+// A link nobody calls on, for the session's own decisions.
+struct QuietLink {
+    QuietLink() {
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
+        link = std::make_unique<DoorLink>(pair[0], pair[0], false);
+    }
+    ~QuietLink() {
+        link.reset();
+        close(pair[0]);
+        close(pair[1]);
+    }
+    int pair[2];
+    std::unique_ptr<DoorLink> link;
+};
+
+// The log line is decided from the program's outcome and the display's end together.
 TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     struct Case {
         const char* what;
         SessionEnd how;
-        std::string written;
-        const char* report;
+        const char* written;
+        const char* fileError;
         std::string outcome;
     };
     const Case cases[] = {
-        {"file written", SessionEnd::Finished, "NYX.APP", nullptr, "file written NYX.APP"},
-        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", nullptr, "file written NYX.A01"},
-        {"left without saving", SessionEnd::Finished, "", nullptr, "abandoned"},
-        {"interrupted", SessionEnd::Interrupted, "", nullptr, "abandoned"},
-        {"hung up", SessionEnd::ConnectionLost, "", nullptr, "connection lost"},
-        {"time up", SessionEnd::TimeUp, "", nullptr, "timed out"},
-        {"idle", SessionEnd::IdleUp, "", nullptr, "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "appgen: flush failed",
-         "file error NYX.APP (flush failed)"},
+        {"file written", SessionEnd::Finished, "NYX.APP", "", "file written NYX.APP"},
+        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", "", "file written NYX.A01"},
+        {"left without saving", SessionEnd::Finished, "", "", "abandoned"},
+        {"interrupted", SessionEnd::Interrupted, "", "", "abandoned"},
+        {"hung up", SessionEnd::ConnectionLost, "", "", "connection lost"},
+        {"time up", SessionEnd::TimeUp, "", "", "timed out"},
+        {"idle", SessionEnd::IdleUp, "", "", "timed out (idle)"},
+        {"disk full", SessionEnd::Finished, "NYX.APP", "flush failed", "file error NYX.APP (flush failed)"},
         {"cannot create", SessionEnd::Finished, "",
-         "appgen: cannot create the application file NYX.APP: all 99 numbered names are taken",
+         "cannot create the application file NYX.APP: all 99 numbered names are taken",
          "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
     const std::string dir = vasktest::MakeTempDir("door_session_log");
+    appgen::DoorStart start;
+    start.dropFile.node = 7;
+    start.dropFile.alias = "Nyx";
+    start.options.logFile = dir + "/door.log";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::DoorSetup setup;
-        setup.node = 7;
-        setup.alias = "Nyx";
-        setup.logFile = dir + "/door.log";
-        setup.writtenFile = [&] { return c.written; };
-        std::remove(setup.logFile.c_str());
-        platform::SetExitReport(c.report);
-        DoorSession session(setup, {}, false, 0, MonotonicNs());
-        session.Ended(c.how, 1);
-        session.Ended(SessionEnd::ConnectionLost, 1);  // only the first end counts
-        platform::SetExitReport(nullptr);
-        const std::string log = vasktest::ReadFile(setup.logFile);
+        std::remove(start.options.logFile.c_str());
+        appgen::ProgramOutcome outcome;
+        outcome.fileName = c.written;
+        outcome.fileError = c.fileError;
+        outcome.handle = "Typed";
+        appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, outcome, c.how, 1000, 1000));
+        const std::string log = vasktest::ReadFile(start.options.logFile);
         EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
     // Without a drop file (a telnet server of its own) the alias is the handle as typed.
-    platform::DoorSetup setup;
-    setup.logFile = dir + "/typed.log";
-    setup.typedHandle = [] { return std::string("Quinn"); };
-    DoorSession(setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::ConnectionLost, 1);
-    EXPECT_NE(vasktest::ReadFile(setup.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
+    appgen::DoorStart own;
+    own.options.logFile = dir + "/typed.log";
+    appgen::ProgramOutcome typed;
+    typed.handle = "Quinn";
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, SessionEnd::ConnectionLost, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"), std::string::npos);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
-    setup.logFile = dir + "/unread.log";
-    setup.boardMinutesUnread = true;
-    DoorSession(setup, {}, false, 0, MonotonicNs()).Ended(SessionEnd::Finished, 0);
-    EXPECT_NE(vasktest::ReadFile(setup.logFile)
+    own.options.logFile = dir + "/unread.log";
+    own.dropFile.minutesUnread = true;
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, {}, SessionEnd::Finished, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile)
                   .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)
-        << vasktest::ReadFile(setup.logFile);
+        << vasktest::ReadFile(own.options.logFile);
 }
 
 TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
@@ -381,7 +431,8 @@ TEST(DoorSessionTest, WarningsShowUntilTheirEndAndAKeyClearsTheIdleOne) {
     setup.idleSeconds = 60;
     const int64_t start = 1'000'000'000'000;
     constexpr int64_t Second = 1'000'000'000;
-    DoorSession session(setup, {}, false, 0, start);
+    QuietLink quiet;
+    DoorTerminalSession session(*quiet.link, setup, {}, false, 0, start);
     EXPECT_EQ(session.Check(start).banner, "");
     EXPECT_EQ(session.NextCheckNs(start), start + 30 * Second);
     EXPECT_EQ(session.Check(start + 30 * Second).banner, platform::door_display::IdleWarningText);

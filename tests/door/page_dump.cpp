@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
                 door::HandleCommandLine({argv + 3, argv + argc}, "door_page_dump", false, options);
             status >= 0)
             return status;
-        appgen::DoorSession session;
+        appgen::DoorStart session;
         if (!appgen::StartDoor(options, session, error)) {
             std::fprintf(stderr, "door_page_dump: %s\n", error.c_str());
             return 2;
@@ -69,5 +69,5 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<platform::Display> display = platform::MakeHeadlessDisplay({argv[2], "", WritePage});
     platform::StartMachine(*display, std::move(script.keys));
-    platform::ExitProgram(appgen::RunApplicationGenerator());
+    platform::ExitProgram(appgen::RunApplicationGenerator().status);
 }

@@ -33,7 +33,7 @@ class HostDisplay final : public platform::Display {
         out.insert(out.end(), typed.begin(), typed.end());
         typed.clear();
     }
-    void Finish(platform::Pc&, int) override {}
+    platform::DisplayEnd Finish(platform::Pc&, int) override { return platform::DisplayEnd::Finished; }
 
     std::vector<uint16_t> typed, atWait;
     int waits = 0, keyWaits = 0;

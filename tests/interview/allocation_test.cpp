@@ -84,7 +84,7 @@ TEST_F(AllocationTest, WholeRunAllocatesNothingAfterStartUp) {
 
         Allocations = 0;
         Counting = true;
-        const int status = appgen::RunApplicationGenerator();
+        const int status = appgen::RunApplicationGenerator().status;
         Counting = false;
 
         fs::current_path(home);

@@ -29,7 +29,7 @@ class FrameRecorder final : public platform::Display {
     void Wait(const platform::Pc& pc, int64_t deadlineNs) override { inner_->Wait(pc, deadlineNs); }
     void TakeKeys(std::vector<uint16_t>& out) override { inner_->TakeKeys(out); }
     void Tone(uint16_t hz) override { inner_->Tone(hz); }
-    void Finish(platform::Pc& pc, int status) override { inner_->Finish(pc, status); }
+    platform::DisplayEnd Finish(platform::Pc& pc, int status) override { return inner_->Finish(pc, status); }
 
     std::vector<uint32_t> delays;  // microseconds
 

@@ -67,7 +67,7 @@ TEST_F(ProgramTest, RunEndsWithCreditsFoundColoursAndTheClosingKeyWaiting) {
         std::filesystem::current_path(dir);
         pc().dac[5 * 3] = 1;  // a colour of the launcher's, which the mode set would lose
         FrameRecorder recorder;
-        const int status = appgen::RunApplicationGenerator();
+        const int status = appgen::RunApplicationGenerator().status;
         std::filesystem::current_path(home);
 
         EXPECT_EQ(status, 0);

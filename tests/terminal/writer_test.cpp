@@ -164,7 +164,7 @@ class CheckingDisplay final : public platform::Display {
         inner_.Present(pc, moment);
     }
     void Tone(uint16_t hz) override { inner_.Tone(hz); }
-    void Finish(Pc& pc, int status) override { inner_.Finish(pc, status); }
+    platform::DisplayEnd Finish(Pc& pc, int status) override { return inner_.Finish(pc, status); }
 
     int checks = 0, failures = 0;
     size_t bytes = 0;
@@ -223,7 +223,7 @@ TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
     pc().display = &checking;
     const auto home = std::filesystem::current_path();
     std::filesystem::current_path(vasktest::MakeTempDir(c.name));
-    const int status = appgen::RunApplicationGenerator();
+    const int status = appgen::RunApplicationGenerator().status;
     std::filesystem::current_path(home);
     pc().display = headless;
 

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/door/door_terminal_session.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/exit.h"
+#include "platform/terminal/terminal_writer.h"
+
+namespace platform::door_display {
+
+namespace {
+
+constexpr int64_t NsPerMs = 1000000;
+// How often a link whose kernel queue is still full is looked at again.
+constexpr int64_t BacklogLookNs = 5'000'000;
+
+std::string IdleUpText(int idleSeconds) {
+    const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
+    const char* unit = idleSeconds % 60 == 0 ? (amount == 1 ? "minute" : "minutes") : "seconds";
+    return "No key for " + std::to_string(amount) + " " + unit + "; the session ends.";
+}
+
+}  // namespace
+
+DoorTerminalSession::DoorTerminalSession(DoorLink& link, const DoorSetup& setup, const door::CtermAbilities& client,
+                         bool cterm, int fontSlot, int64_t nowNs)
+    : link_(link),
+      setup_(setup),
+      client_(client),
+      cterm_(cterm),
+      fontSlot_(fontSlot),
+      clock_(nowNs / NsPerMs, setup.minutesLeft, setup.idleSeconds) {}
+
+// iCE colours: the blink attribute gives a bright background, as the writer's BBS colours expect. A
+// CTerm client wraps as soon as its last column is written, which would scroll the screen at the
+// bottom-right cell.
+void DoorTerminalSession::Enter(const terminal::TerminalWriter&, bool onAlternateScreen) {
+    entered_ = true;
+    if (onAlternateScreen) return;
+    std::string out = "\x1b[?33h";
+    if (cterm_) out += door::LastColumnFlagOn;
+    link_.Write(out);
+}
+
+// The client keeps the page: its own font, palette and attributes back, the cursor below the page.
+void DoorTerminalSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
+    entered_ = false;
+    writer.SetBanner({});
+    std::string out = "\x1b[?33l";
+    if (cterm_) out += door::CtermGiveBack();
+    // Below the page's last line, or on the last row when the page fills the screen: a line feed
+    // there would scroll the page's first line away.
+    const int row = std::min(writer.LastUsedRow() + 1, writer.ShownRows() - 1);
+    endRowUsed_ = row == writer.LastUsedRow();
+    out += "\x1b[0m\x1b[?25h\x1b[";
+    out += std::to_string(writer.originRow() + row + 1);
+    out += ";1H";
+    link_.Write(out);
+}
+
+// The rest of a frame a slow link could not take at once goes on whenever there is room. A board
+// hangs up with SIGHUP (then SIGTERM): the first one ends the session.
+terminal::SessionEvent DoorTerminalSession::Next() {
+    if (link_.HoldsUnsent()) link_.Flush();
+    if (const int signal = TakeEndingSignal())
+        return {terminal::SessionEvent::Kind::End, terminal::SignalStatusBase + signal};
+    return {};
+}
+
+void DoorTerminalSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) {
+    if (link_.HoldsUnsent()) {
+        fds[1] = {link_.out(), POLLOUT, 0};
+    } else if (link_.Backlogged()) {
+        wakeNs = std::min(wakeNs, nowNs + BacklogLookNs);
+    }
+    wakeNs = std::min(wakeNs, NextCheckNs(nowNs));
+}
+
+bool DoorTerminalSession::MayWrite() {
+    if (link_.HoldsUnsent()) link_.Flush();
+    return !link_.Backlogged();
+}
+
+// The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
+// whenever the program changes them.
+void DoorTerminalSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) {
+    writer.SetCp437StandIns(!LoadsFonts());
+    if (!LoadsFonts()) return;
+    // Until the program replaces a glyph the client's own code page font is the same; once it has put
+    // the standard font back (a mode set), so does the client.
+    if (pc.loadedGlyphs.none()) {
+        if (fontLoaded_) out += "\x1b[0;0 D";
+        fontLoaded_ = false;
+        return;
+    }
+    if (fontLoaded_ && pc.font == fontSent_) return;
+    std::vector<uint8_t> font;
+    font.reserve(door::FontBytes);
+    for (const GlyphBitmap& glyph : pc.font) font.insert(font.end(), glyph.begin(), glyph.end());
+    out += door::FontUpload(font, fontSlot_);
+    ++reportsAwaited_;
+    fontSent_ = pc.font;
+    fontLoaded_ = true;
+}
+
+// The Font State Report after an upload says whether the client could select the font; a client in a
+// mode of another cell height cannot, and then gets the code page stand-ins instead.
+void DoorTerminalSession::TakeReplies(std::string& input) {
+    if (!cterm_) return;
+    if (!heldInput_.empty()) {
+        input.insert(0, heldInput_);
+        heldInput_.clear();
+    }
+    while (const auto state = door::FindFontState(input)) {
+        input.erase(state->begin, state->end - state->begin);
+        if (reportsAwaited_ == 0) continue;
+        --reportsAwaited_;
+        if (state->selectionResult != 0) {
+            fontRefused_ = true;
+            fontLoaded_ = false;
+        }
+    }
+    if (reportsAwaited_ > 0) {
+        const size_t held = door::FontStatePrefixLength(input);
+        heldInput_ = input.substr(input.size() - held);
+        input.resize(input.size() - held);
+    }
+}
+
+void DoorTerminalSession::KeyTyped(int64_t nowNs) {
+    clock_.KeyPressed(nowNs / NsPerMs);
+    idleWarned_ = false;
+}
+
+int64_t DoorTerminalSession::NextCheckNs(int64_t nowNs) const {
+    return nowNs + clock_.MsUntilNext(nowNs / NsPerMs) * NsPerMs;
+}
+
+terminal::SessionCheck DoorTerminalSession::Check(int64_t nowNs) {
+    terminal::SessionCheck check;
+    check.resized = link_.TakeSizeChange();
+    switch (clock_.Check(nowNs / NsPerMs)) {
+        case door::ClockEvent::TimeWarning:
+            timeWarned_ = true;
+            break;
+        case door::ClockEvent::IdleWarning:
+            idleWarned_ = true;
+            break;
+        case door::ClockEvent::TimeUp:
+            check.end = true;
+            check.how = terminal::SessionEnd::TimeUp;
+            check.message = TimeUpText;
+            break;
+        case door::ClockEvent::IdleUp:
+            check.end = true;
+            check.how = terminal::SessionEnd::IdleUp;
+            check.message = IdleUpText(setup_.idleSeconds);
+            break;
+        case door::ClockEvent::None:
+            break;
+    }
+    if (timeWarned_) {
+        check.banner = TimeWarningText;
+    } else if (idleWarned_) {
+        check.banner = IdleWarningText;
+    }
+    return check;
+}
+
+// A failure (a full disk under the out folder) and why the limits ended the session are the caller's
+// to read; a lost connection only the board's log's. Nobody takes the caller over after a door that is
+// its own server: it waits for a key first.
+bool DoorTerminalSession::Close(terminal::SessionEnd how, const char* line) {
+    using terminal::SessionEnd;
+    const bool shown =
+        line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
+    if (shown) WriteEndLine(line);
+    if (how == SessionEnd::Finished && setup_.ownServer) AwaitKeyToDisconnect();
+    link_.Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
+    link_.Release();
+    return shown;
+}
+
+void DoorTerminalSession::WriteEndLine(std::string_view text) {
+    std::string out = endRowUsed_ ? "\r\n" : "";
+    out += text;
+    link_.Write(out);
+    endRowUsed_ = true;
+}
+
+// The last page stays until a key, or a minute, so that a client closing its window at the hang-up
+// does not take it away unread.
+void DoorTerminalSession::AwaitKeyToDisconnect() {
+    WriteEndLine(DisconnectPrompt);
+    const int64_t deadline = MonotonicNs() + DisconnectWaitNs;
+    for (;;) {
+        if (link_.HoldsUnsent()) link_.Flush();
+        std::string input;
+        const terminal::ReadResult result = link_.Read(input);
+        if (result == terminal::ReadResult::Ended) return;
+        if (result == terminal::ReadResult::Data) {
+            TakeReplies(input);
+            if (!input.empty()) return;
+        }
+        const int64_t now = MonotonicNs();
+        if (TakeEndingSignal() || now >= deadline) return;
+        pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}};
+        const int64_t left = deadline - now;
+        const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        ppoll(fds, 2, &timeout, nullptr);
+    }
+}
+
+}  // namespace platform::door_display
