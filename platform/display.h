@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/frame_clock.h"
 #include "platform/pc.h"
 
 namespace platform {
@@ -18,7 +19,8 @@ enum class PresentReason { Frame, Delay, Tone, KeyWait, Tick };
 
 struct PresentMoment {
     PresentReason reason;
-    uint32_t us = 0;  // Delay and Tone: how long the time lasts
+    uint32_t us = 0;     // Delay and Tone: how long the time lasts
+    FrameClock clock{};  // the machine's: pc.frame counts its frames
 };
 
 // How a display's session ended: the program's end, Ctrl-C, the far end gone (or a signal), a door's
@@ -51,8 +53,5 @@ class Display {
     // session ended; a later call returns the same at once.
     virtual DisplayEnd Finish(Pc& pc, int status) = 0;
 };
-
-// CLOCK_MONOTONIC in nanoseconds: the time base of Display::Wait.
-int64_t MonotonicNs();
 
 }  // namespace platform

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <iterator>
 
+#include "platform/display_support.h"
+#include "platform/display_table.h"
 #include "platform/headless/headless_display.h"
 #include "platform/key_script.h"
 #include "platform/render/png_snapshot.h"
@@ -14,9 +16,19 @@ namespace platform {
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
+std::unique_ptr<Display> MakeHeadless(std::string&) {
+    return MakeHeadlessDisplay({EnvText("VASK_SNAPSHOTS"), EnvText("VASK_FRAMES"), WritePngSnapshot});
+}
+
+// "headless, terminal, window or recording": the choices for a message.
+std::string DisplayNames() {
+    std::string names = "headless";
+    const size_t count = std::size(RegisteredDisplays);
+    for (size_t i = 0; i < count; ++i) {
+        names += i + 1 == count ? " or " : ", ";
+        names += RegisteredDisplays[i].name;
+    }
+    return names;
 }
 
 bool HaveControllingTerminal() {
@@ -29,7 +41,7 @@ bool HaveControllingTerminal() {
 }  // namespace
 
 std::unique_ptr<Display> MakeDisplayFromEnvironment(std::vector<uint16_t>& scriptKeys, std::string& error) {
-    const std::string keysPath = Env("VASK_KEYS");
+    const std::string keysPath = EnvText("VASK_KEYS");
     if (!keysPath.empty()) {
         KeyScript script = ReadKeyScriptFile(keysPath);
         if (!script.error.empty()) {
@@ -39,7 +51,7 @@ std::unique_ptr<Display> MakeDisplayFromEnvironment(std::vector<uint16_t>& scrip
         scriptKeys = std::move(script.keys);
     }
 
-    std::string name = Env("VASK_DISPLAY");
+    std::string name = EnvText("VASK_DISPLAY");
     if (name.empty()) {
         if (HaveControllingTerminal()) {
             name = "terminal";
@@ -53,12 +65,11 @@ std::unique_ptr<Display> MakeDisplayFromEnvironment(std::vector<uint16_t>& scrip
         }
     }
 
-    if (name == "headless") {
-        return MakeHeadlessDisplay({Env("VASK_SNAPSHOTS"), Env("VASK_FRAMES"), WritePngSnapshot});
+    if (name == "headless") return MakeHeadless(error);
+    for (const RegisteredDisplay& display : RegisteredDisplays) {
+        if (name == display.name) return display.make(error);
     }
-    if (name == "terminal") return MakeTerminalDisplay(error);
-    if (name == "window") return MakeWindowDisplay(error);
-    error = "unknown display '" + name + "' in VASK_DISPLAY (headless, terminal or window)";
+    error = "unknown display '" + name + "' in VASK_DISPLAY (" + DisplayNames() + ")";
     return nullptr;
 }
 

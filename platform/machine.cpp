@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/machine.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +13,13 @@ namespace platform {
 
 namespace {
 
-constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
 constexpr int64_t KeyWaitSliceNs = 1'000'000'000;
 
 struct MachineState {
     Display* display = nullptr;
     KeyFeed feed;
     std::vector<uint16_t> taken;  // keys the display handed over, reused
-    int64_t startNs = 0;
+    FrameClock clock;
     int waitsSincePoll = 0;  // retraces, delays, tones and key reads since the program last polled
 };
 
@@ -39,25 +36,25 @@ bool Virtual(const Pc& pc) {
     return DisplayOf(pc).VirtualTime();
 }
 
-int64_t SinceStartNs() {
-    return MonotonicNs() - State().startNs;
+void Show(const Pc& pc, PresentMoment moment) {
+    moment.clock = State().clock;
+    DisplayOf(pc).Present(pc, moment);
 }
 
 // Retraces come at fixed times from the start; a program that took longer than a frame waits for
 // the next one.
 int64_t NextFrameStartNs() {
-    return State().startNs + (SinceStartNs() / FrameNs + 1) * FrameNs;
+    return FrameAt(State().clock, MonotonicNs()).nextStartNs;
 }
 
 // Machine time follows real time; the frame count never goes back. A display whose picture depends
 // on the frame (the cursor blinks by it) is shown the new frame.
 void Tick(Pc& pc) {
-    const auto us = static_cast<uint64_t>(SinceStartNs() / 1000);
-    pc.elapsedUs = std::max(pc.elapsedUs, us);
+    pc.elapsedUs = std::max(pc.elapsedUs, FrameAt(State().clock, MonotonicNs()).elapsedUs);
     const uint64_t frame = std::max(pc.frame, pc.elapsedUs / FrameMicroseconds);
     if (frame == pc.frame) return;
     pc.frame = frame;
-    DisplayOf(pc).Present(pc, {PresentReason::Tick});
+    Show(pc, {PresentReason::Tick});
 }
 
 void CollectKeys(Pc& pc) {
@@ -90,12 +87,6 @@ void WaitUntil(Pc& pc, int64_t deadlineNs, bool stopOnKey) {
 
 }  // namespace
 
-int64_t MonotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
-
 bool LoadStartPage(Pc& pc, const char* path) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
@@ -121,7 +112,7 @@ void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
     State().display = &display;
     State().feed.SetScript(std::move(scriptKeys));
     if (const size_t keys = display.TypeAheadKeys()) State().feed.SetCapacity(keys);
-    State().startNs = MonotonicNs();
+    State().clock = {MonotonicNs()};
     if (const char* path = std::getenv(StartPageVariable)) LoadStartPage(pc, path);
     display.Start(pc);
 }
@@ -137,18 +128,17 @@ void AttachDisplay(Display* display) {
 }
 
 void WaitRetrace(Pc& pc) {
-    DisplayOf(pc).Present(pc, {PresentReason::Frame});
+    Show(pc, {PresentReason::Frame});
     ++State().waitsSincePoll;
     if (Virtual(pc)) {
         ++pc.frame;
         pc.elapsedUs = (pc.elapsedUs / FrameMicroseconds + 1) * FrameMicroseconds;
         return;
     }
-    const int64_t next = NextFrameStartNs();
-    WaitUntil(pc, next, false);
-    const auto nextUs = static_cast<uint64_t>((next - State().startNs) / 1000);
-    pc.frame = std::max(pc.frame + 1, nextUs / FrameMicroseconds);
-    pc.elapsedUs = std::max(pc.elapsedUs, nextUs);
+    const FrameTime now = FrameAt(State().clock, MonotonicNs());
+    WaitUntil(pc, now.nextStartNs, false);
+    pc.frame = std::max(pc.frame + 1, now.frame + 1);
+    pc.elapsedUs = std::max(pc.elapsedUs, (now.frame + 1) * FrameMicroseconds);
 }
 
 namespace {
@@ -166,14 +156,14 @@ void PassTime(Pc& pc, uint32_t us) {
 }  // namespace
 
 void Delay(Pc& pc, uint32_t us) {
-    DisplayOf(pc).Present(pc, {PresentReason::Delay, us});
+    Show(pc, {PresentReason::Delay, us});
     PassTime(pc, us);
 }
 
 void Tone(Pc& pc, uint16_t hz, uint32_t ms) {
     const uint32_t us = ms * 1000;
     DisplayOf(pc).Tone(hz);
-    DisplayOf(pc).Present(pc, {PresentReason::Tone, us});
+    Show(pc, {PresentReason::Tone, us});
     PassTime(pc, us);
     DisplayOf(pc).Tone(0);
 }
@@ -187,7 +177,7 @@ void PumpKeys(Pc& pc, KeyWait how) {
     if (how == KeyWait::Poll && pc.emptyPolls < 2) return;
 
     // The program waits for a key.
-    DisplayOf(pc).Present(pc, {PresentReason::KeyWait});
+    Show(pc, {PresentReason::KeyWait});
     if (state.feed.TypeScriptKey(pc.keys)) return;
     if (!DisplayOf(pc).HasInput()) ScriptUsedUp();
     if (Virtual(pc)) return;

@@ -7,6 +7,8 @@ foreach(source
     pc.cpp
     pc_state.cpp
     machine.cpp
+    frame_clock.cpp
+    display_support.cpp
     key_feed.cpp
     key_text.cpp
     exit.cpp

@@ -32,6 +32,15 @@ constexpr bool CharacterBlinkOn(uint64_t frame) {
 constexpr bool CursorBlinkOn(uint64_t frame) {
     return (frame / CursorBlinkFrames) % 2 == 0;
 }
+// Both phases as bits (1: characters shown, 2: cursor lit), and the first later frame at which
+// either changes: the cursor's period divides the characters'.
+constexpr int BlinkPhases(uint64_t frame) {
+    return (CharacterBlinkOn(frame) ? 1 : 0) | (CursorBlinkOn(frame) ? 2 : 0);
+}
+constexpr uint64_t NextBlinkFrame(uint64_t frame) {
+    static_assert(CharacterBlinkFrames % CursorBlinkFrames == 0);
+    return (frame / CursorBlinkFrames + 1) * CursorBlinkFrames;
+}
 
 // The scan lines (0-15) the cursor covers in a 16-line cell; visible false when none.
 struct CursorLines {

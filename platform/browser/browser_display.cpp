@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
+#include "platform/display_support.h"
 #include "platform/key_feed.h"
 #include "platform/key_text.h"
 #include "platform/machine.h"
@@ -54,19 +55,16 @@ namespace {
 class BrowserDisplay;
 BrowserDisplay* Active = nullptr;
 
-constexpr int64_t FrameNs = int64_t{FrameMicroseconds} * 1000;
-
 class BrowserDisplay final : public Display {
   public:
     BrowserDisplay() { Active = this; }
     ~BrowserDisplay() override { Active = nullptr; }
 
-    void Start(Pc&) override { startNs_ = MonotonicNs(); }
-
     // The page draws at its animation frames; here we only note whether the program waits for a
     // key: from its wait (a read, or polls in vain between retraces, as a menu does) until it is
     // handed one or lets time pass otherwise.
     void Present(const Pc&, PresentMoment moment) override {
+        clock_ = moment.clock;
         switch (moment.reason) {
             case PresentReason::KeyWait:
                 keyWait_ = true;
@@ -108,8 +106,7 @@ class BrowserDisplay final : public Display {
     // the group asked for that). The program never returns from here: an exit from inside a resumed
     // wait would surface on the page as an error.
     DisplayEnd Finish(Pc&, int status) override {
-        if (finished_) return DisplayEnd::Finished;
-        finished_ = true;
+        if (!finish_.First()) return DisplayEnd::Finished;
         keyWait_ = false;
         HostTone(0);
         OfferWrittenFiles();
@@ -119,7 +116,7 @@ class BrowserDisplay final : public Display {
 
     // Keys from the page, as many as the type-ahead has room for; the rest are dropped.
     void Type(const std::vector<uint16_t>& words) {
-        if (finished_ || words.empty()) return;
+        if (finish_.done() || words.empty()) return;
         const size_t take = std::min(words.size(), room());
         typed_.insert(typed_.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(take));
         HostWake();
@@ -127,30 +124,23 @@ class BrowserDisplay final : public Display {
     size_t pending() const { return typed_.size() + machine::HostKeysWaiting(); }
     size_t room() const { return TypeAheadCapacity - std::min(TypeAheadCapacity, pending()); }
     bool waitingForKey() const { return keyWait_ && pending() == 0; }
-    bool finished() const { return finished_; }
-
-    // The frame the clock has reached: the page shows the cursor and blinking by it while the program
-    // sleeps (the machine's own count never runs ahead of it).
-    void CatchUpFrame(Pc& pc) const {
-        pc.frame = std::max(pc.frame, static_cast<uint64_t>((MonotonicNs() - startNs_) / FrameNs));
-    }
+    bool finished() const { return finish_.done(); }
 
     // Milliseconds until the cursor or blinking characters next change on their own.
     double MsToNextBlink(const Pc& pc) const {
-        const int64_t since = MonotonicNs() - startNs_;
-        const auto next = [&](uint64_t period) {
-            return static_cast<int64_t>((pc.frame / period + 1) * period);
-        };
-        const int64_t frame = std::min(next(CursorBlinkFrames), next(CharacterBlinkFrames));
-        return static_cast<double>(std::max<int64_t>(frame * FrameNs - since, 0)) / 1e6;
+        const int64_t now = MonotonicNs();
+        const uint64_t next = NextBlinkFrame(FrameToShow(pc, clock_, now));
+        return static_cast<double>(std::max<int64_t>(FrameStartNs(clock_, next) - now, 0)) / 1e6;
     }
 
     // The picture of pc scaled for a canvas; nullptr when it is what was last returned. Only the
     // rectangle that changed since then is scaled again (dirty()). While nothing but the blink phases
-    // changes (a key wait), each phase's frame is rendered once and kept.
+    // changes (a key wait), each phase's frame is rendered once and kept. The page draws while the
+    // program sleeps or after it ended: the blink follows the machine's clock meanwhile.
     const uint8_t* Picture(const Pc& pc, Aspect aspect, int scale) {
         const uint64_t still = Fingerprint(pc, aspect, scale);
-        const int phase = (CharacterBlinkOn(pc.frame) ? 1 : 0) | (CursorBlinkOn(pc.frame) ? 2 : 0);
+        const uint64_t frame = FrameToShow(pc, clock_, MonotonicNs());
+        const int phase = BlinkPhases(frame);
         if (still == still_ && phase == phase_ && !rgba_.empty()) return nullptr;
         const bool blinkOnly = still == still_;
         const int shownPhase = phase_;
@@ -166,7 +156,7 @@ class BrowserDisplay final : public Display {
         size_ = size;
         aspect_ = aspect;
         auto& next = phaseFrames_[phase];
-        if (!phaseKnown_[phase]) RenderFrame(pc, std::span<uint8_t, FrameBytes>(next));
+        if (!phaseKnown_[phase]) RenderFrame(pc, frame, std::span<uint8_t, FrameBytes>(next));
         phaseKnown_[phase] = true;
         if (whole) {
             rgba_.resize(static_cast<size_t>(size_.width) * size_.height);
@@ -271,11 +261,11 @@ class BrowserDisplay final : public Display {
         closedir(dir);
     }
 
-    int64_t startNs_ = MonotonicNs();
+    FrameClock clock_;  // the machine's, as handed with the last presentation
     std::vector<uint16_t> typed_;
     bool keyWait_ = false;
     int waitsSinceKeyWait_ = 0;
-    bool finished_ = false;
+    FinishGuard finish_;
     uint64_t still_ = 0;  // the fingerprint of all but the blink phases
     int phase_ = 0;
     uint32_t pageSerial_ = 0;
@@ -357,7 +347,6 @@ EMSCRIPTEN_KEEPALIVE int vask_waiting_for_key() {
 // canvas already shows it; vask_picture_width and _height give its size.
 EMSCRIPTEN_KEEPALIVE const uint8_t* vask_present(int fourThree, int scale) {
     if (!platform::Active) return nullptr;
-    platform::Active->CatchUpFrame(platform::ThePc());
     return platform::Active->Picture(platform::ThePc(),
                                      fourThree ? platform::Aspect::FourThree : platform::Aspect::Square,
                                      std::clamp(scale, 1, 8));

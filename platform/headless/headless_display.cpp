@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/exit.h"
+#include "platform/display_support.h"
 
 namespace platform {
 
@@ -23,25 +23,20 @@ class HeadlessDisplay final : public Display {
     bool HasInput() const override { return false; }
 
     void Present(const Pc& pc, PresentMoment moment) override {
-        EndOnSignal();
+        // A terminating signal ends the program at its next wait, as in the other displays.
+        EndOnCaughtSignal();
         if (moment.reason == PresentReason::KeyWait) snapshots_.Take(pc);
         WriteFrame(pc);
     }
 
     DisplayEnd Finish(Pc& pc, int) override {
-        if (finished_) return DisplayEnd::Finished;
-        finished_ = true;
+        if (!finish_.First()) return DisplayEnd::Finished;
         snapshots_.Take(pc);
         WriteFrame(pc);
         return DisplayEnd::Finished;
     }
 
   private:
-    // A terminating signal ends the program at its next wait, as in the other displays.
-    static void EndOnSignal() {
-        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
-    }
-
     // The picture as the program leaves it when it waits, named by the frame from which the screen
     // shows it: what is drawn right after a retrace shows in that frame, what is drawn after a delay
     // from the next one. A picture held by a delay (the title) thus shows as a gap in the numbers;
@@ -67,7 +62,7 @@ class HeadlessDisplay final : public Display {
     PictureWriter picture_;
     bool framesDirMade_ = false;
     bool frameErrorShown_ = false;
-    bool finished_ = false;
+    FinishGuard finish_;
 };
 
 }  // namespace

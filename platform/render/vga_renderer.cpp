@@ -22,16 +22,20 @@ void PutRun(uint8_t*& out, const Rgb& c, int count) {
 }  // namespace
 
 void RenderFrame(const Pc& pc, std::span<uint8_t, FrameBytes> rgb) {
+    RenderFrame(pc, pc.frame, rgb);
+}
+
+void RenderFrame(const Pc& pc, uint64_t frame, std::span<uint8_t, FrameBytes> rgb) {
     std::array<Rgb, 16> colours;
     for (uint8_t c = 0; c < 16; ++c) {
         const uint8_t* entry = &pc.dac[AttributeToDacIndex(c) * 3];
         colours[c] = {DacTo8Bit(entry[0]), DacTo8Bit(entry[1]), DacTo8Bit(entry[2])};
     }
     const TextPage& page = VisiblePage(pc);
-    const bool blinkShown = CharacterBlinkOn(pc.frame);
+    const bool blinkShown = CharacterBlinkOn(frame);
     const CursorLines cursor = CursorScanLines(pc.cursor.startLine, pc.cursor.endLine);
     const bool cursorLit =
-        cursor.visible && CursorBlinkOn(pc.frame) && pc.cursor.column < Columns && pc.cursor.row < Rows;
+        cursor.visible && CursorBlinkOn(frame) && pc.cursor.column < Columns && pc.cursor.row < Rows;
 
     uint8_t* out = rgb.data();
     for (int row = 0; row < Rows; ++row) {

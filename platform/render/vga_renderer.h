@@ -18,5 +18,7 @@ inline constexpr size_t FrameBytes = size_t{FrameWidth} * FrameHeight * 3;  // R
 
 // Draws the visible page of pc as the VGA shows it at pc.frame into rgb (FrameBytes).
 void RenderFrame(const Pc& pc, std::span<uint8_t, FrameBytes> rgb);
+// The same at another frame of the blink counter (a display drawing while the program sleeps).
+void RenderFrame(const Pc& pc, uint64_t frame, std::span<uint8_t, FrameBytes> rgb);
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/display_factory.h"
+#include "platform/display_support.h"
 #include "platform/exit.h"
 #include "platform/terminal/tty.h"
 #include "platform/terminal/tty_session.h"
@@ -22,22 +22,17 @@ namespace {
 
 constexpr int ProbeTimeoutMs = 300;
 
-const char* Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
 }  // namespace
 
 bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
-    const char* colours = Env("VASK_COLOURS");
+    const char* colours = EnvValue("VASK_COLOURS");
     if (colours && !ParseColourMode(colours)) {
         error = std::string("unknown colour mode '") + colours +
                 "' in VASK_COLOURS (palette, truecolor, 256 or 16)";
         return false;
     }
 
-    const std::string_view charset = Env("VASK_CHARSET") ? Env("VASK_CHARSET") : "utf8";
+    const std::string_view charset = EnvValue("VASK_CHARSET") ? EnvValue("VASK_CHARSET") : "utf8";
     if (charset == "cp437") {
         settings.writer.charset = Charset::Cp437;
     } else if (charset == "utf8" || charset == "utf-8") {
@@ -48,7 +43,7 @@ bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
     }
 
     // ESCDELAY as curses reads it: milliseconds a lone ESC waits for the rest of a sequence.
-    if (const char* delay = Env("ESCDELAY")) {
+    if (const char* delay = EnvValue("ESCDELAY")) {
         char* end = nullptr;
         const long ms = std::strtol(delay, &end, 10);
         if (*end == '\0' && ms > 0) settings.escDelayMs = static_cast<int>(std::min(ms, 1000L));
@@ -57,8 +52,8 @@ bool SettingsFromEnvironment(TerminalSettings& settings, std::string& error) {
 }
 
 void ApplyTerminalAnswers(const TerminalAnswers& answers, TerminalSettings& settings) {
-    settings.writer.colours =
-        ChooseColourMode({Env("VASK_COLOURS"), Env("COLORTERM"), Env("TERM"), Env("TMUX")}, answers);
+    settings.writer.colours = ChooseColourMode(
+        {EnvValue("VASK_COLOURS"), EnvValue("COLORTERM"), EnvValue("TERM"), EnvValue("TMUX")}, answers);
     settings.writer.synchronizedOutput = answers.synchronized;
     settings.writer.startColumn = answers.cursorColumn;
     settings.writer.savedPalette = answers.paletteEntries;

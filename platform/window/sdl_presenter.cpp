@@ -11,15 +11,6 @@
 
 namespace platform {
 
-uint64_t FrameAt(Clock::time_point epoch, Clock::time_point t) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - epoch).count();
-    return us <= 0 ? 0 : static_cast<uint64_t>(us) / FrameMicroseconds;
-}
-
-Clock::time_point FrameStart(Clock::time_point epoch, uint64_t frame) {
-    return epoch + std::chrono::microseconds(frame * FrameMicroseconds);
-}
-
 namespace {
 
 struct Blinks {
@@ -58,8 +49,7 @@ SdlPresenter::~SdlPresenter() {
     Close();
 }
 
-bool SdlPresenter::Open(const WindowSettings& settings, Clock::time_point epoch, std::string& error) {
-    epoch_ = epoch;
+bool SdlPresenter::Open(const WindowSettings& settings, std::string& error) {
     thread_ = std::thread(&SdlPresenter::Run, this, settings);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return opened_ || failed_; });
@@ -92,6 +82,14 @@ bool SamePicture(const Pc& a, const Pc& b) {
 }
 
 }  // namespace
+
+void SdlPresenter::Publish(const Pc& pc, FrameClock clock) {
+    {
+        std::lock_guard lock(mutex_);
+        clock_ = clock;
+    }
+    Publish(pc);
+}
 
 void SdlPresenter::Publish(const Pc& pc) {
     std::lock_guard lock(mutex_);
@@ -219,9 +217,11 @@ void SdlPresenter::Run(WindowSettings settings) {
                 continue;
             }
             // Otherwise half a frame after each retrace: the program has drawn that frame's step by then.
-            const auto half = std::chrono::microseconds(FrameMicroseconds / 2);
-            const uint64_t next = FrameAt(epoch_, Clock::now() - half) + 1;
-            if (changed_.wait_until(lock, FrameStart(epoch_, next) + half, [&] { return stop_; })) break;
+            const FrameClock halfway{clock_.startNs + FrameNs / 2};
+            const int64_t wakeNs = FrameAt(halfway, MonotonicNs()).nextStartNs;
+            if (changed_.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(wakeNs)),
+                                    [&] { return stop_; }))
+                break;
         }
     }
 
@@ -233,8 +233,10 @@ void SdlPresenter::Run(WindowSettings settings) {
 }
 
 bool SdlPresenter::Present(Sdl& sdl, bool force) {
+    FrameClock clock;
     {
         std::lock_guard lock(mutex_);
+        clock = clock_;
         if (publishedCount_ != sdl.shownCount) {
             *sdl.shown = *published_;
             sdl.shownCount = publishedCount_;
@@ -242,14 +244,13 @@ bool SdlPresenter::Present(Sdl& sdl, bool force) {
         }
     }
     // The blink counter runs with the frame clock, whatever the program does.
-    const uint64_t frame = FrameAt(epoch_, Clock::now());
-    sdl.shown->frame = frame;
+    const uint64_t frame = FrameToShow(*sdl.shown, clock, MonotonicNs());
     // Only a phase that changes something on the screen asks for a new picture.
-    const uint64_t key = sdl.shownCount * 4 + (sdl.blinks.cursor && CursorBlinkOn(frame) ? 2 : 0) +
-                         (sdl.blinks.characters && CharacterBlinkOn(frame) ? 1 : 0);
+    const int phases = BlinkPhases(frame) & ((sdl.blinks.cursor ? 2 : 0) | (sdl.blinks.characters ? 1 : 0));
+    const uint64_t key = sdl.shownCount * 4 + static_cast<uint64_t>(phases);
     if (!force && key == sdl.shownKey) return false;
     sdl.shownKey = key;
-    RenderFrame(*sdl.shown, std::span<uint8_t, FrameBytes>(sdl.frame.data(), FrameBytes));
+    RenderFrame(*sdl.shown, frame, std::span<uint8_t, FrameBytes>(sdl.frame.data(), FrameBytes));
     if (!force && sdl.frame == sdl.presented) return false;
     sdl.presented = sdl.frame;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/frame_clock.h"
 #include "platform/pc.h"
 #include "platform/window/frame_scaler.h"
 
@@ -30,10 +31,6 @@ struct WindowSettings {
     int scale = 0;  // 0: the largest that fits the desktop
 };
 
-// The frame clock: retrace n begins n frame periods after the epoch.
-uint64_t FrameAt(Clock::time_point epoch, Clock::time_point t);
-Clock::time_point FrameStart(Clock::time_point epoch, uint64_t frame);
-
 class SdlPresenter {
   public:
     SdlPresenter();
@@ -42,10 +39,13 @@ class SdlPresenter {
     SdlPresenter& operator=(const SdlPresenter&) = delete;
 
     // Starts the thread and opens the window; false with a message when SDL cannot.
-    bool Open(const WindowSettings& settings, Clock::time_point epoch, std::string& error);
+    bool Open(const WindowSettings& settings, std::string& error);
     void Close();
 
+    // The machine as it is now, and the clock it runs by (the window blinks and paces its redraws
+    // by it); before the machine's first presentation the clock counts from the boot.
     void Publish(const Pc& pc);
+    void Publish(const Pc& pc, FrameClock clock);
     // Moves the keys typed so far to the end of into.
     void TakeKeys(std::deque<uint16_t>& into);
     bool closed();
@@ -64,7 +64,7 @@ class SdlPresenter {
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Clock::time_point epoch_;
+    FrameClock clock_;
     std::unique_ptr<Pc> published_;
     uint64_t publishedCount_ = 0;
     std::deque<uint16_t> typed_;

@@ -2,11 +2,11 @@
 // The window display: the VGA picture of the machine in an SDL window, in real time. The machine types
 // a key script's keys as it does for every display; keys typed in the window follow.
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
-#include "platform/display_factory.h"
+#include "platform/display.h"
+#include "platform/display_support.h"
 #include "platform/exit.h"
 #include "platform/window/sdl_presenter.h"
 
@@ -21,13 +21,13 @@ class WindowDisplay final : public Display {
   public:
     explicit WindowDisplay(WindowSettings settings) : settings_(settings) {}
 
-    bool Open(std::string& error) { return presenter_.Open(settings_, epoch_, error); }
+    bool Open(std::string& error) { return presenter_.Open(settings_, error); }
 
     void Start(Pc& pc) override { presenter_.Publish(pc); }
 
     // Shows the machine as it is now; a closed window ends the program.
-    void Present(const Pc& pc, PresentMoment) override {
-        presenter_.Publish(pc);
+    void Present(const Pc& pc, PresentMoment moment) override {
+        presenter_.Publish(pc, moment.clock);
         EndIfClosed();
     }
 
@@ -49,8 +49,7 @@ class WindowDisplay final : public Display {
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
     // A failure's report shows in the title, so that it is seen without a terminal.
     DisplayEnd Finish(Pc& pc, int) override {
-        if (finished_) return DisplayEnd::Finished;
-        finished_ = true;
+        if (!finish_.First()) return DisplayEnd::Finished;
         presenter_.Publish(pc);
         if (!presenter_.closed() && !TakeEndingSignal()) {
             const char* report = ExitReport();
@@ -70,39 +69,29 @@ class WindowDisplay final : public Display {
   private:
     void EndIfClosed() {
         if (presenter_.closed()) ExitProgram(ClosedStatus);
-        if (const int signal = TakeEndingSignal()) ExitProgram(128 + signal);
+        EndOnCaughtSignal();
     }
 
     WindowSettings settings_;
-    Clock::time_point epoch_ = Clock::now();
     SdlPresenter presenter_;
-    bool finished_ = false;
+    FinishGuard finish_;
 };
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 }  // namespace
 
 std::unique_ptr<Display> MakeWindowDisplay(std::string& error) {
     WindowSettings settings;
-    const std::string aspect = Env("VASK_ASPECT");
+    const std::string aspect = EnvText("VASK_ASPECT");
     if (aspect == "square") {
         settings.aspect = Aspect::Square;
     } else if (!aspect.empty() && aspect != "4:3") {
         error = "unknown VASK_ASPECT '" + aspect + "' (square or 4:3)";
         return nullptr;
     }
-    const std::string scale = Env("VASK_SCALE");
-    if (!scale.empty()) {
-        settings.scale = std::atoi(scale.c_str());
-        if (settings.scale < 1 || settings.scale > 8 ||
-            scale.find_first_not_of("0123456789") != std::string::npos) {
-            error = "VASK_SCALE must be a whole number from 1 to 8";
-            return nullptr;
-        }
+    const std::string scale = EnvText("VASK_SCALE");
+    if (!scale.empty() && !ParseWholeNumber(scale, 1, 8, settings.scale)) {
+        error = "VASK_SCALE must be a whole number from 1 to 8";
+        return nullptr;
     }
     auto display = std::make_unique<WindowDisplay>(settings);
     if (!display->Open(error)) return nullptr;

@@ -5,7 +5,6 @@
 
 #include "platform/render/vga_renderer.h"
 #include "platform/window/frame_scaler.h"
-#include "platform/window/sdl_presenter.h"
 
 namespace {
 
@@ -85,19 +84,6 @@ TEST(FrameScalerTest, ScaledFrameShowsEveryDotAsAWholeBlock) {
                 }
             }
         }
-    }
-}
-
-TEST(FrameClockTest, FramesFollowTheSeventyHertzPeriod) {
-    const platform::Clock::time_point epoch{};
-    const auto us = [](uint64_t n) { return std::chrono::microseconds(n); };
-    EXPECT_EQ(platform::FrameAt(epoch, epoch), 0u);
-    EXPECT_EQ(platform::FrameAt(epoch, epoch - us(5)), 0u);
-    EXPECT_EQ(platform::FrameAt(epoch, epoch + us(platform::FrameMicroseconds - 1)), 0u);
-    EXPECT_EQ(platform::FrameAt(epoch, epoch + us(platform::FrameMicroseconds)), 1u);
-    EXPECT_EQ(platform::FrameAt(epoch, epoch + std::chrono::seconds(1)), 70u);
-    for (const uint64_t n : {0u, 1u, 69u, 1000000u}) {
-        EXPECT_EQ(platform::FrameAt(epoch, platform::FrameStart(epoch, n)), n);
     }
 }
 

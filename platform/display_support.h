@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// What every display does alike: ending the program on a caught signal, finishing once, reading its
+// settings from the environment.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The status of a program ended by a signal, as a shell reports it.
+constexpr int SignalEndStatus(int signal) {
+    return 128 + signal;
+}
+// Ends the program with SignalEndStatus when an ending signal was caught (CatchEndingSignals);
+// returns otherwise. Displays without a terminal call it at each presentation and wait.
+void EndOnCaughtSignal();
+
+// Finish is the last presentation, but an exit while finishing (a signal, a closed window) comes
+// back to it: only the first call may do the work.
+class FinishGuard {
+  public:
+    // True on the first call only.
+    bool First() {
+        const bool first = !done_;
+        done_ = true;
+        return first;
+    }
+    bool done() const { return done_; }
+
+  private:
+    bool done_ = false;
+};
+
+// An environment variable; null when unset or empty (an empty setting asks for the default).
+const char* EnvValue(const char* name);
+// The same as text, empty when unset.
+std::string EnvText(const char* name);
+// A setting that must be a whole number (digits only) from least to most.
+bool ParseWholeNumber(std::string_view text, int least, int most, int& value);
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The recording display: a line for every presentation in the file VASK_RECORD names, on virtual time
+// with the key script's keys only, so that a test sees what the program showed and when:
+//     <frame> <elapsed us> <reason> <value> <page hash>
+// reason: frame, delay, tone (value: how long, in us), key-wait, tick, and finish (value: the exit
+// status) last. The page hash (FNV-1a, 16 hex digits) covers all that the screen shows: the visible
+// page, the palette, the font, the video mode and the cursor.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/display_support.h"
+
+namespace platform {
+
+namespace {
+
+const char* ReasonName(PresentReason reason) {
+    switch (reason) {
+        case PresentReason::Frame:
+            return "frame";
+        case PresentReason::Delay:
+            return "delay";
+        case PresentReason::Tone:
+            return "tone";
+        case PresentReason::KeyWait:
+            return "key-wait";
+        case PresentReason::Tick:
+            return "tick";
+    }
+    return "?";
+}
+
+uint64_t PageHash(const Pc& pc) {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const TextPage& page = VisiblePage(pc);
+    mix(page.data(), page.size());
+    mix(pc.dac.data(), pc.dac.size());
+    mix(pc.font.data(), pc.font.size() * sizeof(GlyphBitmap));
+    const uint8_t state[] = {pc.videoMode, pc.cursor.startLine, pc.cursor.endLine, pc.cursor.column,
+                             pc.cursor.row};
+    mix(state, sizeof state);
+    return h;
+}
+
+class RecordingDisplay final : public Display {
+  public:
+    RecordingDisplay(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+    ~RecordingDisplay() override { Close(); }
+
+    bool VirtualTime() const override { return true; }
+    bool HasInput() const override { return false; }
+
+    void Present(const Pc& pc, PresentMoment moment) override {
+        EndOnCaughtSignal();
+        Line(pc, ReasonName(moment.reason), moment.us);
+        // A run that is killed keeps what it recorded up to its last wait for a key.
+        if (moment.reason == PresentReason::KeyWait) std::fflush(file_);
+    }
+
+    DisplayEnd Finish(Pc& pc, int status) override {
+        if (!finish_.First()) return DisplayEnd::Finished;
+        Line(pc, "finish", static_cast<uint64_t>(status));
+        Close();
+        return DisplayEnd::Finished;
+    }
+
+  private:
+    void Line(const Pc& pc, const char* reason, uint64_t value) {
+        if (!file_) return;
+        const int written = std::fprintf(
+            file_, "%llu %llu %s %llu %016llx\n", static_cast<unsigned long long>(pc.frame),
+            static_cast<unsigned long long>(pc.elapsedUs), reason, static_cast<unsigned long long>(value),
+            static_cast<unsigned long long>(PageHash(pc)));
+        if (written < 0 && writeError_ == 0) writeError_ = errno;
+    }
+
+    // A recording that could not be written whole must not pass for one.
+    void Close() {
+        if (!file_) return;
+        if (std::fflush(file_) != 0 && writeError_ == 0) writeError_ = errno;
+        if (std::fclose(file_) != 0 && writeError_ == 0) writeError_ = errno;
+        file_ = nullptr;
+        if (writeError_ != 0)
+            std::fprintf(stderr, "vaskapp: the recording in %s is incomplete: %s\n", path_.c_str(),
+                         std::strerror(writeError_));
+    }
+
+    std::FILE* file_;
+    std::string path_;
+    int writeError_ = 0;
+    FinishGuard finish_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakeRecordingDisplay(std::string& error) {
+    const char* path = EnvValue("VASK_RECORD");
+    if (!path) {
+        error = "the recording display needs a file to record into: VASK_RECORD=<file>";
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path, "w");
+    if (!file) {
+        error = std::string("cannot write the recording to ") + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<RecordingDisplay>(file, path);
+}
+
+}  // namespace platform
