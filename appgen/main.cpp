@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     } catch (const platform::ProgramExit& exit) {
         outcome.status = exit.status;
     }
-    const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status);
+    const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status, nullptr);
     if (overConnection)
         appgen::WriteDoorLog(doorStart,
                              appgen::DoorLogRecord(doorStart, outcome, how, start, std::time(nullptr)));

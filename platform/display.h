@@ -49,9 +49,10 @@ class Display {
     virtual void TakeKeys(std::vector<uint16_t>& /*out*/) {}
     // The speaker starts a tone of hz, or stops (0).
     virtual void Tone(uint16_t /*hz*/) {}
-    // Last presentation and restore of the host; the machine exits afterwards. Returns how the
-    // session ended; a later call returns the same at once.
-    virtual DisplayEnd Finish(Pc& pc, int status) = 0;
+    // Last presentation and restore of the host; the machine exits afterwards. report: a failure the
+    // user must see (one line), or null. Returns how the session ended; a later call returns the same
+    // at once.
+    virtual DisplayEnd Finish(Pc& pc, int status, const char* report) = 0;
 };
 
 }  // namespace platform

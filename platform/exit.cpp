@@ -8,8 +8,6 @@ namespace platform {
 namespace {
 
 ExitHandler Handler = nullptr;
-char Report[256];
-bool Reported = false;
 volatile sig_atomic_t EndingSignal = 0;
 
 void NoteEndingSignal(int signal) {
@@ -25,15 +23,6 @@ void CatchOne(int signal) {
 }
 
 }  // namespace
-
-void SetExitReport(const char* text) {
-    Reported = text != nullptr;
-    if (text) std::snprintf(Report, sizeof Report, "%s", text);
-}
-
-const char* ExitReport() {
-    return Reported ? Report : nullptr;
-}
 
 void ForEachEndingSignal(void (*action)(int signal)) {
     constexpr int Named[] = {SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,

@@ -13,11 +13,6 @@ void SetExitHandler(ExitHandler handler);
 void RunExitHandler(int status);  // returns when no handler is set
 [[noreturn]] void ThrowProgramExit(int status);
 
-// A failure the user must see (one line, without its line break). ExitProgram prints it to standard
-// error once the display has given the screen back, and a window shows it until it is closed.
-void SetExitReport(const char* text);  // null: none
-const char* ExitReport();              // null when there is none
-
 // Signals whose default action ends the process, crashes aside (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGUSR1, SIGALRM, the real-time signals, ...): every display ends the program on them as on SIGTERM.
 // SIGPIPE and SIGXFSZ are not among them: the program ignores them and reports the failed write.

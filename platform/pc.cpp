@@ -223,13 +223,12 @@ void SpeakerTone(uint16_t hz, uint32_t ms) {
     machine::Tone(pc, hz, ms);
 }
 
-void ExitProgram(int status) {
+void ExitProgram(int status, const char* report) {
     Pc& pc = ThePc();
     std::fflush(stdout);
-    if (Display* display = machine::AttachedDisplay()) display->Finish(pc, status);
+    if (Display* display = machine::AttachedDisplay()) display->Finish(pc, status, report);
     // Only now, with the screen given back, does the report stay readable.
-    if (const char* report = ExitReport()) std::fprintf(stderr, "%s\n", report);
-    SetExitReport(nullptr);
+    if (report) std::fprintf(stderr, "%s\n", report);
     RunExitHandler(status);
     std::exit(status);
 }

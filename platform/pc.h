@@ -45,7 +45,7 @@ struct Pc {
 
     CursorState cursor;
 
-    KeyRing keys;  // the BIOS keyboard buffer
+    KeyRing keys;              // the BIOS keyboard buffer
     int pendingScanCode = -1;  // second byte of an extended key read through DOS
 
     uint64_t frame = 0;      // vertical retraces since start
@@ -109,8 +109,10 @@ void WaitVerticalRetrace();  // returns at the start of the next retrace
 void DelayMilliseconds(uint32_t ms);
 void SpeakerTone(uint16_t hz, uint32_t ms);  // sound, delay, no sound
 
-// End of the program: present the last page, restore the host, exit with the status.
-[[noreturn]] void ExitProgram(int status);
+// End of the program: present the last page, restore the host, exit with the status. report: a failure
+// the user must see (one line, without its line break), or null: the display shows it as it gives the
+// host back (a door's caller, a window's title), then it goes to standard error.
+[[noreturn]] void ExitProgram(int status, const char* report = nullptr);
 
 // Start-up: a fresh machine in mode 3 with the standard font and colours and a blank page.
 void ResetPc(Pc& pc);

@@ -63,7 +63,7 @@ std::FILE* const OutputStream = MakeOutputStream();
     std::string_view reason = report ? report : "";
     if (reason.substr(0, 8) == "appgen: ") reason.remove_prefix(8);
     try {
-        platform::ExitProgram(error);
+        platform::ExitProgram(error, report);
     } catch (const platform::ProgramExit& exit) {
         throw ApplicationFileFailure{{exit.status}, fileName, Text(reason)};
     }
@@ -88,7 +88,6 @@ void DropOutput() {
     else
         std::snprintf(report, sizeof report, "appgen: %s of the application file failed: %s", operation,
                       std::strerror(error));
-    platform::SetExitReport(report);
     EndWithFailure(error, report);
 }
 
@@ -178,7 +177,6 @@ int CreateOutput(const Text& fileName) {
         std::snprintf(report, sizeof report, "appgen: cannot create the application file %.*s: %s",
                       static_cast<int>(fileName.Length()), reinterpret_cast<const char*>(fileName.Data()),
                       why);
-        platform::SetExitReport(report);
         EndWithFailure(error, report);
     }
     EndWithFailure(error, nullptr);

@@ -122,7 +122,9 @@ class FigureDisplay final : public Display {
         inner_.Present(pc, moment);
     }
     void Tone(uint16_t hz) override { inner_.Tone(hz); }
-    platform::DisplayEnd Finish(Pc& pc, int status) override { return inner_.Finish(pc, status); }
+    platform::DisplayEnd Finish(Pc& pc, int status, const char* report) override {
+        return inner_.Finish(pc, status, report);
+    }
 
     std::vector<std::unique_ptr<ModeFigures>> modes;
     std::unique_ptr<PeerFigures> peer;

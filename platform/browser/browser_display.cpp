@@ -105,7 +105,7 @@ class BrowserDisplay final : public Display {
     // files the program wrote go to the page, which offers them as downloads (and sends them on when
     // the group asked for that). The program never returns from here: an exit from inside a resumed
     // wait would surface on the page as an error.
-    DisplayEnd Finish(Pc&, int status) override {
+    DisplayEnd Finish(Pc&, int status, const char*) override {
         if (!finish_.First()) return DisplayEnd::Finished;
         keyWait_ = false;
         HostTone(0);

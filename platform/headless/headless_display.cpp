@@ -29,7 +29,7 @@ class HeadlessDisplay final : public Display {
         WriteFrame(pc);
     }
 
-    DisplayEnd Finish(Pc& pc, int) override {
+    DisplayEnd Finish(Pc& pc, int, const char*) override {
         if (!finish_.First()) return DisplayEnd::Finished;
         snapshots_.Take(pc);
         WriteFrame(pc);

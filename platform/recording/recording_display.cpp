@@ -65,7 +65,7 @@ class RecordingDisplay final : public Display {
         if (moment.reason == PresentReason::KeyWait) std::fflush(file_);
     }
 
-    DisplayEnd Finish(Pc& pc, int status) override {
+    DisplayEnd Finish(Pc& pc, int status, const char*) override {
         if (!finish_.First()) return DisplayEnd::Finished;
         Line(pc, "finish", static_cast<uint64_t>(status));
         Close();

@@ -259,7 +259,7 @@ void TerminalDisplay::Tone(uint16_t hz) {
     bellInBurst_ = true;
 }
 
-DisplayEnd TerminalDisplay::Finish(Pc& pc, int) {
+DisplayEnd TerminalDisplay::Finish(Pc& pc, int, const char* report) {
     if (finished_) return end_;
     finished_ = true;
     // A slow link gets the last page too.
@@ -267,7 +267,6 @@ DisplayEnd TerminalDisplay::Finish(Pc& pc, int) {
     if (inTerminal_ && writer_.PageFits()) Draw(pc);
     // The last page stays readable where the user continues; after a failure the report follows
     // there instead (the page is whatever the run had on screen).
-    const char* report = ExitReport();
     LeaveTerminal(report ? nullptr : &pc);
     session_->Close(SessionEnd::Finished, report);
     return end_;

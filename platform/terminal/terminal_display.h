@@ -47,7 +47,7 @@ class TerminalDisplay final : public Display {
     void Wait(const Pc& pc, int64_t deadlineNs) override;
     void TakeKeys(std::vector<uint16_t>& out) override;
     void Tone(uint16_t hz) override;
-    DisplayEnd Finish(Pc& pc, int status) override;
+    DisplayEnd Finish(Pc& pc, int status, const char* report) override;
 
   private:
     void Draw(const Pc& pc);

@@ -48,11 +48,10 @@ class WindowDisplay final : public Display {
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
     // A failure's report shows in the title, so that it is seen without a terminal.
-    DisplayEnd Finish(Pc& pc, int) override {
+    DisplayEnd Finish(Pc& pc, int, const char* report) override {
         if (!finish_.First()) return DisplayEnd::Finished;
         presenter_.Publish(pc);
         if (!presenter_.closed() && !TakeEndingSignal()) {
-            const char* report = ExitReport();
             presenter_.SetTitle(report ? std::string(report) + " (ended: press a key)" : EndedWindowTitle);
             std::deque<uint16_t> earlier;
             presenter_.TakeKeys(earlier);

@@ -253,9 +253,7 @@ TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
 TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     SocketDoor door(false);
     const char report[] = "appgen: flush of the application file failed: No space left on device";
-    platform::SetExitReport(report);
-    door.display->Finish(door.pc, 28);
-    platform::SetExitReport(nullptr);
+    door.display->Finish(door.pc, 28, report);
     const std::string received = ReadAvailable(door.caller);
     const size_t givenBack = received.find("\x1b[?33l");
     ASSERT_NE(givenBack, std::string::npos) << received;
@@ -290,8 +288,8 @@ TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
                          platform::ProgramExit);
             testing::internal::GetCapturedStderr();
         }
-        EXPECT_EQ(door.display->Finish(door.pc, 0), c.how);
-        EXPECT_EQ(door.display->Finish(door.pc, 0), c.how) << "again";
+        EXPECT_EQ(door.display->Finish(door.pc, 0, nullptr), c.how);
+        EXPECT_EQ(door.display->Finish(door.pc, 0, nullptr), c.how) << "again";
     }
     platform::SetExitHandler(nullptr);
 }

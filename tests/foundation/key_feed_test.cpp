@@ -33,7 +33,9 @@ class HostDisplay final : public platform::Display {
         out.insert(out.end(), typed.begin(), typed.end());
         typed.clear();
     }
-    platform::DisplayEnd Finish(platform::Pc&, int) override { return platform::DisplayEnd::Finished; }
+    platform::DisplayEnd Finish(platform::Pc&, int, const char*) override {
+        return platform::DisplayEnd::Finished;
+    }
 
     std::vector<uint16_t> typed, atWait;
     int waits = 0, keyWaits = 0;

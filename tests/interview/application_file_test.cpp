@@ -264,7 +264,6 @@ TEST_F(ApplicationFileTest, DoorReportsWhyTheFileCannotBeCreated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         appgen::KeepExistingApplicationFiles((dir_ + "/" + c.folder).c_str());
-        platform::SetExitReport(nullptr);
         int status = -1;
         testing::internal::CaptureStderr();
         try {
