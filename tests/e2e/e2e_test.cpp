@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -50,44 +51,20 @@ std::string DataPath(const std::string& file) {
     return std::string(VASK_SOURCE_DIR) + "/tests/data/e2e/" + file;
 }
 
-struct RunResult {
-    int status = -1;
-    std::string errors;  // standard error
-};
+using vasktest::RunResult;
 
 // Runs the program in dir with the key script; a file-size limit of fileSizeLimit bytes when not 0;
 // standard descriptor closedFd closed when it is not -1.
 RunResult RunAppgen(const std::string& dir, const std::string& keysPath, rlim_t fileSizeLimit = 0,
                     int closedFd = -1) {
-    const std::string program = std::string(VASK_BUILD_DIR) + "/appgen";
-    const std::string errorsPath = dir + ".stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nothing = open("/dev/null", O_RDWR);
-        if (errors < 0 || nothing < 0) _exit(121);
-        dup2(nothing, STDIN_FILENO);
-        dup2(nothing, STDOUT_FILENO);
-        dup2(errors, STDERR_FILENO);
+    return vasktest::RunProgram(dir, {{"VASK_DISPLAY", "headless"}, {"VASK_KEYS", keysPath}}, [=] {
         if (fileSizeLimit != 0) {
             // SIGXFSZ keeps its default action: the program itself must ignore it to report EFBIG.
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
         }
         if (closedFd >= 0) close(closedFd);
-        setenv("VASK_DISPLAY", "headless", 1);
-        setenv("VASK_KEYS", keysPath.c_str(), 1);
-        unsetenv("VASK_SNAPSHOTS");
-        unsetenv("VASK_START_PAGE");
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(123);
-    }
-    RunResult result;
-    int raw = 0;
-    if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-    result.errors = vasktest::ReadFile(errorsPath);
-    return result;
+    });
 }
 
 std::vector<std::string> Entries(const std::string& dir) {

@@ -15,39 +15,16 @@
 #include <vector>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string errors;  // standard error
-};
+using vasktest::RunResult;
 
 // Runs the program in dir with the given environment on top of VASK_DISPLAY=recording.
-RunResult RunRecorded(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env) {
-    const std::string program = std::string(VASK_BUILD_DIR) + "/appgen";
-    const std::string errorsPath = dir + ".stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nothing = open("/dev/null", O_RDWR);
-        if (errors < 0 || nothing < 0) _exit(121);
-        dup2(nothing, STDIN_FILENO);
-        dup2(nothing, STDOUT_FILENO);
-        dup2(errors, STDERR_FILENO);
-        setenv("VASK_DISPLAY", "recording", 1);
-        unsetenv("VASK_RECORD");
-        unsetenv("VASK_START_PAGE");
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(123);
-    }
-    RunResult result;
-    int raw = 0;
-    if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-    result.errors = vasktest::ReadFile(errorsPath);
-    return result;
+RunResult RunRecorded(const std::string& dir, vasktest::Environment env) {
+    env.insert(env.begin(), {"VASK_DISPLAY", "recording"});
+    return vasktest::RunProgram(dir, env);
 }
 
 std::string Script(const char* name) {

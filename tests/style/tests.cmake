@@ -9,4 +9,4 @@ add_test(NAME style_layers COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-l
 add_test(NAME style_layers_catches
          COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_CURRENT_LIST_DIR}/layers_fixture)
 set_tests_properties(style_layers_catches PROPERTIES PASS_REGULAR_EXPRESSION
-  "^platform/pc.cpp:3: includes appgen/screen.h: the machine layer may not use the program layer\n$")
+  "^platform/pc.cpp:4: includes appgen/screen.h: the machine layer may not use the program layer\n$")
