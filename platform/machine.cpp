@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/exit.h"
 #include "platform/key_feed.h"
 
 static_assert(platform::StartPageBytes == platform::PageBytes, "the hand-over page is the text page");
@@ -103,6 +104,17 @@ bool LoadStartPage(Pc& pc, const char* path) {
         pc.cursor.row = static_cast<uint8_t>(cursor[1] - 1);
     }
     return whole;
+}
+
+// The program ends here whatever ended it: the machine holds the display that gives the host back.
+void ExitProgram(int status, const char* report) {
+    Pc& pc = ThePc();
+    std::fflush(stdout);
+    if (Display* display = State().display) display->Finish(pc, status, report);
+    // Only now, with the screen given back, does the report stay readable.
+    if (report) std::fprintf(stderr, "%s\n", report);
+    RunExitHandler(status);
+    std::exit(status);
 }
 
 void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {

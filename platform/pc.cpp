@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/display.h"
-#include "platform/exit.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -223,13 +221,4 @@ void SpeakerTone(uint16_t hz, uint32_t ms) {
     machine::Tone(pc, hz, ms);
 }
 
-void ExitProgram(int status, const char* report) {
-    Pc& pc = ThePc();
-    std::fflush(stdout);
-    if (Display* display = machine::AttachedDisplay()) display->Finish(pc, status, report);
-    // Only now, with the screen given back, does the report stay readable.
-    if (report) std::fprintf(stderr, "%s\n", report);
-    RunExitHandler(status);
-    std::exit(status);
-}
 }  // namespace platform

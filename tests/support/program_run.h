@@ -18,6 +18,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // build/appgen in dir, with VASK_SNAPSHOTS, VASK_RECORD and VASK_START_PAGE unset and env set on top;
 // inChild runs in the child just before the program starts (a limit, a closed descriptor).
-RunResult RunProgram(const std::string& dir, const Environment& env, const std::function<void()>& inChild = {});
+RunResult RunProgram(const std::string& dir, const Environment& env,
+                     const std::function<void()>& inChild = {});
 
 }  // namespace vasktest
