@@ -21,6 +21,23 @@ std::string PageAsText(const Pc& pc) {
     return text;
 }
 
+uint64_t ScreenHash(const Pc& pc, std::span<const uint8_t> more) {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const TextPage& page = VisiblePage(pc);
+    mix(page.data(), page.size());
+    mix(pc.dac.data(), pc.dac.size());
+    mix(pc.font.data(), pc.font.size() * sizeof(GlyphBitmap));
+    const uint8_t state[] = {pc.videoMode, pc.cursor.startLine, pc.cursor.endLine, pc.cursor.column,
+                             pc.cursor.row};
+    mix(state, sizeof state);
+    mix(more.data(), more.size());
+    return h;
+}
+
 bool WriteTextSnapshot(const Pc& pc, const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     out << PageAsText(pc);

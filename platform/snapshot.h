@@ -2,6 +2,8 @@
 #pragma once
 // Snapshots of the emulated screen: the page as UTF-8 text (code page 437 mapped), and, through a
 // picture writer the program hands in (the renderer's PNG), as the VGA shows it.
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/pc.h"
@@ -9,6 +11,9 @@
 namespace platform {
 
 std::string PageAsText(const Pc& pc);  // 25 lines of 80 characters, each ending in '\n'
+// FNV-1a over all that the screen shows: the visible page, the palette, the font, the video mode and
+// the cursor; then more, bytes of a display's own that change its picture (a scale).
+uint64_t ScreenHash(const Pc& pc, std::span<const uint8_t> more = {});
 bool WriteTextSnapshot(const Pc& pc, const std::string& path);
 // Writes the picture of pc at its time to path; false when it cannot.
 using PictureWriter = bool (*)(const Pc& pc, const std::string& path);

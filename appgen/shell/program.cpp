@@ -68,6 +68,12 @@ void ShowTitle() {
 
 ProgramOutcome RunApplicationGenerator() {
     ProgramOutcome outcome;
+    // Ended early: what the program knew goes up with the end.
+    const auto endWith = [&outcome](int status) {
+        outcome.status = status;
+        outcome.handle = Question(HandleRecord).answer;
+        throw ProgramEnded{{status}, outcome};
+    };
     try {
         InitScreen();
         ReadPalette(SavedPalette);
@@ -78,15 +84,11 @@ ProgramOutcome RunApplicationGenerator() {
         ShowClosing();
         ShowCredits();
     } catch (const ApplicationFileFailure& failure) {
-        outcome.status = failure.status;
         outcome.fileName = failure.fileName;
         outcome.fileError = failure.reason;
-        outcome.handle = Question(HandleRecord).answer;
-        throw ProgramEnded{{failure.status}, outcome};
+        endWith(failure.status);
     } catch (const platform::ProgramExit& exit) {
-        outcome.status = exit.status;
-        outcome.handle = Question(HandleRecord).answer;
-        throw ProgramEnded{{exit.status}, outcome};
+        endWith(exit.status);
     }
     outcome.handle = Question(HandleRecord).answer;
     return outcome;

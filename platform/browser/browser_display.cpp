@@ -230,19 +230,8 @@ class BrowserDisplay final : public Display {
     }
 
     static uint64_t Fingerprint(const Pc& pc, Aspect aspect, int scale) {
-        uint64_t h = 1469598103934665603ull;
-        const auto mix = [&h](const uint8_t* p, size_t n) {
-            for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-        };
-        const TextPage& page = VisiblePage(pc);
-        mix(page.data(), page.size());
-        mix(pc.dac.data(), pc.dac.size());
-        mix(pc.font.front().data(), pc.font.size() * sizeof(GlyphBitmap));
-        const uint8_t state[] = {
-            pc.videoMode,  pc.cursor.startLine,          pc.cursor.endLine,          pc.cursor.column,
-            pc.cursor.row, static_cast<uint8_t>(aspect), static_cast<uint8_t>(scale)};
-        mix(state, sizeof state);
-        return h;
+        const uint8_t view[] = {static_cast<uint8_t>(aspect), static_cast<uint8_t>(scale)};
+        return ScreenHash(pc, view);
     }
 
     static void OfferWrittenFiles() {

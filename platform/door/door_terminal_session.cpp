@@ -67,7 +67,7 @@ void DoorTerminalSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
 terminal::SessionEvent DoorTerminalSession::Next() {
     if (link_.HoldsUnsent()) link_.Flush();
     if (const int signal = TakeEndingSignal())
-        return {terminal::SessionEvent::Kind::End, terminal::SignalStatusBase + signal};
+        return {terminal::SessionEvent::Kind::End, SignalEndStatus(signal)};
     return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/display.h"
 #include "platform/display_support.h"
+#include "platform/snapshot.h"
 
 namespace platform {
 
@@ -32,22 +33,6 @@ const char* ReasonName(PresentReason reason) {
             return "tick";
     }
     return "?";
-}
-
-uint64_t PageHash(const Pc& pc) {
-    uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](const void* data, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    };
-    const TextPage& page = VisiblePage(pc);
-    mix(page.data(), page.size());
-    mix(pc.dac.data(), pc.dac.size());
-    mix(pc.font.data(), pc.font.size() * sizeof(GlyphBitmap));
-    const uint8_t state[] = {pc.videoMode, pc.cursor.startLine, pc.cursor.endLine, pc.cursor.column,
-                             pc.cursor.row};
-    mix(state, sizeof state);
-    return h;
 }
 
 class RecordingDisplay final : public Display {
@@ -78,7 +63,7 @@ class RecordingDisplay final : public Display {
         const int written = std::fprintf(
             file_, "%llu %llu %s %llu %016llx\n", static_cast<unsigned long long>(pc.frame),
             static_cast<unsigned long long>(pc.elapsedUs), reason, static_cast<unsigned long long>(value),
-            static_cast<unsigned long long>(PageHash(pc)));
+            static_cast<unsigned long long>(ScreenHash(pc)));
         if (written < 0 && writeError_ == 0) writeError_ = errno;
     }
 

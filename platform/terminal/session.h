@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/display_support.h"
 #include "platform/pc.h"
 
 namespace platform::terminal {
@@ -18,7 +19,6 @@ class TerminalWriter;
 
 // Exit statuses of the ways the terminal ends the program itself.
 inline constexpr int InputEndedStatus = 1;
-inline constexpr int SignalStatusBase = 128;  // 128 + the signal, as a shell reports it
 
 using SessionEnd = DisplayEnd;
 

@@ -117,7 +117,7 @@ void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
 void TerminalDisplay::Draw(const Pc& pc) {
     if (!inTerminal_) return;
     WaitForRoom(pc);
-    if (!session_->MayWrite() && !finished_) {
+    if (!session_->MayWrite() && !finish_.done()) {
         redrawDue_ = true;
         return;
     }
@@ -125,7 +125,7 @@ void TerminalDisplay::Draw(const Pc& pc) {
     frame_.clear();
     session_->BeforeFrame(pc, writer_, frame_);
     // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
-    blinkShown_ = finished_ || CharacterBlinkOn(pc.frame);
+    blinkShown_ = finish_.done() || CharacterBlinkOn(pc.frame);
     writer_.RenderFrame(pc, blinkShown_, frame_);
     if (bell_) frame_ += '\a';
     bell_ = false;
@@ -234,9 +234,9 @@ void TerminalDisplay::HandleEvents() {
                 session_->KeyTyped(MonotonicNs());
                 break;
             case KeyAction::Interrupt:
-                End(SignalStatusBase + SIGINT, nullptr, SessionEnd::Interrupted);
+                End(SignalEndStatus(SIGINT), nullptr, SessionEnd::Interrupted);
             case KeyAction::Quit:
-                End(SignalStatusBase + SIGQUIT, nullptr, SessionEnd::Interrupted);
+                End(SignalEndStatus(SIGQUIT), nullptr, SessionEnd::Interrupted);
             case KeyAction::Suspend:
                 Suspend();
                 break;
@@ -260,8 +260,7 @@ void TerminalDisplay::Tone(uint16_t hz) {
 }
 
 DisplayEnd TerminalDisplay::Finish(Pc& pc, int, const char* report) {
-    if (finished_) return end_;
-    finished_ = true;
+    if (!finish_.First()) return end_;
     // A slow link gets the last page too.
     session_->Drain(1000);
     if (inTerminal_ && writer_.PageFits()) Draw(pc);
@@ -273,7 +272,7 @@ DisplayEnd TerminalDisplay::Finish(Pc& pc, int, const char* report) {
 }
 
 void TerminalDisplay::End(int status, const char* message, SessionEnd how) {
-    finished_ = true;
+    finish_.First();
     end_ = how;
     LeaveTerminal(nullptr);
     if (!session_->Close(how, message) && message) std::fprintf(stderr, "appgen: %s\n", message);

@@ -81,7 +81,7 @@ class TerminalDisplay final : public Display {
     bool bell_ = false;
     bool bellInBurst_ = false;  // rung for the keys typed ahead
     bool blinkShown_ = true;    // the blink phase of the frame on screen
-    bool finished_ = false;
+    FinishGuard finish_;
     DisplayEnd end_ = DisplayEnd::Finished;
 };
 

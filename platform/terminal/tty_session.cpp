@@ -32,7 +32,7 @@ SessionEvent TtySession::Next() {
             case SignalEvent::None:
                 return {};
             case SignalEvent::Terminate:
-                return {SessionEvent::Kind::End, SignalStatusBase + number};
+                return {SessionEvent::Kind::End, SignalEndStatus(number)};
             case SignalEvent::Suspend:
                 return {SessionEvent::Kind::Suspend};
             case SignalEvent::Continue:
