@@ -60,7 +60,7 @@ std::FILE* const OutputStream = MakeOutputStream();
 // name; none locally, where the chosen name is the handle's).
 [[noreturn]] void EndWithFailure(int error, const char* report) {
     platform::EndProgram({.status = error,
-                          .report = report,
+                          .report = report ? report : "",
                           .fileName = KeepsExistingApplicationFiles() ? ChosenApplicationFileName() : ""});
 }
 
