@@ -55,8 +55,6 @@ class CtermHook final : public terminal::ProbeHook {
         return fontStateAsked_ ? answers.fontSlot > 0 || deviceAttributes >= 2
                                : answers.cterm || deviceAttributes > 0;
     }
-    int WaitingOutput() const override { return link_.HoldsUnsent() ? link_.out() : -1; }
-    void Flush() override { link_.Flush(); }
 
     ClientAnswers answers;
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -19,6 +20,9 @@
 namespace platform::door_display {
 
 namespace {
+
+// How often a link whose kernel queue is still full is looked at again.
+constexpr int64_t BacklogLookNs = 5'000'000;
 
 bool IsSocket(int fd) {
     struct stat status;
@@ -160,6 +164,19 @@ void DoorLink::Write(std::string_view bytes) {
         Queue(bytes);
     }
     Flush();
+}
+
+bool DoorLink::MayWrite() {
+    if (HoldsUnsent()) Flush();
+    return !Backlogged();
+}
+
+void DoorLink::AddOutputWait(int64_t nowNs, pollfd& out, int64_t& wakeNs) const {
+    if (HoldsUnsent()) {
+        out = {out_, POLLOUT, 0};
+    } else if (Backlogged()) {
+        wakeNs = std::min(wakeNs, nowNs + BacklogLookNs);
+    }
 }
 
 void DoorLink::Flush() {

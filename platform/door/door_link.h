@@ -32,10 +32,12 @@ class DoorLink final : public terminal::Connection {
     // Of those, bytes still in this process (the descriptor tells when it has room; the kernel's own
     // queue does not, and is looked at again shortly).
     bool HoldsUnsent() const { return sent_ < pending_.size(); }
-    // Sends what waits without blocking.
-    void Flush();
-    // Sends what waits, blocking at most timeoutMs (the end of a session).
-    void Drain(int timeoutMs);
+    // No frame while bytes wait: the screen as it is once they have gone.
+    bool MayWrite() override;
+    void Flush() override;
+    void Drain(int timeoutMs) override;
+    // Room on the descriptor for what this process holds; the kernel's queue is looked at again shortly.
+    void AddOutputWait(int64_t nowNs, pollfd& out, int64_t& wakeNs) const override;
     // Gives the descriptors back as they came (the last thing before the program exits).
     void Release();
     // True once after the far end reported a new size.

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/exit.h"
@@ -14,8 +15,6 @@ namespace platform::door_display {
 namespace {
 
 constexpr int64_t NsPerMs = 1000000;
-// How often a link whose kernel queue is still full is looked at again.
-constexpr int64_t BacklogLookNs = 5'000'000;
 
 std::string IdleUpText(int idleSeconds) {
     const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
@@ -62,27 +61,16 @@ void DoorTerminalSession::Leave(terminal::TerminalWriter& writer, const Pc*) {
     link_.Write(out);
 }
 
-// The rest of a frame a slow link could not take at once goes on whenever there is room. A board
-// hangs up with SIGHUP (then SIGTERM): the first one ends the session.
+// A board hangs up with SIGHUP (then SIGTERM): the first one ends the session.
 terminal::SessionEvent DoorTerminalSession::Next() {
-    if (link_.HoldsUnsent()) link_.Flush();
     if (const int signal = TakeEndingSignal())
         return {terminal::SessionEvent::Kind::End, SignalEndStatus(signal)};
     return {};
 }
 
-void DoorTerminalSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) {
-    if (link_.HoldsUnsent()) {
-        fds[1] = {link_.out(), POLLOUT, 0};
-    } else if (link_.Backlogged()) {
-        wakeNs = std::min(wakeNs, nowNs + BacklogLookNs);
-    }
+// The limits need a look of their own.
+void DoorTerminalSession::AddWaits(int64_t nowNs, pollfd&, int64_t& wakeNs) {
     wakeNs = std::min(wakeNs, NextCheckNs(nowNs));
-}
-
-bool DoorTerminalSession::MayWrite() {
-    if (link_.HoldsUnsent()) link_.Flush();
-    return !link_.Backlogged();
 }
 
 // The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
@@ -206,12 +194,10 @@ void DoorTerminalSession::AwaitKeyToDisconnect() {
             TakeReplies(input);
             if (!input.empty()) return;
         }
-        const int64_t now = MonotonicNs();
-        if (TakeEndingSignal() || now >= deadline) return;
-        pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}};
-        const int64_t left = deadline - now;
-        const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-        ppoll(fds, 2, &timeout, nullptr);
+        if (TakeEndingSignal() || MonotonicNs() >= deadline) return;
+        std::array<pollfd, 2> fds{
+            {{link_.fd(), POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}}};
+        terminal::PollUntil(fds, deadline);
     }
 }
 

@@ -22,12 +22,8 @@ class DoorTerminalSession final : public terminal::Session {
     void Enter(const terminal::TerminalWriter& writer, bool onAlternateScreen) override;
     void Leave(terminal::TerminalWriter& writer, const Pc* reprint) override;
     terminal::SessionEvent Next() override;
+    void AddWaits(int64_t nowNs, pollfd& fd, int64_t& wakeNs) override;
     terminal::SessionCheck Check(int64_t nowNs) override;
-    bool HasJobControl() const override { return false; }
-    void Stop() override {}
-    void AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) override;
-    bool MayWrite() override;
-    void Drain(int timeoutMs) override { link_.Drain(timeoutMs); }
     void BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) override;
     void TakeReplies(std::string& input) override;
     void KeyTyped(int64_t nowNs) override;

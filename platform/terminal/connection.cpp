@@ -4,7 +4,12 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/frame_clock.h"
 
 namespace platform::terminal {
 
@@ -36,6 +41,12 @@ void Connection::Write(std::string_view bytes) {
             return;
         }
     }
+}
+
+int PollUntil(std::span<pollfd> fds, int64_t deadlineNs) {
+    const int64_t left = std::max<int64_t>(deadlineNs - MonotonicNs(), 0);
+    const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    return ppoll(fds.data(), fds.size(), &timeout, nullptr);
 }
 
 ReadResult Connection::Read(std::string& out) {

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The byte stream a terminal display talks over: an input and an output descriptor, whether they are
-// a terminal, and the far end's size when known. The controlling tty is one connection; a socket or
-// a board's standard streams are others.
+// a terminal, the far end's size when known, and when output may go. The controlling tty is one
+// connection; a socket or a board's standard streams are others.
+#include <poll.h>
+
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +38,19 @@ class Connection {
     // Appends what is waiting without blocking. Ended: end of input or a read error.
     virtual ReadResult Read(std::string& out);
 
+    // Flow control. A tty takes each write whole; a connection whose writes never block holds what
+    // the far end cannot take yet, and says so here.
+    // Whether a frame may go out now; false while earlier output still waits (the frame is skipped,
+    // and the screen as it is then goes out once there is room).
+    virtual bool MayWrite() { return true; }
+    // Sends what waits without blocking.
+    virtual void Flush() {}
+    // Sends what waits, blocking at most timeoutMs.
+    virtual void Drain(int /*timeoutMs*/) {}
+    // What a wait watches for the output: out gets a descriptor to wait on for room (-1: none), and
+    // wakeNs may come sooner to look again.
+    virtual void AddOutputWait(int64_t /*nowNs*/, pollfd& /*out*/, int64_t& /*wakeNs*/) const {}
+
   protected:
     int in_ = -1;
     int out_ = -1;
@@ -41,5 +58,9 @@ class Connection {
     int columns_ = 0;
     int rows_ = 0;
 };
+
+// Waits until one of fds is ready, a signal comes, or deadlineNs (MonotonicNs) has come; returns
+// ppoll's count (0 at the deadline, negative when interrupted).
+int PollUntil(std::span<pollfd> fds, int64_t deadlineNs);
 
 }  // namespace platform::terminal

@@ -2,22 +2,17 @@
 #include "platform/terminal/probe.h"
 
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
+#include <array>
 
+#include "platform/frame_clock.h"
 #include "platform/terminal/terminal_writer.h"
 #include "platform/terminal/tty.h"
 
 namespace platform::terminal {
 
 namespace {
-
-int64_t NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
-}
 
 // Length of the escape sequence at the start of s (CSI, or an OSC or DCS string); 0 when it is not
 // complete yet or not an escape sequence. A string ends at BEL, at ST, or at an ESC that starts
@@ -168,13 +163,15 @@ ProbeReceipt RunProbe(Connection& link, std::string_view query, int timeoutMs, P
     ProbeReceipt receipt;
     std::string& received = receipt.received;
     link.Write(query);
-    const int64_t deadline = NowMs() + timeoutMs;
+    const int64_t deadline = MonotonicNs() + int64_t{timeoutMs} * 1000000;
     for (bool done = false; !done;) {
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) break;
-        pollfd p[2] = {{link.fd(), POLLIN, 0}, {hook.WaitingOutput(), POLLOUT, 0}};
-        if (poll(p, 2, static_cast<int>(left)) <= 0) continue;
-        hook.Flush();
+        const int64_t now = MonotonicNs();
+        if (now >= deadline) break;
+        std::array<pollfd, 2> fds{{{link.fd(), POLLIN, 0}, {-1, POLLOUT, 0}}};
+        int64_t wake = deadline;
+        link.AddOutputWait(now, fds[1], wake);
+        if (PollUntil(fds, wake) <= 0) continue;
+        link.Flush();
         const size_t from = received.size() > LongestReply ? received.size() - LongestReply : 0;
         if (link.Read(received) == ReadResult::Ended) break;
         hook.Take(received, from);

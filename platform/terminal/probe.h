@@ -52,9 +52,6 @@ class ProbeHook {
     // Whether every answer awaited is in, deviceAttributes DA1 replies having come (they are taken
     // out of received); may send further queries.
     virtual bool Done(int deviceAttributes) = 0;
-    // A descriptor to wait on for room for output that waits (-1: none), and sending it.
-    virtual int WaitingOutput() const { return -1; }
-    virtual void Flush() {}
 };
 
 struct ProbeReceipt {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What differs between the terminals a terminal display runs on: how the terminal is taken over and
-// given back, what else wakes a wait (signals, a slow link), when output may go, the limits and the
-// end. The controlling tty has one session (tty_session.h), a BBS door another.
+// given back, what else wakes a wait (signals, the limits), the answers and glyphs of a client that
+// has more than a terminal's, the limits with their banners, and the end. The controlling tty has one
+// session (tty_session.h), a BBS door another. When output may go is the connection's.
 #include <poll.h>
 
 #include <array>
@@ -47,26 +48,22 @@ class Session {
 
     // The next signal or size report noted (None: nothing more).
     virtual SessionEvent Next() = 0;
+    // What a wait watches besides the connection: fd gets a descriptor (-1: none), wakeNs may come
+    // sooner.
+    virtual void AddWaits(int64_t nowNs, pollfd& fd, int64_t& wakeNs) = 0;
+
+    // Job control: whether Ctrl-Z stops the program; Stop stops the process until it is continued
+    // (the terminal has been given back).
+    virtual bool HasJobControl() const { return false; }
+    virtual void Stop() {}
+
     // The limits: a warning to show, or the end.
-    virtual SessionCheck Check(int64_t nowNs) = 0;
-    // Whether Ctrl-Z stops the program (job control).
-    virtual bool HasJobControl() const = 0;
-    // Stops the process until it is continued; the terminal has been given back.
-    virtual void Stop() = 0;
-
-    // What a wait watches besides the input: fds gets descriptors (-1: none), wakeNs may come sooner.
-    virtual void AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) = 0;
-    // Whether a frame may go out now; false while a slow link still holds earlier output (the frame is
-    // skipped, and the screen as it is then goes out once there is room).
-    virtual bool MayWrite() = 0;
-    // Sends what waits, blocking at most timeoutMs.
-    virtual void Drain(int timeoutMs) = 0;
-
+    virtual SessionCheck Check(int64_t /*nowNs*/) { return {}; }
+    virtual void KeyTyped(int64_t /*nowNs*/) {}
     // Bytes before a frame of pc (glyphs the far end loads), and how the writer shows them.
-    virtual void BeforeFrame(const Pc& pc, TerminalWriter& writer, std::string& out) = 0;
+    virtual void BeforeFrame(const Pc& /*pc*/, TerminalWriter& /*writer*/, std::string& /*out*/) {}
     // Takes replies meant for the session out of input (a reply that may still grow is held back).
-    virtual void TakeReplies(std::string& input) = 0;
-    virtual void KeyTyped(int64_t nowNs) = 0;
+    virtual void TakeReplies(std::string& /*input*/) {}
 
     // Once, at the end, the terminal given back: the session may show line (a failure, why the limits
     // ended it) to the user, waits for it if it must, and lets go. True when line was shown.

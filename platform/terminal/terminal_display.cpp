@@ -117,7 +117,7 @@ void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
 void TerminalDisplay::Draw(const Pc& pc) {
     if (!inTerminal_) return;
     WaitForRoom(pc);
-    if (!session_->MayWrite() && !finishing_) {
+    if (!link_->MayWrite() && !finishing_) {
         redrawDue_ = true;
         return;
     }
@@ -148,12 +148,10 @@ void TerminalDisplay::WaitForRoom(const Pc&) {
 
 void TerminalDisplay::Sleep(int64_t deadline) {
     const int64_t now = MonotonicNs();
-    std::array<pollfd, 2> extra{{{-1, POLLIN, 0}, {-1, POLLOUT, 0}}};
-    session_->AddWaits(now, extra, deadline);
-    const int64_t left = std::max<int64_t>(deadline - now, 0);
-    pollfd fds[3] = {{link_->fd(), POLLIN, 0}, extra[0], extra[1]};
-    const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-    ppoll(fds, 3, &timeout, nullptr);
+    std::array<pollfd, 3> fds{{{link_->fd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}}};
+    session_->AddWaits(now, fds[1], deadline);
+    link_->AddOutputWait(now, fds[2], deadline);
+    PollUntil(fds, deadline);
 }
 
 void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
@@ -175,6 +173,8 @@ void TerminalDisplay::TakeKeys(std::vector<uint16_t>& out) {
 }
 
 void TerminalDisplay::Service() {
+    // The rest of a frame a slow link could not take at once goes on whenever there is room.
+    link_->Flush();
     ProcessSessionEvents();
     ReadInput();
     if (decoder_.Pending() && MonotonicNs() >= escDeadlineNs_) decoder_.Expire(events_);
@@ -270,7 +270,7 @@ void TerminalDisplay::Finish(Pc& pc, const Ending& end) {
     }
     const char* report = end.report.empty() ? nullptr : end.report.c_str();
     // A slow link gets the last page too.
-    session_->Drain(1000);
+    link_->Drain(1000);
     if (inTerminal_ && writer_.PageFits()) Draw(pc);
     // The last page stays readable where the user continues; after a failure the report follows
     // there instead (the page is whatever the run had on screen).

@@ -49,8 +49,8 @@ void TtySession::Stop() {
     StopSelf();
 }
 
-void TtySession::AddWaits(int64_t, std::array<pollfd, 2>& fds, int64_t&) {
-    fds[0] = {SignalWakeFd(), POLLIN, 0};
+void TtySession::AddWaits(int64_t, pollfd& fd, int64_t&) {
+    fd = {SignalWakeFd(), POLLIN, 0};
 }
 
 bool TtySession::Close(SessionEnd, const char*) {

@@ -15,15 +15,9 @@ class TtySession final : public Session {
     void Enter(const TerminalWriter& writer, bool onAlternateScreen) override;
     void Leave(TerminalWriter& writer, const Pc* reprint) override;
     SessionEvent Next() override;
-    SessionCheck Check(int64_t) override { return {}; }
+    void AddWaits(int64_t nowNs, pollfd& fd, int64_t& wakeNs) override;
     bool HasJobControl() const override { return true; }
     void Stop() override;
-    void AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) override;
-    bool MayWrite() override { return true; }
-    void Drain(int) override {}
-    void BeforeFrame(const Pc&, TerminalWriter&, std::string&) override {}
-    void TakeReplies(std::string&) override {}
-    void KeyTyped(int64_t) override {}
     bool Close(SessionEnd how, const char* line) override;
 
   private:
