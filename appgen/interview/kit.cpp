@@ -22,10 +22,9 @@ namespace {
 
 using formats::KitMaxQuestions;
 
-constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
-constexpr int LastPageRow = 23;  // row 25 is the abort question's, row 24 stays free
-constexpr uint8_t NarrowColumn = 33, WideColumn = 32, NarrowWidth = 18, WideWidth = 20;
+constexpr uint8_t NarrowColumn = 33, WideColumn = 32;
+constexpr uint8_t NarrowWidth = formats::KitNarrowEntry, WideWidth = formats::KitWideEntry;
 constexpr uint8_t FirstMenuRow = 15;
 constexpr int GeneralSlot = 7, EssaySlot = 8;
 
@@ -79,7 +78,7 @@ int ReadFields(Reader& r, int height, Field* out, int room) {
     const int count = r.U8();
     if (count > room) return r.Fail("too many answer fields"), 0;
     for (int i = 0; i < count; ++i) {
-        Field f{r.U8(), r.U8(), r.U8(), r.Str(80)};
+        Field f{r.U8(), r.U8(), r.U8(), r.Str(formats::KitLineLength)};
         if (r.fault) return 0;
         if (f.maxLength < 1 || f.column < 2 || f.column + f.maxLength - 1 > ScreenColumns - 1 ||
             f.row <= PageTopRow || f.row >= PageTopRow + height - 1)
@@ -118,36 +117,37 @@ bool Parse(const uint8_t* bytes, size_t size, Parsed& p, const char*& why) {
 
     Reader r{bytes + KitHeaderBytes, bytes + size};
     KitWords& w = p.words;
-    w.name = r.Str(30);
-    w.title = r.Str(60);
+    w.name = r.Str(KitNameLength);
+    w.title = r.Str(KitTitleLength);
     w.deviceMask = r.U16();
-    w.uploadWording = r.Str(80);
+    w.uploadWording = r.Str(KitLineLength);
     w.boardCount = r.U8();
     if (w.boardCount < 1 || w.boardCount > KitMaxBoards) r.Fail("the number of boards is wrong");
-    for (int i = 0; i < w.boardCount && !r.fault; ++i) w.boards[i] = {r.Str(40), r.Str(40)};
+    for (int i = 0; i < w.boardCount && !r.fault; ++i)
+        w.boards[i] = {r.Str(KitBoardTextLength), r.Str(KitBoardTextLength)};
     w.creditCount = r.U8();
     if (w.creditCount > KitMaxCreditLines) r.Fail("too many credit lines");
-    for (int i = 0; i < w.creditCount && !r.fault; ++i) w.credits[i] = r.Str(80);
+    for (int i = 0; i < w.creditCount && !r.fault; ++i) w.credits[i] = r.Str(KitLineLength);
     w.screenCreditCount = r.U8();
     if (w.screenCreditCount > KitMaxScreenCredits) r.Fail("too many credit rows");
-    for (int i = 0; i < w.screenCreditCount && !r.fault; ++i) w.screenCredits[i] = r.Str(160);
+    for (int i = 0; i < w.screenCreditCount && !r.fault; ++i)
+        w.screenCredits[i] = r.Str(KitScreenCreditLength);
     w.closingLineCount = r.U8();
     if (w.closingLineCount > KitMaxClosingLines) r.Fail("too many closing lines");
-    for (int i = 0; i < w.closingLineCount && !r.fault; ++i) w.closingLines[i] = r.Str(ScreenColumns - 3);
+    for (int i = 0; i < w.closingLineCount && !r.fault; ++i) w.closingLines[i] = r.Str(KitClosingLineLength);
 
     // The number of positions, then the pictures in the order of the catalogue.
     p.positions = r.U8();
     if (!r.fault && (p.positions < 1 || p.positions > KitMaxPositions))
         r.Fail("the number of positions is wrong");
-    p.title = r.Image(1, ScreenRows - 6);   // rests at row 7
-    p.header = r.Image(1, PageTopRow - 2);  // row 13 stays blank
-    p.menu = r.Image(1, LastPageRow - PageTopRow + 1);
+    p.title = r.Image(1, KitTitleRows);    // rests at row 7
+    p.header = r.Image(1, KitHeaderRows);  // row 13 stays blank
+    p.menu = r.Image(1, KitPageRows);
     std::array<ScreenImage, PageCount> pictures{};
-    for (int i = 0; i < p.positions + 2 && !r.fault; ++i)
-        pictures[i] = r.Image(3, LastPageRow - PageTopRow + 1);
-    p.closing = r.Image(1, ScreenRows);
+    for (int i = 0; i < p.positions + 2 && !r.fault; ++i) pictures[i] = r.Image(3, KitPageRows);
+    p.closing = r.Image(1, KitClosingRows);
     for (int i = 0; i < p.positions && !r.fault; ++i) {
-        p.labels[i] = r.Str(30);
+        p.labels[i] = r.Str(KitLabelLength);
         if (p.labels[i].Length() != MenuWidth(i + 1, p.positions + 1))
             r.Fail("a menu label has the wrong width");
     }

@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "appgen/shell/images.h"
+#include "formats/kit_layout.h"
 
 namespace appgen {
 
-inline constexpr uint8_t PageTopRow = 14;
+// Where the menu and the pages rest.
+inline constexpr uint8_t PageTopRow = formats::KitPageTopRow;
 
 void SlideInImage(const ScreenImage& image, uint8_t topRow);
 void SlideOutBelow(uint8_t startRow);

@@ -162,6 +162,37 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
     }
 }
 
+// The guide's limits table (docs/kit.md) says what the code keeps, row for row.
+TEST(KitCheckTest, TheGuideStatesTheLimitsTheCodeKeeps) {
+    const std::string guide = ReadText(SourceDir + "/docs/kit.md");
+    const size_t section = guide.find("\n### Limits\n");
+    ASSERT_NE(section, std::string::npos) << "docs/kit.md has no limits table";
+    std::vector<std::pair<std::string, int>> documented;
+    bool inTable = false;
+    for (size_t at = section + 1, end; at < guide.size(); at = end + 1) {
+        end = std::min(guide.find('\n', at), guide.size());
+        const std::string line = guide.substr(at, end - at);
+        if (line.empty() || line[0] != '|') {
+            if (inTable) break;
+            continue;
+        }
+        inTable = true;
+        if (line.starts_with("|---")) continue;
+        const size_t bar = line.find(" | ");
+        ASSERT_NE(bar, std::string::npos) << line;
+        const std::string what = line.substr(2, bar - 2);
+        const std::string value = line.substr(bar + 3, line.size() - bar - 5);
+        if (what == "limit") continue;
+        char* rest = nullptr;
+        const long number = std::strtol(value.c_str(), &rest, 10);
+        EXPECT_TRUE(!value.empty() && *rest == '\0') << "not a number: " << line;
+        documented.emplace_back(what, static_cast<int>(number));
+    }
+    std::vector<std::pair<std::string, int>> kept;
+    for (const formats::KitLimit& limit : formats::KitLimits) kept.emplace_back(limit.what, limit.value);
+    EXPECT_EQ(documented, kept);
+}
+
 TEST(KitCheckTest, TheKitsInTheTreeAreSound) {
     for (const char* name : {"vask", "example"}) {
         vaskkit::CompiledKit kit;

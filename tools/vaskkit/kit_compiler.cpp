@@ -21,11 +21,8 @@ namespace {
 
 constexpr const char* SettingsName = "kit.toml";
 constexpr int Columns = 80;
-constexpr int PageTopRow = 14;
-constexpr int PageRoom = 10;  // rows 14-23
+using formats::KitPageTopRow;
 constexpr uint8_t FieldDot = 0xFA;
-constexpr int NarrowWidth = 18, WideWidth = 20;
-constexpr int MaxQuestionLength = 80;
 
 struct Picture {
     std::string file;
@@ -152,7 +149,7 @@ class Compiler {
                     Fault(page.file, row, column + 1,
                           "an answer field lies on the page's frame, outside the page");
                 else
-                    fields.push_back({column + 1, PageTopRow + row - 1, end - column - 1});
+                    fields.push_back({column + 1, KitPageTopRow + row - 1, end - column - 1});
                 column = end;
             }
         return fields;
@@ -185,7 +182,7 @@ class Compiler {
     // A page with its answers' wordings, one per field found; an empty wording continues the field
     // above it (the next row, the same column and length).
     std::optional<Page> ReadPage(const toml::table& table, const std::string& where) {
-        auto picture = ReadPicture(table, "page", where, PageRoom, "a page");
+        auto picture = ReadPicture(table, "page", where, formats::KitPageRows, "a page");
         const toml::node* node = table.get("answers");
         if (!node) Fault(table, "missing key 'answers' in " + where);
         if (!picture || !node) return std::nullopt;
@@ -193,7 +190,8 @@ class Compiler {
         const toml::array* answers = node->as_array();
         if (!answers) return Fault(*node, "answers must be a list of texts"), std::nullopt;
         for (const toml::node& a : *answers)
-            if (auto text = Text(a, "an answer's wording", MaxQuestionLength)) page.wordings.push_back(*text);
+            if (auto text = Text(a, "an answer's wording", formats::KitLineLength))
+                page.wordings.push_back(*text);
         if (page.wordings.size() != answers->size()) return std::nullopt;
         if (page.wordings.size() != page.fields.size()) {
             Fault(*node, std::to_string(page.wordings.size()) + " wordings for the " +
@@ -206,7 +204,7 @@ class Compiler {
             if (i == 0 || page.fields[i - 1].row + 1 != f.row || page.fields[i - 1].column != f.column ||
                 page.fields[i - 1].length != f.length) {
                 Fault((*answers)[i], "an empty wording continues the field above, but the field at row " +
-                                         std::to_string(f.row - PageTopRow + 1) + ", column " +
+                                         std::to_string(f.row - KitPageTopRow + 1) + ", column " +
                                          std::to_string(f.column) + " of " + picture->file +
                                          " is not right below one of the same column and length");
                 return std::nullopt;
@@ -330,7 +328,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
     std::string name, title;
     if (const toml::table* group = Table(root, "group", root)) {
         OnlyKeys(*group, {"name", "title"}, "[group]");
-        if (auto n = String(*group, "name", 30, true, "[group]")) {
+        if (auto n = String(*group, "name", formats::KitNameLength, true, "[group]")) {
             name = *n;
             bool plain = !name.empty();
             for (char c : name)
@@ -339,7 +337,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
             if (!plain)
                 Fault(*group->get("name"), "the name names the package: letters, digits, '-' and '_' only");
         }
-        if (auto t = String(*group, "title", 60, true, "[group]")) title = *t;
+        if (auto t = String(*group, "title", formats::KitTitleLength, true, "[group]")) title = *t;
     }
     PutText(name);
     PutText(title);
@@ -353,7 +351,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
     std::string wording;
     if (const toml::table* upload = Table(root, "upload", root)) {
         OnlyKeys(*upload, {"wording"}, "[upload]");
-        if (auto w = String(*upload, "wording", 80, true, "[upload]")) wording = *w;
+        if (auto w = String(*upload, "wording", formats::KitLineLength, true, "[upload]")) wording = *w;
     }
     PutText(wording);
     const toml::node* boardsNode = root.get("board");
@@ -370,7 +368,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
         const toml::table& b = *(*boards)[static_cast<std::size_t>(i)].as_table();
         OnlyKeys(b, {"name", "phone", "telnet"}, "[[board]]");
         const std::string where = "board " + std::to_string(i + 1);
-        const auto boardName = String(b, "name", 40, true, where);
+        const auto boardName = String(b, "name", formats::KitBoardTextLength, true, where);
         const toml::node* phone = b.get("phone");
         const toml::node* telnet = b.get("telnet");
         std::string address;
@@ -378,7 +376,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
             Fault(b, where + " needs one address: phone = \"...\" or telnet = \"host:port\"");
         else {
             const char* kind = phone ? "phone" : "telnet";
-            if (auto a = Text(phone ? *phone : *telnet, kind, 40)) {
+            if (auto a = Text(phone ? *phone : *telnet, kind, formats::KitBoardTextLength)) {
                 address = *a;
                 if (!ValidAddress(kind, address))
                     Fault(phone ? *phone : *telnet,
@@ -394,19 +392,21 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
     std::vector<std::string> credits, screen, closing;
     if (const toml::table* c = Table(root, "credits", root)) {
         OnlyKeys(*c, {"file", "screen"}, "[credits]");
-        credits = Lines(*c, "file", formats::KitMaxCreditLines, 80, "the file's credits");
-        screen = Lines(*c, "screen", formats::KitMaxScreenCredits, 160, "the credits screen");
+        credits = Lines(*c, "file", formats::KitMaxCreditLines, formats::KitLineLength, "the file's credits");
+        screen = Lines(*c, "screen", formats::KitMaxScreenCredits, formats::KitScreenCreditLength,
+                       "the credits screen");
     }
     PutU8(static_cast<int>(std::min<std::size_t>(credits.size(), formats::KitMaxCreditLines)));
     for (std::size_t i = 0; i < credits.size() && i < formats::KitMaxCreditLines; ++i)
-        PutText(Expand(credits[i], name, title).substr(0, 80));
+        PutText(Expand(credits[i], name, title).substr(0, formats::KitLineLength));
     PutU8(static_cast<int>(std::min<std::size_t>(screen.size(), formats::KitMaxScreenCredits)));
     for (std::size_t i = 0; i < screen.size() && i < formats::KitMaxScreenCredits; ++i)
-        PutText(Expand(screen[i], name, title).substr(0, 160));
+        PutText(Expand(screen[i], name, title).substr(0, formats::KitScreenCreditLength));
     if (const toml::node* c = root.get("closing")) {
         if (const toml::table* t = c->as_table()) {
             OnlyKeys(*t, {"lines"}, "[closing]");
-            closing = Lines(*t, "lines", formats::KitMaxClosingLines, Columns - 3, "the closing lines");
+            closing = Lines(*t, "lines", formats::KitMaxClosingLines, formats::KitClosingLineLength,
+                            "the closing lines");
         }
     }
     PutU8(static_cast<int>(std::min<std::size_t>(closing.size(), formats::KitMaxClosingLines)));
@@ -421,10 +421,10 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
             const char* key;
             int room;
             const char* what;
-        } pictures[] = {{"title", 19, "the title"},
-                        {"header", 12, "the header"},
-                        {"menu", PageRoom, "the menu"},
-                        {"closing", 25, "the closing picture"}};
+        } pictures[] = {{"title", formats::KitTitleRows, "the title"},
+                        {"header", formats::KitHeaderRows, "the header"},
+                        {"menu", formats::KitPageRows, "the menu"},
+                        {"closing", formats::KitClosingRows, "the closing picture"}};
         for (int i = 0; i < 4; ++i)
             fixed[i] = ReadPicture(*art, pictures[i].key, "[art]", pictures[i].room, pictures[i].what);
     }
@@ -438,9 +438,10 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
         Fault(*positionsNode, "position must be [[position]] tables");
     else if (positions->size() > formats::KitMaxPositions)
         Fault((*positions)[formats::KitMaxPositions], "more than 7 positions");
-    const int positionCount = positions && positions->is_array_of_tables()
-                                  ? std::min<int>(static_cast<int>(positions->size()), 7)
-                                  : 0;
+    const int positionCount =
+        positions && positions->is_array_of_tables()
+            ? std::min<int>(static_cast<int>(positions->size()), formats::KitMaxPositions)
+            : 0;
     std::vector<std::string> labels;
     std::vector<std::optional<Page>> pages;
     for (int i = 0; i < positionCount; ++i) {
@@ -448,14 +449,14 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
         const std::string where = "position " + std::to_string(i + 1);
         OnlyKeys(t, {"label", "page", "answers"}, where);
         // The first entry and QUIT, the last, are narrower: the panel's corners stay free.
-        const int width = i == 0 ? NarrowWidth : WideWidth;
+        const int width = i == 0 ? formats::KitNarrowEntry : formats::KitWideEntry;
         std::string label;
-        if (auto l = String(t, "label", 30, true, where)) {
+        if (auto l = String(t, "label", formats::KitLabelLength, true, where)) {
             label = *l;
-            if (static_cast<int>(label.size()) > width - 4)
+            if (static_cast<int>(label.size()) > width - formats::KitLabelMargin)
                 Fault(*t.get("label"), "the label has " + std::to_string(label.size()) +
                                            " characters, this menu entry has room for " +
-                                           std::to_string(width - 4));
+                                           std::to_string(width - formats::KitLabelMargin));
             else if (label.empty())
                 Fault(*t.get("label"), "the label is empty");
         }
@@ -498,7 +499,8 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
                     Fault(*t->get("submission"), "the submission address is an http:// or https:// address");
                 out.submissionUrl = *url;
             }
-            if (auto contact = String(*t, "contact", 80, false, "[web]")) out.contact = *contact;
+            if (auto contact = String(*t, "contact", formats::KitLineLength, false, "[web]"))
+                out.contact = *contact;
         } else {
             Fault(*w, "[web] must be a table");
         }
