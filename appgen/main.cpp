@@ -15,6 +15,7 @@
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
+#include "door/launcher_arguments.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
 #include "platform/door/door_display.h"
@@ -83,7 +84,10 @@ int main(int argc, char** argv) {
     }
     std::string error;
     bool fromLauncher = false;
-    const std::vector<std::string> arguments = door::ProgramArguments(argc, argv, fromLauncher);
+    const std::vector<std::string> arguments =
+        door::ProgramArguments(argc, argv, std::getenv(door::LauncherArgumentsVariable), fromLauncher);
+    // Not passed further on, to whatever the program starts.
+    if (fromLauncher) unsetenv(door::LauncherArgumentsVariable);
     const char* program = fromLauncher ? "vaskapp" : "appgen";
     // A group's kit rides behind the program; a damaged one is never shown as a wrong screen. The
     // line starts on a line of its own (behind the launcher's "Please wait. . .").
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::time_t start = std::time(nullptr);
-    platform::StartMachine(*display, std::move(scriptKeys));
+    platform::StartMachine(*display, std::move(scriptKeys), std::getenv(platform::StartPageVariable));
     // Every end, a signal's or a lost connection's deep in a wait too, comes back here as the run's
     // outcome; the display gives the screen back once, and how the session ended is logged.
     const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();

@@ -117,10 +117,9 @@ std::string DoorUsage(const char* program) {
     return text;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv, bool& fromLauncher) {
+std::vector<std::string> ProgramArguments(int argc, char** argv, const char* passed, bool& fromLauncher) {
     fromLauncher = false;
     if (argc > 1) return std::vector<std::string>(argv + 1, argv + argc);
-    const char* passed = std::getenv(LauncherArgumentsVariable);
     if (!passed || !*passed) return {};
     std::vector<std::string> arguments(1);
     for (const char* c = passed; *c; ++c) {
@@ -129,7 +128,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv, bool& fromLaunc
         else
             arguments.back().push_back(*c);
     }
-    ::unsetenv(LauncherArgumentsVariable);
     fromLauncher = true;
     return arguments;
 }

@@ -34,8 +34,8 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments);
 std::string DoorUsage(const char* program);
 
 // The program's arguments: argv[1..], or, when there are none, those the launcher passed on in its
-// variable (`fromLauncher` then true; the variable is removed).
-std::vector<std::string> ProgramArguments(int argc, char** argv, bool& fromLauncher);
+// variable (`passed`, null when unset; `fromLauncher` then true: the caller removes the variable).
+std::vector<std::string> ProgramArguments(int argc, char** argv, const char* passed, bool& fromLauncher);
 
 // Handles a command line in a main: prints the help (status 0) or the error (status 2) and returns
 // that status; -1 when the program goes on with `options`. Behind the launcher's "Please wait. . ."

@@ -122,7 +122,7 @@ void ExitProgram(int status) {
     std::exit(status);
 }
 
-void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
+void StartMachine(Display& display, std::vector<uint16_t> scriptKeys, const char* startPage) {
     Pc& pc = ThePc();
     ResetPc(pc);
     State() = MachineState{};
@@ -130,7 +130,7 @@ void StartMachine(Display& display, std::vector<uint16_t> scriptKeys) {
     State().feed.SetScript(std::move(scriptKeys));
     if (const size_t keys = display.TypeAheadKeys()) State().feed.SetCapacity(keys);
     State().clock = {MonotonicNs()};
-    if (const char* path = std::getenv(StartPageVariable)) LoadStartPage(pc, path);
+    if (startPage) LoadStartPage(pc, startPage);
     display.Start(pc);
 }
 

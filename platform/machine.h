@@ -11,9 +11,9 @@
 
 namespace platform {
 
-// Resets the machine, attaches the display and the key script, loads the start page if one is
-// named, starts the display.
-void StartMachine(Display& display, std::vector<uint16_t> scriptKeys = {});
+// Resets the machine, attaches the display and the key script, loads the start page the launcher
+// handed over (startPage: its file, or null), starts the display.
+void StartMachine(Display& display, std::vector<uint16_t> scriptKeys = {}, const char* startPage = nullptr);
 bool LoadStartPage(Pc& pc, const char* path);
 
 // Status and message when the program waits for a key that no one can type.

@@ -154,22 +154,22 @@ TEST(DoorOptions, UsageNamesEveryOption) {
 }
 
 TEST(DoorOptions, ArgumentsComeFromTheLauncherOnlyWithoutOwnOnes) {
-    setenv(door::LauncherArgumentsVariable, "--stdio\n--out\nmy dir\n\n--telnet", 1);
+    const char passed[] = "--stdio\n--out\nmy dir\n\n--telnet";
     char program[] = "appgen";
     char own[] = "--help";
     char* withOwn[] = {program, own, nullptr};
     bool fromLauncher = true;
-    EXPECT_EQ(door::ProgramArguments(2, withOwn, fromLauncher), std::vector<std::string>{"--help"});
+    EXPECT_EQ(door::ProgramArguments(2, withOwn, passed, fromLauncher), std::vector<std::string>{"--help"});
     EXPECT_FALSE(fromLauncher);
 
     char* alone[] = {program, nullptr};
-    EXPECT_EQ(door::ProgramArguments(1, alone, fromLauncher),
+    EXPECT_EQ(door::ProgramArguments(1, alone, passed, fromLauncher),
               (std::vector<std::string>{"--stdio", "--out", "my dir", "", "--telnet"}));
     EXPECT_TRUE(fromLauncher);
-    EXPECT_EQ(std::getenv(door::LauncherArgumentsVariable), nullptr)
-        << "the variable is not passed further on";
-    EXPECT_TRUE(door::ProgramArguments(1, alone, fromLauncher).empty());
-    EXPECT_FALSE(fromLauncher);
+    for (const char* nothing : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_TRUE(door::ProgramArguments(1, alone, nothing, fromLauncher).empty());
+        EXPECT_FALSE(fromLauncher);
+    }
 }
 
 TEST(DoorOptions, IdleTakesTenthsOfAMinute) {

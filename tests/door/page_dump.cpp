@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::unique_ptr<platform::Display> display = platform::MakeHeadlessDisplay({argv[2], "", WritePage});
-    platform::StartMachine(*display, std::move(script.keys));
+    platform::StartMachine(*display, std::move(script.keys), std::getenv(platform::StartPageVariable));
     const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();
     display->Finish(platform::ThePc(), outcome);
     if (!outcome.report.empty()) std::fprintf(stderr, "%s\n", outcome.report.c_str());
