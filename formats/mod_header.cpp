@@ -85,12 +85,12 @@ size_t XmLength(Reader& r) {
     const size_t headerEnd = 60 + r.At(60, 4);
     const uint32_t patterns = r.At(70, 2), instruments = r.At(72, 2);
     size_t at = headerEnd;
-    for (uint32_t p = 0; p < patterns && at < r.size; ++p) {
+    for (uint32_t p = 0; p < patterns; ++p) {
         const size_t length = r.At(at, 4);
         at += length + r.At(at + 7, 2);
         r.Span(at, 0);
     }
-    for (uint32_t i = 0; i < instruments && at < r.size; ++i) {
+    for (uint32_t i = 0; i < instruments; ++i) {
         const size_t length = r.At(at, 4);
         const uint32_t samples = r.At(at + 27, 2);
         const size_t sampleHeader = samples ? r.At(at + 29, 4) : 0;

@@ -15,6 +15,7 @@
 
 #include "formats/kit_layout.h"
 #include "formats/package_layout.h"
+#include "formats/sauce.h"
 #include "tests/art/art_files.h"
 #include "tools/vaskkit/kit_compiler.h"
 
@@ -40,6 +41,10 @@ std::string ReadText(const fs::path& path) {
 }
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    const std::string text = ReadText(path);
+    return {text.begin(), text.end()};
 }
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -70,8 +75,30 @@ struct BrokenKit {
     std::vector<std::string> faults;  // exactly, in order
 };
 
-TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
-    const std::string field = "(\xFA\xFA\xFA)";
+const std::string Esc = "\x1b[";
+const std::string Field = "(\xFA\xFA\xFA)";
+
+// The general page replaced by one with the handle's field on row 2 and `rows` below it.
+std::function<void(const fs::path&)> GeneralPage(std::vector<std::string> rows, int height = 0) {
+    return [rows, height](const fs::path& kit) {
+        std::vector<std::string> all = {" ", " handle " + Field};
+        all.insert(all.end(), rows.begin(), rows.end());
+        std::string body;
+        for (std::size_t i = 0; i < all.size(); ++i) body += all[i] + (i + 1 < all.size() ? "\r\n" : "");
+        WriteBytes(kit / "general.ans", arttest::Art(body, height ? height : static_cast<int>(all.size())));
+        Replace("answers = [\"handle\", \"real name\", \"e-mail\", \"country\"]", "answers = [\"handle\"]")(kit);
+    };
+}
+
+// What `vaskkit build` says of a kit, and whether it wrote anything.
+struct Verdict {
+    int status;
+    std::string output;
+    bool wrote;
+};
+Verdict BuildInScratch(const std::function<void(const fs::path&)>& breakIt);
+
+TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
     const BrokenKit cases[] = {
         {"a wording too few",
          Replace("  \"do you animate?\",\n", ""),
@@ -83,7 +110,7 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
         {"a page taller than its room",
          [&](const fs::path& kit) {
              std::vector<std::string> rows(11, " ");
-             rows[2] = "  handle " + field;
+             rows[2] = "  handle " + Field;
              WriteBytes(kit / "general.ans", PageArt(rows));
          },
          {"general.ans:1:1: the picture has 11 rows, a page has room for 10"}},
@@ -93,6 +120,11 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
         {"a position's page missing",
          Replace("\"sysop.ans\"", "\"board.ans\""),
          {"kit.toml:71:8: board.ans: no such file"}},
+        {"a file named in another case",
+         [](const fs::path& kit) { fs::rename(kit / "sysop.ans", kit / "SYSOP.ANS"); },
+         {"kit.toml:71:8: sysop.ans: no such file; did you mean SYSOP.ANS?"}},
+        {"an empty file name", Replace("\"sysop.ans\"", "\"\""), {"kit.toml:71:8: the file name is empty"}},
+        {"a folder for a file", Replace("\"drift.xm\"", "\".\""), {"kit.toml:11:8: . is a folder, not a file"}},
         {"eight positions",
          [](const fs::path& kit) {
              std::string text = ReadText(kit / "kit.toml");
@@ -102,7 +134,9 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
                      "\"c\"]\n";
              WriteText(kit / "kit.toml", text);
          },
-         {"kit.toml:109:1: more than 7 positions"}},
+         {"kit.toml:109:1: more than 7 positions",
+          "menu.ans:6:1: the menu has 6 rows: its 7 labels and QUIT go on rows 2-9, so the picture needs 10 rows "
+          "to keep its frame below them"}},
         {"no handle field",
          [](const fs::path& kit) {
              WriteBytes(kit / "general.ans", PageArt({" ", " handle", " ", " ", " "}));
@@ -111,11 +145,74 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
          {"general.ans:1:1: the page has no answer field for the handle"}},
         {"a field on the page's frame",
          [&](const fs::path& kit) {
-             WriteBytes(kit / "general.ans", PageArt({"a " + field, " handle " + field, " ", " ", " "}));
+             WriteBytes(kit / "general.ans", PageArt({"a " + Field, " handle " + Field, " ", " ", " "}));
              Replace("answers = [\"handle\", \"real name\", \"e-mail\", \"country\"]",
                      "answers = [\"handle\"]")(kit);
          },
          {"general.ans:1:4: an answer field lies on the page's frame, outside the page"}},
+        {"a field without its ')'",
+         GeneralPage({" age (\xFA\xFA\xFA\xFA ", " ", " "}),
+         {"general.ans:3:11: this answer field has no ')' after its 4 dots: a field is '(', a dot (0xFA) for "
+          "each character, then ')'"}},
+        {"blue on a page, which the menu bar's colour takes",
+         GeneralPage({" " + Esc + "34mblue" + Esc + "0m and " + Esc + "44m \xDB" + Esc + "0m", " ", " "}),
+         {"general.ans:3:2: blue (colour 1) shows in the menu bar's changing colour, not blue: the program cycles "
+          "it; draw with light blue (9) or another colour (columns 2-5)",
+          "general.ans:3:11: blue (colour 1) shows in the menu bar's changing colour, not blue: the program "
+          "cycles it; draw with light blue (9) or another colour"}},
+        {"a box corner among the program's glyphs",
+         GeneralPage({" \xD5\xCD\xCD\xB8", " \xB3  \xB3", " "}),
+         {"general.ans:3:2: 0xD5 (╒) shows as a block with a curved lower right corner: the program draws its "
+          "own glyphs for 0xCE-0xD8; draw 0xDA (┌) or 0xC9 (╔) instead"}},
+        {"a bright background (iCE colours)",
+         GeneralPage({" " + Esc + "5;44;37mice" + Esc + "0m", " ", " "}),
+         {"general.ans:3:2: a bright background (iCE colours) shows as a dark one that blinks: draw with the 8 "
+          "dark backgrounds only, iCE colours off (columns 2-4)"}},
+        {"a picture saved as UTF-8",
+         [](const fs::path& kit) {
+             WriteBytes(kit / "general.ans",
+                        arttest::Art(" \r\n handle (\u00B7\u00B7\u00B7)\r\n  \u2591\u2592\r\n \r\n ", 5));
+         },
+         {"general.ans:2:10: the file is UTF-8, not CP437: the bytes C2 B7 (·) show as ┬╖; save the picture "
+          "as CP437 (DOS) in the editor"}},
+        {"iCE colours switched on by a private sequence",
+         GeneralPage({Esc + "?33h", " ", " "}),
+         {"general.ans:3:1: ESC[?33h turns on iCE colours (bright backgrounds), which the program shows as "
+          "blinking text: save without iCE colours"}},
+        {"an escape fault named at the picture's row and column",
+         GeneralPage({"   " + Esc + "38;5;1mA", " ", " "}),
+         {"general.ans:3:4: graphics parameter 38 is not supported"}},
+        {"a SAUCE line count larger than the picture",
+         GeneralPage({" ", " "}, 8),
+         {"general.ans:5:1: the SAUCE record gives 8 lines, but the picture ends at row 4: set its number of "
+          "lines (height) to 4 in the editor's SAUCE settings"}},
+        {"a SAUCE line count smaller than the picture",
+         GeneralPage({" ", " ", "  x"}, 4),
+         {"general.ans:5:1: this row is drawn, but the SAUCE record gives the picture 4 lines: set its number "
+          "of lines (height) in the editor's SAUCE settings, or remove what lies below"}},
+        {"a SAUCE record of another width",
+         [](const fs::path& kit) {
+             std::vector<uint8_t> bytes = ReadBytes(kit / "essay.ans");
+             artc::Sauce sauce;
+             ASSERT_TRUE(artc::ReadSauce(bytes, sauce));
+             bytes[bytes.size() - 128 + formats::SauceTInfo1At] = 132;
+             WriteBytes(kit / "essay.ans", bytes);
+         },
+         {"essay.ans:8:1: the SAUCE record gives 132 columns: set the width to 80 in the editor's SAUCE "
+          "settings"}},
+        {"a menu too small for its labels",
+         [](const fs::path& kit) { WriteBytes(kit / "menu.ans", PageArt({"\xDB", " ", " ", " "})); },
+         {"menu.ans:4:1: the menu has 4 rows: its 3 labels and QUIT go on rows 2-5, so the picture needs 6 "
+          "rows to keep its frame below them"}},
+        {"a menu frame where a label goes",
+         [](const fs::path& kit) {
+             WriteBytes(kit / "menu.ans",
+                        PageArt({" ", std::string(36, ' ') + "\xDB", " ", " ", std::string(49, ' ') + "\xBA", " "}));
+         },
+         {"menu.ans:2:37: the label of position 1 is written over the 0xDB (█) drawn here: the labels take "
+          "columns 33-50 of rows 2-5; draw the panel's frame around them",
+          "menu.ans:5:50: the label of QUIT is written over the 0xBA (║) drawn here: the labels take columns "
+          "33-50 of rows 2-5; draw the panel's frame around them"}},
         {"music that is no module",
          [](const fs::path& kit) { WriteText(kit / "drift.xm", "not music at all"); },
          {"drift.xm:1:1: the music player cannot play it: not a 31-instrument \"M.K.\" module (no \"M.K.\" "
@@ -124,6 +221,10 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
         {"an XM cut short",
          [](const fs::path& kit) { WriteText(kit / "drift.xm", ReadText(kit / "drift.xm").substr(0, 400)); },
          {"drift.xm:1:1: the music player cannot play it: it is cut short: 400 bytes"}},
+        {"an XM cut inside its samples",
+         [](const fs::path& kit) { WriteText(kit / "drift.xm", ReadText(kit / "drift.xm").substr(0, 1500)); },
+         {"drift.xm:1:1: the music player cannot play it: it is cut short: 1500 bytes, its patterns and samples "
+          "go on to byte 1558 at least"}},
         {"an XM header over nothing",
          [](const fs::path& kit) {
              WriteText(kit / "drift.xm", "Extended Module: " + std::string(2000, '\0'));
@@ -142,6 +243,12 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
         {"a settings file that is no TOML",
          Replace("[credits]", "[credits"),
          {"kit.toml:34:9: Error while parsing table header: expected ']', saw '\\n'"}},
+        {"a settings file that is a folder",
+         [](const fs::path& kit) {
+             fs::remove(kit / "kit.toml");
+             fs::create_directory(kit / "kit.toml");
+         },
+         {"kit.toml:1:1: kit.toml is a folder, not a file"}},
         {"three faults at once",
          [](const fs::path& kit) {
              Replace("\"PIXEL ARTIST\"", "\"PIXEL ARTIST 1997\"")(kit);
@@ -151,6 +258,37 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlace) {
          {"kit.toml:7:8: the name names the package: letters, digits, '-' and '_' only",
           "kit.toml:50:9: the label has 17 characters, this menu entry has room for 14",
           "kit.toml:71:8: board.ans: no such file"}},
+    };
+    for (const BrokenKit& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Verdict v = BuildInScratch(c.breakIt);
+        std::string expected;
+        for (const std::string& f : c.faults) expected += f + "\n";
+        EXPECT_EQ(v.status, 1);
+        EXPECT_EQ(v.output, expected);
+        EXPECT_FALSE(v.wrote);
+    }
+}
+
+// What editors write and the program shows as drawn: accepted without a word.
+TEST(KitCheckTest, WhatEditorsWriteIsAccepted) {
+    const BrokenKit cases[] = {
+        {"80-column rows ending in CR LF",
+         GeneralPage({std::string(80, '-'), std::string(80, '-'), " "}, 5),
+         {}},
+        {"the line wrap and cursor switches some editors write first",
+         GeneralPage({Esc + "?7h" + Esc + "?25l ", " ", " "}),
+         {}},
+        {"the program's key caps in a page's legend",
+         GeneralPage({" ", "  \xD4 to save  \xCF\xD0\xD1\xD2\xD3 to abort"}),
+         {}},
+        {"no [credits] and no [closing]",
+         [](const fs::path& kit) {
+             std::string text = ReadText(kit / "kit.toml");
+             text.erase(text.find("[closing]"), text.find("[web]") - text.find("[closing]"));
+             WriteText(kit / "kit.toml", text);
+         },
+         {}},
     };
     for (const BrokenKit& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +336,14 @@ Outcome VaskkitBuild(const std::string& kit, const fs::path& out) {
     return Shell(BuildDir + "/vaskkit build " + kit + " --out " + out.string() + " --parts " + BuildDir);
 }
 
+Verdict BuildInScratch(const std::function<void(const fs::path&)>& breakIt) {
+    Scratch scratch;
+    fs::copy(SourceDir + "/kits/example", scratch.path / "kit", fs::copy_options::recursive);
+    breakIt(scratch.path / "kit");
+    const Outcome run = VaskkitBuild((scratch.path / "kit").string(), scratch.path / "out");
+    return {run.status, run.output, fs::exists(scratch.path / "out")};
+}
+
 // The package in a fresh folder with key 1 (the Sound Blaster, on SDL's silent output), headless.
 // The launcher swaps to the interview through the user's shell, so one is named as a login would.
 Outcome RunPackage(const fs::path& package, const fs::path& dir, const std::string& keys,
@@ -206,16 +352,6 @@ Outcome RunPackage(const fs::path& package, const fs::path& dir, const std::stri
     return Shell("cd " + dir.string() +
                  " && echo 1 | env SHELL=/bin/sh SDL_AUDIODRIVER=dummy VASK_DISPLAY=headless VASK_KEYS=" +
                  keys + (snapshots.empty() ? "" : " VASK_SNAPSHOTS=" + snapshots) + " " + package.string());
-}
-
-TEST(KitBuildTest, ABrokenKitWritesNothing) {
-    Scratch scratch;
-    fs::copy(SourceDir + "/kits/example", scratch.path / "kit", fs::copy_options::recursive);
-    Replace("\"afterglow.example.net:2323\"", "\"afterglow\"")(scratch.path / "kit");
-    const Outcome run = VaskkitBuild((scratch.path / "kit").string(), scratch.path / "out");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "kit.toml:25:10: a telnet address is host:port (port 1-65535)\n");
-    EXPECT_FALSE(fs::exists(scratch.path / "out"));
 }
 
 TEST(KitBuildTest, TheDefaultKitMakesTheDefaultPackage) {
