@@ -102,10 +102,10 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
     const BrokenKit cases[] = {
         {"a wording too few",
          Replace("  \"do you animate?\",\n", ""),
-         {"kit.toml:52:11: 4 wordings for the 5 answer fields of pixel.ans"}},
+         {"kit.toml:54:11: 4 wordings for the 5 answer fields of pixel.ans"}},
         {"an empty wording that continues nothing",
          Replace("\"do you write XM or IT?\"", "\"\""),
-         {"kit.toml:65:3: an empty wording continues the field above, but the field at row 3, column 27 of "
+         {"kit.toml:67:3: an empty wording continues the field above, but the field at row 3, column 27 of "
           "tracker.ans is not right below one of the same column and length"}},
         {"a page taller than its room",
          [&](const fs::path& kit) {
@@ -116,14 +116,14 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
          {"general.ans:1:1: the picture has 11 rows, a page has room for 10"}},
         {"a label longer than the menu allows",
          Replace("\"PIXEL ARTIST\"", "\"PIXEL ARTIST 1997\""),
-         {"kit.toml:50:9: the label has 17 characters, this menu entry has room for 14"}},
+         {"kit.toml:52:9: the label has 17 characters, this menu entry has room for 14"}},
         {"a position's page missing",
          Replace("\"sysop.ans\"", "\"board.ans\""),
-         {"kit.toml:71:8: board.ans: no such file"}},
+         {"kit.toml:73:8: board.ans: no such file"}},
         {"a file named in another case",
          [](const fs::path& kit) { fs::rename(kit / "sysop.ans", kit / "SYSOP.ANS"); },
-         {"kit.toml:71:8: sysop.ans: no such file; did you mean SYSOP.ANS?"}},
-        {"an empty file name", Replace("\"sysop.ans\"", "\"\""), {"kit.toml:71:8: the file name is empty"}},
+         {"kit.toml:73:8: sysop.ans: no such file; did you mean SYSOP.ANS?"}},
+        {"an empty file name", Replace("\"sysop.ans\"", "\"\""), {"kit.toml:73:8: the file name is empty"}},
         {"a folder for a file", Replace("\"drift.xm\"", "\".\""), {"kit.toml:11:8: . is a folder, not a file"}},
         {"eight positions",
          [](const fs::path& kit) {
@@ -134,7 +134,7 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
                      "\"c\"]\n";
              WriteText(kit / "kit.toml", text);
          },
-         {"kit.toml:109:1: more than 7 positions",
+         {"kit.toml:111:1: more than 7 positions",
           "menu.ans:6:1: the menu has 6 rows: its 7 labels and QUIT go on rows 2-9, so the picture needs 10 rows "
           "to keep its frame below them"}},
         {"no handle field",
@@ -232,17 +232,17 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
          {"drift.xm:1:1: the music player cannot play it: libopenmpt does not read it"}},
         {"a telnet address without a port",
          Replace("\"afterglow.example.net:2323\"", "\"afterglow.example.net\""),
-         {"kit.toml:25:10: a telnet address is host:port (port 1-65535)"}},
+         {"kit.toml:26:10: a telnet address is host:port (port 1-65535)"}},
         {"a phone number of words",
          Replace("telnet = \"afterglow.example.net:2323\"", "phone = \"call us\""),
-         {"kit.toml:25:9: a phone number is digits with . - ( ) + / or blanks between"}},
+         {"kit.toml:26:9: a phone number is digits with . - ( ) + / or blanks between"}},
         {"a misspelt key, so the label is missing",
          Replace("label = \"TRACKER\"", "lable = \"TRACKER\""),
-         {"kit.toml:61:9: unknown key 'lable' in position 2",
-          "kit.toml:60:1: missing key 'label' in position 2"}},
+         {"kit.toml:63:9: unknown key 'lable' in position 2",
+          "kit.toml:62:1: missing key 'label' in position 2"}},
         {"a settings file that is no TOML",
          Replace("[credits]", "[credits"),
-         {"kit.toml:34:9: Error while parsing table header: expected ']', saw '\\n'"}},
+         {"kit.toml:35:9: Error while parsing table header: expected ']', saw '\\n'"}},
         {"a settings file that is a folder",
          [](const fs::path& kit) {
              fs::remove(kit / "kit.toml");
@@ -256,8 +256,8 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
              Replace("name = \"lumen\"", "name = \"lumen drift\"")(kit);
          },
          {"kit.toml:7:8: the name names the package: letters, digits, '-' and '_' only",
-          "kit.toml:50:9: the label has 17 characters, this menu entry has room for 14",
-          "kit.toml:71:8: board.ans: no such file"}},
+          "kit.toml:52:9: the label has 17 characters, this menu entry has room for 14",
+          "kit.toml:73:8: board.ans: no such file"}},
     };
     for (const BrokenKit& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,8 +399,13 @@ TEST(KitBuildTest, TheExampleKitRunsAWholeInterview) {
     EXPECT_EQ(texts.back(), ReadText(data + "example_closing.txt"));
     // The page beside it: the kit as data, the group's submission address.
     EXPECT_EQ(ReadText(scratch.path / "out" / "web" / "config.json"),
-              "{ \"submissionUrl\": \"https://lumen.example/apply\", \"contact\": \"the Lumen Drift staff at "
-              "staff@lumen.example\", \"sourceUrl\": \"\" }\n");
+              "{\n"
+              "  \"title\": \"Lumen Drift Application Generator\",\n"
+              "  \"submissionUrl\": \"https://lumen.example/apply\",\n"
+              "  \"contact\": \"the Lumen Drift staff at staff@lumen.example\",\n"
+              "  \"sourceUrl\": \"https://lumen.example/generator-source.tar.gz\",\n"
+              "  \"musicCredit\": \"Drift by quill of Lumen Drift\"\n"
+              "}\n");
 }
 
 TEST(KitBuildTest, ADamagedKitRefusesToStartWithOneLine) {
