@@ -86,7 +86,8 @@ std::function<void(const fs::path&)> GeneralPage(std::vector<std::string> rows, 
         std::string body;
         for (std::size_t i = 0; i < all.size(); ++i) body += all[i] + (i + 1 < all.size() ? "\r\n" : "");
         WriteBytes(kit / "general.ans", arttest::Art(body, height ? height : static_cast<int>(all.size())));
-        Replace("answers = [\"handle\", \"real name\", \"e-mail\", \"country\"]", "answers = [\"handle\"]")(kit);
+        Replace("answers = [\"handle\", \"real name\", \"e-mail\", \"country\"]",
+                "answers = [\"handle\"]")(kit);
     };
 }
 
@@ -124,7 +125,9 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
          [](const fs::path& kit) { fs::rename(kit / "sysop.ans", kit / "SYSOP.ANS"); },
          {"kit.toml:73:8: sysop.ans: no such file; did you mean SYSOP.ANS?"}},
         {"an empty file name", Replace("\"sysop.ans\"", "\"\""), {"kit.toml:73:8: the file name is empty"}},
-        {"a folder for a file", Replace("\"drift.xm\"", "\".\""), {"kit.toml:11:8: . is a folder, not a file"}},
+        {"a folder for a file",
+         Replace("\"drift.xm\"", "\".\""),
+         {"kit.toml:11:8: . is a folder, not a file"}},
         {"eight positions",
          [](const fs::path& kit) {
              std::string text = ReadText(kit / "kit.toml");
@@ -135,7 +138,8 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
              WriteText(kit / "kit.toml", text);
          },
          {"kit.toml:111:1: more than 7 positions",
-          "menu.ans:6:1: the menu has 6 rows: its 7 labels and QUIT go on rows 2-9, so the picture needs 10 rows "
+          "menu.ans:6:1: the menu has 6 rows: its 7 labels and QUIT go on rows 2-9, so the picture needs 10 "
+          "rows "
           "to keep its frame below them"}},
         {"no handle field",
          [](const fs::path& kit) {
@@ -156,17 +160,20 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
           "each character, then ')'"}},
         {"blue on a page, which the menu bar's colour takes",
          GeneralPage({" " + Esc + "34mblue" + Esc + "0m and " + Esc + "44m \xDB" + Esc + "0m", " ", " "}),
-         {"general.ans:3:2: blue (colour 1) shows in the menu bar's changing colour, not blue: the program cycles "
+         {"general.ans:3:2: blue (colour 1) shows in the menu bar's changing colour, not blue: the program "
+          "cycles "
           "it; draw with light blue (9) or another colour (columns 2-5)",
           "general.ans:3:11: blue (colour 1) shows in the menu bar's changing colour, not blue: the program "
           "cycles it; draw with light blue (9) or another colour"}},
         {"a box corner among the program's glyphs",
          GeneralPage({" \xD5\xCD\xCD\xB8", " \xB3  \xB3", " "}),
-         {"general.ans:3:2: 0xD5 (╒) shows as a block with a curved lower right corner: the program draws its "
+         {"general.ans:3:2: 0xD5 (╒) shows as a block with a curved lower right corner: the program draws "
+          "its "
           "own glyphs for 0xCE-0xD8; draw 0xDA (┌) or 0xC9 (╔) instead"}},
         {"a bright background (iCE colours)",
          GeneralPage({" " + Esc + "5;44;37mice" + Esc + "0m", " ", " "}),
-         {"general.ans:3:2: a bright background (iCE colours) shows as a dark one that blinks: draw with the 8 "
+         {"general.ans:3:2: a bright background (iCE colours) shows as a dark one that blinks: draw with the "
+          "8 "
           "dark backgrounds only, iCE colours off (columns 2-4)"}},
         {"a picture saved as UTF-8",
          [](const fs::path& kit) {
@@ -188,7 +195,8 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
           "lines (height) to 4 in the editor's SAUCE settings"}},
         {"a SAUCE line count smaller than the picture",
          GeneralPage({" ", " ", "  x"}, 4),
-         {"general.ans:5:1: this row is drawn, but the SAUCE record gives the picture 4 lines: set its number "
+         {"general.ans:5:1: this row is drawn, but the SAUCE record gives the picture 4 lines: set its "
+          "number "
           "of lines (height) in the editor's SAUCE settings, or remove what lies below"}},
         {"a SAUCE record of another width",
          [](const fs::path& kit) {
@@ -201,13 +209,15 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
          {"essay.ans:8:1: the SAUCE record gives 132 columns: set the width to 80 in the editor's SAUCE "
           "settings"}},
         {"a menu too small for its labels",
-         [](const fs::path& kit) { WriteBytes(kit / "menu.ans", PageArt({"\xDB", " ", " ", " "})); },
+         [](const fs::path& kit) {
+             WriteBytes(kit / "menu.ans", PageArt({"\xDB", " ", " ", " "}));
+         },
          {"menu.ans:4:1: the menu has 4 rows: its 3 labels and QUIT go on rows 2-5, so the picture needs 6 "
           "rows to keep its frame below them"}},
         {"a menu frame where a label goes",
          [](const fs::path& kit) {
-             WriteBytes(kit / "menu.ans",
-                        PageArt({" ", std::string(36, ' ') + "\xDB", " ", " ", std::string(49, ' ') + "\xBA", " "}));
+             WriteBytes(kit / "menu.ans", PageArt({" ", std::string(36, ' ') + "\xDB", " ", " ",
+                                                   std::string(49, ' ') + "\xBA", " "}));
          },
          {"menu.ans:2:37: the label of position 1 is written over the 0xDB (█) drawn here: the labels take "
           "columns 33-50 of rows 2-5; draw the panel's frame around them",
@@ -223,7 +233,8 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
          {"drift.xm:1:1: the music player cannot play it: it is cut short: 400 bytes"}},
         {"an XM cut inside its samples",
          [](const fs::path& kit) { WriteText(kit / "drift.xm", ReadText(kit / "drift.xm").substr(0, 1500)); },
-         {"drift.xm:1:1: the music player cannot play it: it is cut short: 1500 bytes, its patterns and samples "
+         {"drift.xm:1:1: the music player cannot play it: it is cut short: 1500 bytes, its patterns and "
+          "samples "
           "go on to byte 1558 at least"}},
         {"an XM header over nothing",
          [](const fs::path& kit) {

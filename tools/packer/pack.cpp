@@ -33,7 +33,8 @@ std::string CheckModule(const std::vector<uint8_t>& music) {
         const std::size_t described = formats::ExpectedTrackerLength(music.data(), music.size());
         if (music.size() < described)
             return "it is cut short: " + std::to_string(music.size()) +
-                   " bytes, its patterns and samples go on to byte " + std::to_string(described) + " at least";
+                   " bytes, its patterns and samples go on to byte " + std::to_string(described) +
+                   " at least";
         return {};
     }
     if (!formats::IsProTrackerTag(music.data(), music.size()))

@@ -146,8 +146,8 @@ bool Compile(const std::string& dir, vaskkit::CompiledKit& kit, bool summary = f
         std::printf("%s: checked kit.toml, %d pictures (%d positions, %d answer fields) and %s: no fault\n",
                     dir.c_str(), kit.pictures, kit.positions, kit.fields, kit.musicFile.c_str());
     else if (summary)
-        std::fprintf(stderr, "%s: %zu fault%s: nothing would be built\n", dir.c_str(), faults.size(),
-                     faults.size() == 1 ? "" : "s");
+        std::fprintf(stderr, "%s: %zu fault%s: nothing would be built\n",
+                     dir.empty() ? "vaskkit" : dir.c_str(), faults.size(), faults.size() == 1 ? "" : "s");
     return faults.empty();
 }
 
