@@ -355,6 +355,35 @@ Verdict BuildInScratch(const std::function<void(const fs::path&)>& breakIt) {
     return {run.status, run.output, fs::exists(scratch.path / "out")};
 }
 
+// Every command line ends with a status and words: the help, a sound kit's check with what it checked,
+// a folder that is no kit.
+TEST(KitCheckTest, EveryCommandLineEndsWithAStatusAndAWord) {
+    const std::string tool = BuildDir + "/vaskkit";
+    const struct {
+        std::string arguments;
+        int status;
+        std::string output;  // its start
+    } cases[] = {
+        {"--help", 0, "usage: vaskkit check DIR\n"},
+        {"", 2, "usage: vaskkit check DIR\n"},
+        {"check " + SourceDir + "/kits/example", 0,
+         SourceDir +
+             "/kits/example: checked kit.toml, 9 pictures (3 positions, 22 answer fields) and drift.xm: no "
+             "fault\n"},
+        {"check /nonexistent/kit", 1,
+         "/nonexistent/kit: no such folder\n/nonexistent/kit: 1 fault: nothing would be built\n"},
+        {"check " + SourceDir + "/kits/example/kit.toml", 1,
+         SourceDir + "/kits/example/kit.toml is a file, not a kit folder\n"},
+        {"check ''", 1, "vaskkit: no kit folder named\nvaskkit: 1 fault: nothing would be built\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = Shell(tool + " " + c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output.substr(0, c.output.size()), c.output);
+    }
+}
+
 // The package in a fresh folder with key 1 (the Sound Blaster, on SDL's silent output), headless.
 // The launcher swaps to the interview through the user's shell, so one is named as a login would.
 Outcome RunPackage(const fs::path& package, const fs::path& dir, const std::string& keys,
