@@ -53,20 +53,31 @@ std::array<uint32_t, 2> Halves(const artc::Cell& cell) {
 }  // namespace
 
 std::string FaviconSvg(const artc::Picture& picture) {
-    int top = picture.height + 1, bottom = 0, left = picture.width + 1, right = 0;
+    const auto drawn = [&](int column, int row) {
+        const std::array<uint32_t, 2> h = Halves(picture.At(column, row));
+        return h[0] != 0 || h[1] != 0;
+    };
+    const auto columnDrawn = [&](int column) {
+        for (int row = 1; row <= picture.height; ++row)
+            if (drawn(column, row)) return true;
+        return false;
+    };
+    // The first letter of a logo: from the first drawn column to the next column left blank.
+    int left = 1;
+    while (left <= picture.width && !columnDrawn(left)) ++left;
+    if (left > picture.width) return {};
+    int right = left;
+    while (right < picture.width && columnDrawn(right + 1)) ++right;
+    int top = picture.height, bottom = 1;
     for (int row = 1; row <= picture.height; ++row)
-        for (int column = 1; column <= picture.width; ++column) {
-            const std::array<uint32_t, 2> h = Halves(picture.At(column, row));
-            if (h[0] == 0 && h[1] == 0) continue;
-            top = std::min(top, row);
-            bottom = std::max(bottom, row);
-            left = std::min(left, column);
-            right = std::max(right, column);
-        }
-    if (bottom == 0) return {};
-    // A cell is 9 by 16 pixels: the square is as many cells wide as its rows are tall in pixels.
+        for (int column = left; column <= right; ++column)
+            if (drawn(column, row)) {
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    // A cell is 9 by 16 pixels: a wide run is cut to a square.
     const int rows = bottom - top + 1;
-    right = std::min(right, left + (rows * 16 + 8) / 9 - 1);
+    right = std::min(right, left + std::max(1, (rows * 16 + 8) / 9) - 1);
     const int columns = right - left + 1, size = std::max(columns * 9, rows * 16);
     char text[160];
     std::snprintf(
