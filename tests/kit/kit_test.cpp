@@ -128,6 +128,9 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
         {"a folder for a file",
          Replace("\"drift.xm\"", "\".\""),
          {"kit.toml:11:8: . is a folder, not a file"}},
+        {"a device for a file",
+         Replace("\"title.ans\"", "\"/dev/zero\""),
+         {"kit.toml:16:9: /dev/zero is not a plain file"}},
         {"eight positions",
          [](const fs::path& kit) {
              std::string text = ReadText(kit / "kit.toml");

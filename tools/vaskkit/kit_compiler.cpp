@@ -35,6 +35,8 @@ constexpr int PageRoom = 10;  // rows 14-23
 constexpr uint8_t FieldDot = 0xFA;
 constexpr int NarrowWidth = 18, WideWidth = 20;
 constexpr int MaxQuestionLength = 80;
+// No picture or module of a package comes near this; a larger file is a mistake, not art.
+constexpr std::uintmax_t MaxFileBytes = 16 << 20;
 
 struct Picture {
     std::string file;
@@ -151,6 +153,11 @@ class Compiler {
                    std::nullopt;
         }
         if (fs::is_directory(status)) return Fault(at, file + " is a folder, not a file"), std::nullopt;
+        if (!fs::is_regular_file(status)) return Fault(at, file + " is not a plain file"), std::nullopt;
+        if (const auto size = fs::file_size(path, error); !error && size > MaxFileBytes)
+            return Fault(at, file + " has " + std::to_string(size) + " bytes, more than a kit's file may (" +
+                                 std::to_string(MaxFileBytes) + ")"),
+                   std::nullopt;
         std::ifstream in(path, std::ios::binary);
         if (!in) return Fault(at, file + ": cannot read it (" + std::strerror(errno) + ")"), std::nullopt;
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
