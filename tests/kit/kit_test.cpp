@@ -2,6 +2,7 @@
 // Kits: vaskkit's faults, named with file and place, for a table of broken kits; and kits built into
 // packages that run whole interviews (the default kit byte for byte as the program's own).
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "formats/package_layout.h"
 #include "formats/sauce.h"
 #include "tests/art/art_files.h"
+#include "tools/packer/pack.h"
 #include "tools/vaskkit/kit_compiler.h"
 
 namespace {
@@ -356,6 +358,105 @@ Verdict BuildInScratch(const std::function<void(const fs::path&)>& breakIt) {
     breakIt(scratch.path / "kit");
     const Outcome run = VaskkitBuild((scratch.path / "kit").string(), scratch.path / "out");
     return {run.status, run.output, fs::exists(scratch.path / "out")};
+}
+
+// Small S3M and IT modules of one 2048-byte sample and one pattern behind it, as trackers write them.
+std::vector<uint8_t> TinyS3m() {
+    std::vector<uint8_t> m(0x8C0 + 69, 0);
+    const auto put16 = [&](std::size_t at, int v) {
+        m[at] = static_cast<uint8_t>(v);
+        m[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    m[28] = 0x1A;
+    m[29] = 16;
+    put16(0x20, 2);  // orders, instruments, patterns
+    put16(0x22, 1);
+    put16(0x24, 1);
+    put16(0x28, 0x1320);
+    put16(0x2A, 2);  // unsigned samples
+    std::copy_n("SCRM", 4, m.begin() + 0x2C);
+    m[0x30] = 64, m[0x31] = 6, m[0x32] = 125, m[0x33] = 0xB0;
+    std::fill_n(m.begin() + 0x41, 31, 0xFF);  // channel 1 only
+    m[0x60] = 0, m[0x61] = 0xFF;              // the order list
+    put16(0x62, 0x70 / 16);                   // the instrument at 0x70
+    put16(0x64, 0x8C0 / 16);                  // the pattern at 0x8C0, behind the sample
+    m[0x70] = 1;                              // a sample
+    put16(0x70 + 0x0E, 0xC0 / 16);            // its data at 0xC0
+    put16(0x70 + 0x10, 2048);
+    m[0x70 + 0x1C] = 64;
+    put16(0x70 + 0x20, 8363);
+    std::copy_n("SCRS", 4, m.begin() + 0x70 + 0x4C);
+    std::fill_n(m.begin() + 0xC0, 2048, 0xC0);
+    put16(0x8C0, 69);  // C-4 with the sample on row 1, 63 empty rows
+    m[0x8C2] = 0x20, m[0x8C3] = 0x40, m[0x8C4] = 1;
+    return m;
+}
+
+std::vector<uint8_t> TinyIt() {
+    std::vector<uint8_t> m(0x920 + 76, 0);
+    const auto put16 = [&](std::size_t at, int v) {
+        m[at] = static_cast<uint8_t>(v);
+        m[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    const auto put32 = [&](std::size_t at, int v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    std::copy_n("IMPM", 4, m.begin());
+    put16(0x20, 2);  // orders, instruments, samples, patterns
+    put16(0x22, 0);
+    put16(0x24, 1);
+    put16(0x26, 1);
+    put16(0x28, 0x0214);
+    put16(0x2A, 0x0200);
+    m[0x30] = 128, m[0x31] = 48, m[0x32] = 6, m[0x33] = 125, m[0x34] = 128;
+    std::fill_n(m.begin() + 0x40, 64, 32);
+    std::fill_n(m.begin() + 0x80, 64, 64);
+    m[0xC0] = 0, m[0xC1] = 0xFF;  // the order list
+    put32(0xC2, 0xD0);            // the sample's header
+    put32(0xC6, 0x920);           // the pattern, behind the sample
+    std::copy_n("IMPS", 4, m.begin() + 0xD0);
+    m[0xD0 + 0x11] = 64, m[0xD0 + 0x12] = 1, m[0xD0 + 0x13] = 64, m[0xD0 + 0x2E] = 1;
+    put32(0xD0 + 0x30, 2048);
+    put32(0xD0 + 0x3C, 8363);
+    put32(0xD0 + 0x48, 0x120);  // its data
+    std::fill_n(m.begin() + 0x120, 2048, 0x40);
+    put16(0x920, 68);  // C-5 with sample 1 on row 1, 63 empty rows
+    put16(0x922, 64);
+    m[0x928] = 0x81, m[0x929] = 0x03, m[0x92A] = 60, m[0x92B] = 1;
+    return m;
+}
+
+TEST(KitCheckTest, AModuleCutInsideItsPatternsOrSamplesIsRefused) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> module;
+        std::size_t patternAt;
+    } cases[] = {{"S3M", TinyS3m(), 0x8C0}, {"IT", TinyIt(), 0x920}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The trackers' own reader takes the whole module: one pattern and one sample.
+        openmpt_module* module =
+            openmpt_module_create_from_memory2(c.module.data(), c.module.size(), openmpt_log_func_silent,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(openmpt_module_get_num_patterns(module), 1);
+        EXPECT_EQ(openmpt_module_get_num_samples(module), 1);
+        openmpt_module_destroy(module);
+        EXPECT_EQ(packer::CheckModule(c.module), "");
+        const std::string cut = "it is cut short: ";
+        const std::string whole = std::to_string(c.module.size());
+        for (const std::size_t size :
+             {std::size_t{1500}, c.patternAt + 4}) {  // in the sample, in the pattern
+            const std::vector<uint8_t> part(c.module.begin(), c.module.begin() + static_cast<long>(size));
+            const std::string why = packer::CheckModule(part);
+            EXPECT_EQ(why.substr(0, cut.size() + std::to_string(size).size()), cut + std::to_string(size))
+                << why;
+        }
+        EXPECT_EQ(packer::CheckModule(std::vector<uint8_t>(c.module.begin(), c.module.end() - 1)),
+                  cut + std::to_string(c.module.size() - 1) +
+                      " bytes, its patterns and samples go on to byte " + whole + " at least");
+    }
 }
 
 // Every command line ends with a status and words: the help, a sound kit's check with what it checked,
