@@ -259,8 +259,7 @@ TEST(AnsiArt, RefusedInputsNameFileLineAndColumn) {
          "without it"},
         {Art("AB" + Esc + "?=", 1), 0, "case.ans:1:3: byte 0x3D in a control sequence is not supported"},
         {Art(" \xE2\x96\x88", 1), 0,
-         "case.ans:1:2: the file is UTF-8, not CP437: the bytes E2 96 88 (█) show as Γûê; save the picture "
-         "as CP437 "
+         "case.ans:1:2: the file is UTF-8, not CP437: the bytes E2 96 88 (█) show as Γûê: save as CP437 "
          "(DOS) in the editor"},
         {Art("\x1b(B", 1), 0, "case.ans:1:1: escape not followed by '[' is not supported"},
         {Art("A\tB", 1), 0, "case.ans:1:2: control byte 0x09 is not supported"},

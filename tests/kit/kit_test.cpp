@@ -185,8 +185,9 @@ TEST(KitCheckTest, EveryFaultIsNamedWithItsFileAndPlaceAndNothingIsWritten) {
              WriteBytes(kit / "general.ans",
                         arttest::Art(" \r\n handle (\u00B7\u00B7\u00B7)\r\n  \u2591\u2592\r\n \r\n ", 5));
          },
-         {"general.ans:2:10: the file is UTF-8, not CP437: the bytes C2 B7 (·) show as ┬╖; save the picture "
-          "as CP437 (DOS) in the editor"}},
+         {"general.ans:2:10: the file is UTF-8, not CP437: the bytes C2 B7 (·) show as ┬╖: save as CP437 "
+          "(DOS) in "
+          "the editor"}},
         {"iCE colours switched on by a private sequence",
          GeneralPage({Esc + "?33h", " ", " "}),
          {"general.ans:3:1: ESC[?33h turns on iCE colours (bright backgrounds), which the program shows as "

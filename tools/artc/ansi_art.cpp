@@ -122,7 +122,7 @@ class Interpreter {
             shown += platform::Cp437ToUtf8[bytes_[at + k]];
         }
         return "the file is UTF-8, not CP437: the bytes " + hex + " (" + meant + ") show as " + shown +
-               "; save the picture as CP437 (DOS) in the editor";
+               ": save as CP437 (DOS) in the editor";
     }
 
     static std::string Hex(uint8_t b) {
