@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,7 +134,6 @@ class Compiler {
         return lines;
     }
 
-  public:
     // A file of the kit named at `at`, whole; a fault names what is wrong with the name or the file.
     std::optional<std::vector<uint8_t>> ReadKitFile(const toml::node& at, const std::string& file) {
         if (file.empty()) return Fault(at, "the file name is empty"), std::nullopt;
@@ -145,8 +145,9 @@ class Compiler {
             for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path(), error)) {
                 const std::string name = e.path().filename().string();
                 if (name.size() == path.filename().string().size() &&
-                    std::equal(name.begin(), name.end(), path.filename().string().begin(),
-                               [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                    std::equal(
+                        name.begin(), name.end(), path.filename().string().begin(),
+                        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
                     near = name;
             }
             return Fault(at, file + ": no such file" + (near.empty() ? "" : "; did you mean " + near + "?")),
@@ -165,7 +166,6 @@ class Compiler {
         return bytes;
     }
 
-  private:
     std::optional<Picture> ReadPicture(const toml::table& table, const char* key, const std::string& where,
                                        int maxHeight, const char* room, Shown shown) {
         const auto file = String(table, key, 200, true, where);
@@ -511,7 +511,8 @@ std::optional<std::vector<uint8_t>> Compiler::ReadMusic(const toml::table& music
     constexpr int32_t Rate = 8000;
     std::vector<int16_t> buffer(Rate);
     double played = 0;
-    for (std::size_t n; (n = openmpt_module_read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
+    for (std::size_t n; played <= seconds + 1 &&
+                        (n = openmpt_module_read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
         played += static_cast<double>(n) / Rate;
     openmpt_module_destroy(module);
     if (!(seconds > 0)) return refuse("it plays nothing");
