@@ -167,7 +167,8 @@ bool PageSettings(const vaskkit::CompiledKit& kit, const fs::path& earlier, std:
                                                         {"contact", kit.contact},
                                                         {"sourceUrl", kit.sourceUrl},
                                                         {"musicCredit", kit.musicCredit}};
-    for (const auto& [key, value] : ours) {
+    for (const auto& ourKey : ours) {
+        const std::string key = ourKey.first, &value = ourKey.second;
         auto at = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
         if (at == members.end())
             members.emplace_back(key, JsonString(value));
