@@ -24,13 +24,14 @@ inline constexpr uint32_t KitMaxBytes = 128 * 1024;
 // beyond them, and docs/kit.md lists them (KitLimits; a test holds the two together).
 inline constexpr int KitMaxPositions = 7;
 inline constexpr int KitMaxBoards = 8;
-inline constexpr int KitMaxQuestions = 160;        // answer fields of all pages together
-inline constexpr int KitMaxCreditLines = 8;        // lines ending the application file
-inline constexpr int KitMaxScreenCredits = 5;      // rows of the credits screen
-inline constexpr int KitMaxClosingLines = 3;       // rows 20-22 of the closing picture
-inline constexpr int KitNameLength = 30;           // the group's name
-inline constexpr int KitTitleLength = 60;          // the generator's title
-inline constexpr int KitLineLength = 80;           // a wording, a credit line, the upload line, the contact
+inline constexpr int KitMaxQuestions = 160;    // answer fields of all pages together
+inline constexpr int KitMaxCreditLines = 8;    // lines ending the application file
+inline constexpr int KitMaxScreenCredits = 5;  // rows of the credits screen
+inline constexpr int KitMaxClosingLines = 3;   // rows 20-22 of the closing picture
+inline constexpr int KitNameLength = 30;       // the group's name
+inline constexpr int KitTitleLength = 60;      // the generator's title
+inline constexpr int KitLineLength =
+    80;  // a wording, a credit line, the upload line, the contact, the music's credit
 inline constexpr int KitBoardTextLength = 40;      // a board's name, its number or address
 inline constexpr int KitScreenCreditLength = 160;  // a row of the credits screen, pipe codes included
 inline constexpr int KitClosingLineLength = 77;    // from column 4
@@ -61,7 +62,8 @@ inline constexpr KitLimit KitLimits[] = {
     {"closing lines", KitMaxClosingLines},
     {"characters of the group's name", KitNameLength},
     {"characters of the title", KitTitleLength},
-    {"characters of a wording, a credit line, the upload line, the contact", KitLineLength},
+    {"characters of a wording, a credit line, the upload line, the contact, the music's credit",
+     KitLineLength},
     {"characters of a board's name, number or address", KitBoardTextLength},
     {"characters of a row of the credits screen, pipe codes included", KitScreenCreditLength},
     {"characters of a closing line", KitClosingLineLength},
