@@ -18,7 +18,7 @@
 #include "door/launcher_arguments.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
-#include "platform/door/door_display.h"
+#include "platform/door_display/door_display.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
 #include "platform/pc.h"

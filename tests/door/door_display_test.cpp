@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "appgen/shell/door_start.h"
-#include "platform/door/door_display.h"
-#include "platform/door/door_link.h"
-#include "platform/door/door_terminal_session.h"
+#include "platform/door_display/door_display.h"
+#include "platform/door_display/door_link.h"
+#include "platform/door_display/door_terminal_session.h"
 #include "platform/exit.h"
 #include "platform/terminal/terminal_display.h"
 #include "tests/support/machine_fixture.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/door/door_display.h"
+#include "platform/door_display/door_display.h"
 
-#include "platform/door/door_link.h"
-#include "platform/door/door_terminal_session.h"
+#include "platform/door_display/door_link.h"
+#include "platform/door_display/door_terminal_session.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/terminal_display.h"
 

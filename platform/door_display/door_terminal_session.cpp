@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/door/door_terminal_session.h"
+#include "platform/door_display/door_terminal_session.h"
 
 #include <poll.h>
 

@@ -7,8 +7,8 @@
 
 #include "door/cterm.h"
 #include "door/session_clock.h"
-#include "platform/door/door_display.h"
-#include "platform/door/door_link.h"
+#include "platform/door_display/door_display.h"
+#include "platform/door_display/door_link.h"
 #include "platform/terminal/session.h"
 
 namespace platform::door_display {
