@@ -73,5 +73,7 @@ int main() {
     // A fresh machine showing the launcher's page, as the child finds it.
     platform::ResetPc(pc);
     std::copy(std::begin(page.cells), std::end(page.cells), pc.colourText.begin());
-    platform::ExitProgram(appgen::RunApplicationGenerator().status);
+    const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();
+    if (!outcome.fileName.Empty()) platform::OfferWrittenFile(outcome.fileName.View());
+    platform::ExitProgram(outcome.status);
 }

@@ -120,7 +120,18 @@ function showResult(...children) {
   document.body.classList.add('ended');
 }
 
-function offerFile(name, bytes) {
+// The name a browser saves a file under unchanged: browsers replace signs that some systems forbid
+// in names, and a dot or blank at the start, each in their own way; here they become "_" first, so
+// that the panel, the download and the group's copy all carry the same name.
+const reservedNames = /^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\.|$)/i;
+function downloadName(name) {
+  let safe = name.replace(/[\u0000-\u001f\u007f"*/:<>?\\|~]/g, '_').replace(/^[.\s]/, '_');
+  if (reservedNames.test(safe)) safe = `_${safe}`;
+  return safe || '_';
+}
+
+function offerFile(written, bytes) {
+  const name = downloadName(written);
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = element('a', 'button', 'Download it again');
   link.href = url;
@@ -198,11 +209,14 @@ function withText(text, call) {
     program._free(at);
   }
 }
-function typeText(text) {
+function typeText(text, paste = false) {
   if (!program || !text) return;
   const room = program._vask_type_ahead_room();
   if (room <= 0) return;
-  withText(text.length > room ? text.slice(0, room) : text, (at) => program._vask_type_text(at));
+  withText(text.length > room ? text.slice(0, room) : text, (at) => {
+    const leftOut = program._vask_type_text(at, paste ? 1 : 0);
+    if (leftOut > 0) say(`The answer's lines had no room for the last ${leftOut} characters of the paste.`);
+  });
   started();
 }
 function typeKey(key, code = key, ctrl = false, alt = false, meta = false) {
@@ -390,7 +404,7 @@ document.addEventListener('keydown', keyDown);
 document.addEventListener('paste', (e) => {
   if (!program) return;
   e.preventDefault();
-  typeText(e.clipboardData.getData('text'));
+  typeText(e.clipboardData.getData('text'), true);
 });
 // A tap raises the on-screen keyboard; what it types arrives as input events when it sends no keys.
 document.addEventListener('pointerdown', (e) => {

@@ -5,22 +5,23 @@
 // renders the machine as it stands at its wait (never half-drawn) when something visible changed.
 #include "platform/browser/browser_display.h"
 
-#include <dirent.h>
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
+#include "platform/cp437.h"
 #include "platform/display_support.h"
 #include "platform/key_feed.h"
 #include "platform/key_text.h"
 #include "platform/machine.h"
+#include "platform/paste_flow.h"
 #include "platform/render/vga_renderer.h"
 #include "platform/snapshot.h"
 #include "platform/vga.h"
@@ -101,15 +102,13 @@ class BrowserDisplay final : public Display {
 
     void Tone(uint16_t hz) override { HostTone(hz); }
 
-    // The last screen stays on the canvas, blinking on in real time (the page moves the frame); the
-    // files the program wrote go to the page, which offers them as downloads (and sends them on when
-    // the group asked for that). The program never returns from here: an exit from inside a resumed
-    // wait would surface on the page as an error.
+    // The last screen stays on the canvas, blinking on in real time (the page moves the frame). The
+    // program never returns from here: an exit from inside a resumed wait would surface on the page
+    // as an error.
     DisplayEnd Finish(Pc&, int status, const char*) override {
         if (!finish_.First()) return DisplayEnd::Finished;
         keyWait_ = false;
         HostTone(0);
-        OfferWrittenFiles();
         HostFinished(status);
         for (;;) HostWaitForInput(static_cast<double>(IdleSliceNs) / 1e6);
     }
@@ -234,22 +233,6 @@ class BrowserDisplay final : public Display {
         return ScreenHash(pc, view);
     }
 
-    static void OfferWrittenFiles() {
-        DIR* dir = opendir(".");
-        if (!dir) return;
-        while (const dirent* entry = readdir(dir)) {
-            struct stat info;
-            if (stat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-            std::FILE* file = std::fopen(entry->d_name, "rb");
-            if (!file) continue;
-            std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-            const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-            HostOfferFile(entry->d_name, bytes.data(), static_cast<int>(read));
-        }
-        closedir(dir);
-    }
-
     FrameClock clock_;  // the machine's, as handed with the last presentation
     std::vector<uint16_t> typed_;
     bool keyWait_ = false;
@@ -275,6 +258,20 @@ std::unique_ptr<Display> MakeBrowserDisplay() {
     return std::make_unique<BrowserDisplay>();
 }
 
+void OfferWrittenFile(std::string_view name) {
+    std::FILE* file = std::fopen(std::string(name).c_str(), "rb");
+    if (!file) return;
+    std::vector<uint8_t> bytes;
+    uint8_t block[4096];
+    while (const size_t got = std::fread(block, 1, sizeof block, file))
+        bytes.insert(bytes.end(), block, block + got);
+    std::fclose(file);
+    // The name is the program's, in code page 437; the page's is UTF-8.
+    std::string shown;
+    for (const char c : name) shown += Cp437ToUtf8[static_cast<uint8_t>(c)];
+    HostOfferFile(shown.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+}
+
 }  // namespace platform
 
 // Called by the page.
@@ -288,9 +285,22 @@ EMSCRIPTEN_KEEPALIVE int vask_key_down(const char* key, const char* code, int ct
     return static_cast<int>(words.size());
 }
 
-// Pasted text, or text from the on-screen keyboard; what the type-ahead has no room for is dropped.
-EMSCRIPTEN_KEEPALIVE void vask_type_text(const char* utf8) {
-    if (platform::Active) platform::Active->Type(platform::KeyWordsForText(utf8));
+// Text from the on-screen keyboard, or pasted (paste 1): a paste longer than the field flows on into
+// the lines under it that continue the answer, when the screen shows the field being edited (no key
+// waits). What no line (or the type-ahead) has room for is dropped; the number of characters no line
+// had room for.
+EMSCRIPTEN_KEEPALIVE int vask_type_text(const char* utf8, int paste) {
+    if (!platform::Active) return 0;
+    std::vector<uint16_t> words = platform::KeyWordsForText(utf8);
+    size_t leftOut = 0;
+    if (paste && platform::Active->pending() == 0) {
+        platform::FlowedPaste flowed =
+            platform::FlowPaste(words, platform::FieldLineRooms(platform::ThePc()));
+        words = std::move(flowed.words);
+        leftOut = flowed.leftOut;
+    }
+    platform::Active->Type(words);
+    return static_cast<int>(leftOut);
 }
 // Keys the type-ahead can still take (the page cuts a long paste to it before it copies it in).
 EMSCRIPTEN_KEEPALIVE int vask_type_ahead_room() {

@@ -10,6 +10,8 @@
 //             keeps the screen blinking and the status line says so
 //   end       the file, its download and the submission's result beside the picture; a refused or
 //             failed submission says where to send the file, a retry sends it
+//   lost      handles browsers would rename download, show and send under one safe name; a long
+//             paste flows on into the essay's next lines with its typographic punctuation as ASCII
 //   reader    the screen's text, the title and the question for screen readers; the links by keyboard
 //             and by tap; a line for a browser without JavaScript; the favicon, no console error
 //   idle      at a key wait only the changed cells go to the canvas
@@ -336,6 +338,59 @@ const scenarios = {
       await context.close();
     }
     config = {};
+  },
+
+  async lost() {
+    // Handles that browsers would not save under as they are: the download, the panel and the
+    // group's copy all carry the same safe name, and the bytes are the program's.
+    config = { submissionUrl: `${origin}/submit` };
+    for (const handle of ['x:y', 'a\\b', '..']) {
+      const { context, page } = await openPage();
+      await page.keyboard.press('4');
+      const download = page.waitForEvent('download', { timeout: deadline });
+      download.catch(() => {});  // awaited below unless a step fails first
+      await typeScript(page, `${handle}{F10}{F10}{Up}{Enter}{Enter}`);
+      const file = await download;
+      await page.waitForFunction(() => /received/.test(document.getElementById('result').textContent), null,
+                                 { timeout: deadline });
+      const shown = await page.textContent('#result .file');
+      const sent = submissions.pop();
+      if (file.suggestedFilename() !== shown || !sent || sent.name !== shown) {
+        fail(`handle ${handle}: downloaded as "${file.suggestedFilename()}", shown as "${shown}", sent as "${sent && sent.name}"`);
+      }
+      const saved = path.join(work, 'lost.app');
+      await file.saveAs(saved);
+      if (!fs.readFileSync(saved).equals(sent.body) || !fs.readFileSync(saved).includes(`Application for ${handle}`)) {
+        fail(`handle ${handle}: the file is not the application`);
+      }
+      await context.close();
+    }
+    config = {};
+    // A paragraph pasted into the essay's first line flows on into its next lines, word by word;
+    // typographic punctuation arrives as its plain signs.
+    const { context, page, errors } = await openPage();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+    await page.keyboard.press('4');
+    await typeScript(page, 'Nyx{F10}');
+    await untilScreenHas(page, /essay/i);
+    await untilWaiting(page);
+    const paragraph = 'I’ve drawn ANSI for years – mostly logos and a few full-screen pieces… I’d like to ' +
+                      'join because your art packs taught me shading, and I want to learn music trackers too.';
+    await page.evaluate((text) => navigator.clipboard.writeText(text), paragraph);
+    await page.keyboard.press('Control+V');
+    await untilWaiting(page);
+    const download = page.waitForEvent('download', { timeout: deadline });
+    download.catch(() => {});
+    await typeScript(page, '{F10}{Up}{Enter}{Enter}');
+    const saved = path.join(work, 'essay.app');
+    await (await download).saveAs(saved);
+    const lines = fs.readFileSync(saved, 'latin1').split('\r\n');
+    const essay = lines.slice(lines.findIndex((l) => /Essay/.test(l)) + 3).filter((l) => l.startsWith('> ')).slice(0, 7);
+    const joined = essay.map((l) => l.slice(2)).filter((l) => l !== 'omitted question').join(' ');
+    const plainText = paragraph.replace(/’/g, "'").replace(/–/g, '-').replace(/…/g, '...');
+    if (joined !== plainText) fail(`the essay's lines hold:\n${essay.join('\n')}`);
+    if (errors.length) fail(`page errors: ${errors.join('; ')}`);
+    await context.close();
   },
 
   async reader() {
