@@ -225,12 +225,16 @@ function typeKey(key, code = key, ctrl = false, alt = false, meta = false) {
   started();
 }
 // From the first key the program is given, leaving the page would lose the interview: ask first.
-const devicePrompt = 'Press 1, 2, 3 or 4 to choose the sound device (4: none).';
+const devicePrompt = touch ? 'Tap 1, 2, 3 or 4 below to choose the sound device (4: none).'
+                           : 'Press 1, 2, 3 or 4 to choose the sound device (4: none).';
+const touchHint = 'Tap the picture to type; the keys below move between questions. F1: help.';
+document.body.classList.add('choosing');
 function started() {
   drawSoon();
   if (vask.ended || vask.underway) return;
   vask.underway = true;
-  if (status.textContent === devicePrompt) say('');
+  document.body.classList.remove('choosing');
+  if (status.textContent === devicePrompt) say(touch ? touchHint : '');
 }
 window.addEventListener('beforeunload', (e) => {
   if (!vask.underway) return;
@@ -407,9 +411,19 @@ document.addEventListener('paste', (e) => {
   typeText(e.clipboardData.getData('text'), true);
 });
 // A tap raises the on-screen keyboard; what it types arrives as input events when it sends no keys.
+// The text box keeps the focus: a press outside the links, buttons and panels would otherwise move
+// it to the page (and a phone would close its keyboard), and the focus that raises a phone's
+// keyboard must come with the tap's end, where the browser counts it as the user's own.
+const keepsFocus = (target) => !target.closest('a, button, #about, #result, #help');
 document.addEventListener('pointerdown', (e) => {
   allowSound();
-  if (!e.target.closest('a, button, #about, #result')) typing.focus();  // links stay links
+  if (keepsFocus(e.target)) typing.focus();
+});
+document.addEventListener('mousedown', (e) => {
+  if (keepsFocus(e.target)) e.preventDefault();
+});
+document.addEventListener('touchend', (e) => {
+  if (keepsFocus(e.target)) typing.focus();
 });
 typing.addEventListener('input', (e) => {
   if (!program) return;
@@ -423,13 +437,21 @@ typing.addEventListener('input', (e) => {
   typing.value = '';
 });
 // The touch keys: a tap types the key and leaves the on-screen keyboard where it was.
-for (const button of document.querySelectorAll('#pad button')) {
+for (const button of document.querySelectorAll('#pad button[data-key]')) {
   button.addEventListener('pointerdown', (e) => e.preventDefault());
   button.addEventListener('click', () => {
     allowSound();
     typeKey(button.dataset.key);
   });
 }
+// F1 on the row: the page's help beside the picture (the program's F1 does nothing).
+const helpKey = document.getElementById('help-key');
+const help = document.getElementById('help');
+helpKey.addEventListener('pointerdown', (e) => e.preventDefault());
+helpKey.addEventListener('click', () => {
+  help.hidden = !help.hidden;
+  helpKey.setAttribute('aria-expanded', String(!help.hidden));
+});
 
 if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
   say('This browser cannot run WebAssembly, which the application generator needs.', true);

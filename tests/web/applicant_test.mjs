@@ -5,7 +5,9 @@
 //             as their plain letters), a 1.5-million-character paste is cut to the type-ahead
 //   windows   small windows show the whole picture; a phone, upright and on its side, gets the
 //             program's keys beside the picture and a picture as wide as it can be
-//   phone     the whole interview typed with the touch keys and the on-screen keyboard's text
+//             and a tap anywhere on the picture keeps the text box focused
+//   phone     the whole interview typed with the touch keys and the on-screen keyboard's text: digits
+//             for the device menu, what to do on the status line, F1 on the row shows the help
 //   leaving   the browser asks before an interview under way is left; a file that cannot be written
 //             keeps the screen blinking and the status line says so
 //   end       the file, its download and the submission's result beside the picture; a refused or
@@ -232,6 +234,19 @@ const scenarios = {
       }
       await context.close();
     }
+    // A tap anywhere on the picture (touch events, as a finger sends them) leaves the text box
+    // focused, which keeps a phone's keyboard up.
+    for (const [width, height] of [[390, 844], [768, 1024]]) {
+      const { context, page } = await openPage({ viewport: { width, height }, deviceScaleFactor: 2, isMobile: true,
+                                                  hasTouch: true });
+      const picture = await box(page, '#screen');
+      for (const [fx, fy] of [[0.5, 0.5], [0.05, 0.05], [0.95, 0.9]]) {
+        await page.touchscreen.tap(picture.left + picture.width * fx, picture.top + picture.height * fy);
+        const focused = await page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+        if (focused !== 'typing') fail(`at ${width}x${height} a tap at ${fx},${fy} of the picture left the focus on ${focused}`);
+      }
+      await context.close();
+    }
   },
 
   async phone() {
@@ -239,18 +254,32 @@ const scenarios = {
     config = { submissionUrl: `${origin}/submit` };
     const { context, page, errors } = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
                                                        isMobile: true, hasTouch: true });
-    await page.tap('#screen');
+    // The device menu asks for a tap on a digit; then the status line says how to go on.
+    if (!/^Tap 1, 2, 3 or 4/.test(await page.textContent('#status'))) fail(`the first status line is "${await page.textContent('#status')}"`);
+    await page.tap('#pad button[data-key="1"]');
+    await untilWaiting(page);
+    if (!/Tap the picture to type/.test(await page.textContent('#status'))) fail(`after the menu the status line is "${await page.textContent('#status')}"`);
+    if (await page.isVisible('#pad button[data-key="1"]')) fail('the digits stay after the device menu');
+    const picture = await box(page, '#screen');
+    await page.touchscreen.tap(picture.left + picture.width / 2, picture.top + picture.height / 2);
     const script = fs.readFileSync(path.join(source, 'tests/data/e2e/full.keys'), 'utf8');
-    const steps = [{ text: '1' }, ...scriptSteps(script)];
     const download = page.waitForEvent('download', { timeout: deadline * 4 });
     download.catch(() => {});  // awaited below unless a step fails first
-    for (const step of steps) {
+    for (const step of scriptSteps(script)) {
       await untilWaiting(page);
-      if (step.key) {
+      if (step.key === 'F1') {
+        // F1 on the row opens the page's help, and closes it; the program's F1 changes nothing.
+        await page.tap('#help-key');
+        if (!(await page.isVisible('#help'))) fail('F1 on the row shows no help');
+        await page.tap('#help-key');
+        if (await page.isVisible('#help')) fail('F1 on the row does not close the help');
+      } else if (step.key) {
         await page.tap(`#pad button[data-key="${step.key}"]`);
       } else {
         await page.keyboard.insertText(step.text);
       }
+      const focused = await page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+      if (focused !== 'typing') fail(`after ${JSON.stringify(step)} the focus is on ${focused}`);
     }
     const file = await download;
     const saved = path.join(work, 'phone.app');
