@@ -425,8 +425,18 @@ document.addEventListener('mousedown', (e) => {
 document.addEventListener('touchend', (e) => {
   if (keepsFocus(e.target)) typing.focus();
 });
+// A composing keyboard (a phone's, any input method) shows a word while it is being made and hands
+// it over at the end: only then is it typed, once. The box is emptied only between compositions, so
+// that the keyboard never loses the word it is making.
+let composing = false;
+typing.addEventListener('compositionstart', () => { composing = true; });
+typing.addEventListener('compositionend', (e) => {
+  composing = false;
+  if (e.data) typeText(e.data);
+  typing.value = '';
+});
 typing.addEventListener('input', (e) => {
-  if (!program) return;
+  if (!program || composing || e.isComposing || e.inputType === 'insertCompositionText') return;
   if (e.inputType === 'deleteContentBackward') {
     typeKey('Backspace');
   } else if (e.inputType === 'insertLineBreak') {

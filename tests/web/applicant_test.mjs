@@ -8,6 +8,7 @@
 //             and a tap anywhere on the picture keeps the text box focused
 //   phone     the whole interview typed with the touch keys and the on-screen keyboard's text: digits
 //             for the device menu, what to do on the status line, F1 on the row shows the help
+//   compose   a composing keyboard's words typed once each
 //   leaving   the browser asks before an interview under way is left; a file that cannot be written
 //             keeps the screen blinking and the status line says so
 //   end       the file, its download and the submission's result beside the picture; a refused or
@@ -289,6 +290,38 @@ const scenarios = {
     }
     await page.waitForFunction(() => /received/.test(document.getElementById('result').textContent), null,
                                { timeout: deadline });
+    if (errors.length) fail(`page errors: ${errors.join('; ')}`);
+    await context.close();
+  },
+
+  async compose() {
+    // A phone's composing keyboard, as Android's sends a word: the composition grows letter by
+    // letter, then the word is committed; each word must be typed once.
+    const { context, page, errors } = await openPage({ viewport: { width: 390, height: 844 }, isMobile: true,
+                                                       hasTouch: true });
+    await page.tap('#pad button[data-key="4"]');
+    await untilWaiting(page);
+    const picture = await box(page, '#screen');
+    await page.touchscreen.tap(picture.left + picture.width / 2, picture.top + picture.height / 2);
+    const cdp = await context.newCDPSession(page);
+    const composeWord = async (word) => {
+      for (let i = 1; i <= word.length; ++i) {
+        const text = word.slice(0, i);
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: i, selectionEnd: i });
+      }
+      await cdp.send('Input.insertText', { text: word });
+    };
+    await composeWord('Quill');
+    await untilWaiting(page);
+    await page.tap('#pad button[data-key="Enter"]');
+    await untilWaiting(page);
+    await composeWord('Jo');
+    await cdp.send('Input.insertText', { text: ' ' });
+    await composeWord('Marsh');
+    await untilWaiting(page);
+    await page.waitForFunction(() => vask.pending() === 0, null, { timeout: deadline });
+    const text = await screenText(page);
+    if (!/handle \(Quill[·\s]*\)/.test(text) || !/\(Jo Marsh[·\s]*\)/.test(text)) fail(`after composing, the screen shows:\n${text}`);
     if (errors.length) fail(`page errors: ${errors.join('; ')}`);
     await context.close();
   },
