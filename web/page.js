@@ -350,33 +350,90 @@ let mirrored = -1;
 function mirrorSoon() {
   if (mirrorTimer === null) mirrorTimer = setTimeout(mirror, 250);
 }
+// The program's own symbols (it redraws these code page cells with its own glyphs): the key caps of
+// Esc and F10, the mark of a position applied for, the menu's rounded corners.
+const symbols = [[/╧╨╤╥╙/g, 'Esc'], [/╘/g, 'F10'], [/╬/g, '*'], [/[╒╓╫╪]/g, ' ']];
 const blocks = /[\u2500-\u25ff\u00b7\u2219\u00fa\u00f9]/g;  // frames, shades, the fields' dots
-const plain = (line) => line.replace(blocks, ' ').replace(/\s+/g, ' ').trim();
+const named = (line) => symbols.reduce((text, [symbol, name]) => text.replace(symbol, name), line);
+const plain = (line) => named(line).replace(blocks, ' ').replace(/\s+/g, ' ').trim();
+// A line holding nothing but fields, "(" and ")" around dots or an answer.
+const fieldsOnly = (line) => plain(line.replace(/\([^()]*\)/g, ' ')) === '';
+const editing = (colour) => colour === 0x3f || colour === 0x3b;  // the field editor's colours
+
+// The field being edited: its question (the words left of it, else the words above the lines that
+// continue one answer, with the line's number) and its answer.
+function fieldQuestion(lines, colours, row, column) {
+  if (!editing(colours[row * 80 + column]) && column > 0) --column;
+  if (!editing(colours[row * 80 + column])) return plain(lines[row]);
+  let from = column, to = column;
+  while (from > 0 && editing(colours[row * 80 + from - 1])) --from;
+  while (to < 79 && editing(colours[row * 80 + to + 1])) ++to;
+  const chars = [...lines[row]];
+  let answer = '';
+  for (let c = from; c <= to; ++c) if (colours[row * 80 + c] === 0x3f) answer += chars[c];
+  answer = answer.trim() ? answer : 'empty';
+  // Words left of the field, from the previous field's ")" on.
+  const before = chars.slice(0, Math.max(from - 1, 0)).join('');
+  const closing = Math.max(before.lastIndexOf(') '), before.lastIndexOf(')\u00a0'));
+  let label = plain(closing >= 0 ? before.slice(closing + 1) : before);
+  if (!label) {
+    // A line of a longer answer: the words of the nearest line above that has some.
+    let above = row - 1;
+    while (above >= 0 && fieldsOnly(lines[above]) && plain(lines[above]) !== '') --above;
+    let below = row + 1;
+    while (below < lines.length && fieldsOnly(lines[below]) && plain(lines[below]) !== '') ++below;
+    label = above >= 0 ? plain(lines[above]) : '';
+    const count = below - above - 1;
+    if (count > 1) label = `${label}, line ${row - above} of ${count}`;
+  }
+  return `${label || 'answer'}: ${answer}`;
+}
+
+// A menu: a block of lines of words, one of them in other colours (the bar); marked entries carry
+// the applied mark.
+function menuState(lines, colours) {
+  const rows = [];
+  for (let r = 0; r < lines.length; ++r) {
+    const chars = [...lines[r]];
+    const letter = chars.findIndex((c) => /[A-Za-z0-9]/.test(c));
+    rows.push(letter < 0 ? null : { row: r, colour: colours[r * 80 + letter], text: plain(lines[r]) });
+  }
+  for (let r = 0; r < rows.length;) {
+    if (!rows[r]) { ++r; continue; }
+    const block = [];
+    for (; r < rows.length && rows[r]; ++r) block.push(rows[r]);
+    if (block.length < 3) continue;
+    const bar = block.filter((e) => block.filter((o) => o.colour === e.colour).length === 1);
+    if (bar.length !== 1) continue;
+    const entries = block.map((e) => e.text.replace(/\*/g, '').trim());
+    const marked = block.filter((e) => /\*/.test(e.text)).map((e) => e.text.replace(/\*/g, '').trim());
+    const at = block.indexOf(bar[0]);
+    const applied = /\*/.test(bar[0].text) ? ', applied for' : '';
+    return `Menu: ${entries[at]}${applied}, ${at + 1} of ${entries.length}. ` +
+           (marked.length ? `Applied for: ${marked.join(', ')}.` : 'None applied for yet.');
+  }
+  return '';
+}
+
 function mirror() {
   mirrorTimer = null;
   mirrored = program._vask_page_serial();
   const lines = program.UTF8ToString(program._vask_page_text()).split('\n');
+  const at = program._vask_page_colours();
+  const colours = program.HEAPU8.slice(at, at + 80 * 25);
   const text = lines.map(plain).filter((l) => l).join('\n');
   if (pageText.textContent !== text) pageText.textContent = text;
   // The title: the first line with words inside a frame's rule; else the first line with words.
   const framed = lines.find((l) => /[\u2500-\u259f]{3}/.test(l) && /[a-z]{2}/i.test(plain(l)));
-  const title = plain(framed || lines.find((l) => plain(l)) || '');
-  // The question: the label before the field the cursor is in, and the field's text.
+  let title = plain(framed || lines.find((l) => plain(l)) || '');
+  // The question at the cursor; with the cursor hidden, a menu's bar.
   let question = '';
   const cell = program._vask_cursor_cell();
   if (cell >= 0) {
-    const line = lines[Math.floor(cell / 80)] || '';
-    const column = cell % 80;
-    const chars = [...line];
-    const open = chars.slice(0, column + 1).lastIndexOf('(');
-    const close = chars.indexOf(')', column);
-    if (open >= 0 && close >= column) {
-      const before = chars.slice(0, open).join('');
-      const label = plain(before.slice(before.lastIndexOf(')') + 1));
-      question = `${label}: ${plain(chars.slice(open + 1, close).join('')) || 'empty'}`;
-    } else {
-      question = plain(line);
-    }
+    question = fieldQuestion(lines, colours, Math.floor(cell / 80), cell % 80);
+  } else {
+    question = menuState(lines, colours);
+    if (question) title = '';
   }
   const announcement = [title, question].filter((t) => t).join('. ');
   if (reader.textContent !== announcement) reader.textContent = announcement;
@@ -389,7 +446,7 @@ const namedKeys = new Set(['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9',
   'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Insert', 'Delete', 'Escape', 'Enter']);
 const reloadKeys = new Set(['F5']);
 function programKey(e) {
-  if (e.metaKey) return false;
+  if (e.metaKey || vask.ended) return false;  // after the end, Tab goes through the panel's links
   if (e.ctrlKey && !e.altKey && e.code === 'KeyS') return true;  // Ctrl-S saves, as F10
   const altGr = (e.ctrlKey && e.altKey) || (e.getModifierState && e.getModifierState('AltGraph'));
   if ((e.ctrlKey || e.altKey) && !altGr) return false;
@@ -446,6 +503,9 @@ typing.addEventListener('input', (e) => {
   }
   typing.value = '';
 });
+// Screen readers start in the labelled text box, where the answers are typed.
+typing.focus();
+
 // The touch keys: a tap types the key and leaves the on-screen keyboard where it was.
 for (const button of document.querySelectorAll('#pad button[data-key]')) {
   button.addEventListener('pointerdown', (e) => e.preventDefault());

@@ -314,6 +314,14 @@ EMSCRIPTEN_KEEPALIVE const char* vask_page_text() {
     text = platform::PageAsText(platform::ThePc());
     return text.c_str();
 }
+// The colours of the page's cells (25 x 80 attribute bytes): the mirror finds the field being edited
+// and a menu's bar by them.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vask_page_colours() {
+    static std::array<uint8_t, platform::Columns * platform::Rows> colours;
+    const platform::Pc& pc = platform::ThePc();
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = pc.colourText[i * 2 + 1];
+    return colours.data();
+}
 EMSCRIPTEN_KEEPALIVE int vask_cursor_cell() {
     const platform::Pc& pc = platform::ThePc();
     if ((pc.cursor.startLine & 0x20) != 0) return -1;  // bit 5 hides it

@@ -12,10 +12,12 @@
 //   leaving   the browser asks before an interview under way is left; a file that cannot be written
 //             keeps the screen blinking and the status line says so
 //   end       the file, its download and the submission's result beside the picture; a refused or
-//             failed submission says where to send the file, a retry sends it
+//             failed submission says where to send the file, a retry sends it; Tab reaches the panel
 //   lost      handles browsers would rename download, show and send under one safe name; a long
 //             paste flows on into the essay's next lines with its typographic punctuation as ASCII
-//   reader    the screen's text, the title and the question for screen readers; the links by keyboard
+//   reader    the screen's text, the title and the question for screen readers (an essay line's
+//             question and number, the menu's bar and the positions applied for, key caps by name);
+//             focus in the text box at load; the links by keyboard
 //             and by tap; a line for a browser without JavaScript; the favicon, no console error
 //   idle      at a key wait only the changed cells go to the canvas
 // Exit status 77 when the browser or the page is missing.
@@ -390,6 +392,13 @@ const scenarios = {
         }
       });
       if (!(await page.isVisible('#download'))) fail('no download button at the end');
+      // The panel's links by keyboard: Tab reaches them once the program has ended.
+      const reached = new Set();
+      for (let i = 0; i < 8; ++i) {
+        await page.keyboard.press('Tab');
+        reached.add(await page.evaluate(() => document.activeElement.id));
+      }
+      if (!reached.has('download') || (c.retry && !reached.has('retry'))) fail(`Tab at the end reaches only ${[...reached]}`);
       if (c.retry) {
         await page.click('#retry');
         await page.waitForFunction(() => /received/.test(document.getElementById('result').textContent), null,
@@ -457,6 +466,9 @@ const scenarios = {
 
   async reader() {
     const { context, page, errors } = await openPage();
+    // The labelled text box has the focus from the start.
+    const first = await page.evaluate(() => document.activeElement.id);
+    if (first !== 'typing') fail(`at load the focus is on "${first}"`);
     // The links by keyboard before the program has a key: Shift-Tab reaches them, Enter follows.
     let focused = '';
     for (let i = 0; i < 6 && focused !== 'licence-link'; ++i) {
@@ -481,6 +493,38 @@ const scenarios = {
       .catch(async () => fail(`the live region says "${await page.textContent('#reader')}"`));
     const tree = await page.locator('body').ariaSnapshot();
     if (!/handle: Nyx/.test(tree) || !/general information/.test(tree)) fail(`the accessibility tree lacks the question:\n${tree}`);
+    // Key caps by their names; an essay line by its question and number; the position menu by the
+    // entry under the bar and the positions applied for.
+    const says = async (pattern, where = '#reader') => {
+      await page.waitForFunction(([source, selector]) => new RegExp(source).test(document.querySelector(selector).textContent),
+                                 [pattern.source, where], { timeout: deadline })
+        .catch(async () => fail(`${where} never said ${pattern}: "${await page.textContent(where)}"`));
+    };
+    await says(/F10 to save answers Esc to abort answers/, '#page-text');
+    await untilWaiting(page);
+    await page.keyboard.press('F10');
+    await says(/essay\. essay, line 1 of 7: empty/);
+    await untilWaiting(page);
+    await page.keyboard.press('Enter');
+    await untilWaiting(page);
+    await page.keyboard.type('Hi');
+    await says(/essay, line 2 of 7: Hi/);
+    await untilWaiting(page);
+    await page.keyboard.press('F10');
+    await says(/Menu: ARTIST, 1 of 8\. None applied for yet\./);
+    await untilWaiting(page);
+    await page.keyboard.press('ArrowDown');
+    await untilWaiting(page);
+    await page.keyboard.press('Enter');
+    await says(/musician application\. what do you usually compose \(MOD,S3M,MTM,etc\)\?: empty/);
+    await untilWaiting(page);
+    await page.keyboard.press('Enter');
+    await says(/explain the style of music you compose in \(2 lines\), line 1 of 2: empty/);
+    await untilWaiting(page);
+    await page.keyboard.press('F10');
+    await says(/Menu: MUSICIAN, applied for, 2 of 8\. Applied for: MUSICIAN\./);
+    const menuTree = await page.locator('body').ariaSnapshot();
+    if (!/Menu: MUSICIAN, applied for/.test(menuTree)) fail(`the accessibility tree lacks the menu's bar:\n${menuTree}`);
     // The favicon is there; no console error on the way.
     const icon = await page.$eval('link[rel="icon"]', (l) => fetch(l.href).then((r) => r.ok));
     if (!icon) fail('no favicon');
