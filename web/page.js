@@ -130,6 +130,10 @@ function downloadName(name) {
   return safe || '_';
 }
 
+// A group's config.json that cannot be read: the visitor is told, never left to wonder.
+const brokenSettings = (group) => "This page's settings are broken; save your file" +
+  (group.contact ? ` and send it to ${group.contact}.` : '.');
+
 function offerFile(written, bytes) {
   const name = downloadName(written);
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
@@ -147,6 +151,11 @@ function offerFile(written, bytes) {
   say(`Your application ${name} is saved to your downloads.`);
   link.click();
   groupLoad.then((group) => {
+    if (group.broken) {
+      sending.className = 'sending failed';
+      sending.textContent = brokenSettings(group);
+      return;
+    }
     if (!group.submissionUrl) {
       sending.textContent = group.contact ? `Send the file to the group: ${group.contact}.` : '';
       return;
@@ -154,7 +163,7 @@ function offerFile(written, bytes) {
     const send = () => {
       sending.className = 'sending';
       sending.textContent = 'Sending it to the group…';
-      submitApplication(group.submissionUrl, name, bytes).then(({ ok, why }) => {
+      submitApplication(group.submissionUrl, name, bytes, group.timeoutSeconds).then(({ ok, why }) => {
         vask.sent = ok;
         sending.className = ok ? 'sending arrived' : 'sending failed';
         if (ok) {
@@ -535,6 +544,11 @@ if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
     }
   };
   groupLoad.then((group) => {
+    if (group.broken) {
+      const notice = document.getElementById('notice');
+      notice.textContent = brokenSettings(group);
+      notice.hidden = false;
+    }
     if (group.sourceUrl) document.getElementById('source-link').href = group.sourceUrl;
   });
   Promise.all([loadWithProgress('vaskapp.wasm', progress), kitLoad])

@@ -12,7 +12,9 @@
 //   leaving   the browser asks before an interview under way is left; a file that cannot be written
 //             keeps the screen blinking and the status line says so
 //   end       the file, its download and the submission's result beside the picture; a refused or
-//             failed submission says where to send the file, a retry sends it; Tab reaches the panel
+//             failed submission says where to send the file, a retry sends it; a server that never
+//             answers times out into the same panel; broken settings are said, not kept silent; Tab
+//             reaches the panel's links
 //   lost      handles browsers would rename download, show and send under one safe name; a long
 //             paste flows on into the essay's next lines with its typographic punctuation as ASCII
 //   reader    the screen's text, the title and the question for screen readers (an essay line's
@@ -51,8 +53,13 @@ const { server, origin } = await servePage(pageDir, (req, res, url) => {
     });
     return true;
   }
+  if (req.method === 'POST' && url.pathname === '/never') {
+    req.resume();  // a server that takes the file and never answers
+    return true;
+  }
   if (url.pathname === '/config.json') {
-    res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(config));
+    res.writeHead(200, { 'Content-Type': 'application/json' })
+      .end(typeof config === 'string' ? config : JSON.stringify(config));
     return true;
   }
   return false;
@@ -369,9 +376,10 @@ const scenarios = {
       { url: foreignUrl, expect: /refused.*CORS/, notExpect: /could not be reached/ },
       { url: closedUrl, expect: /could not be reached/ },
       { url: `${origin}/submit`, answers: [500], expect: /answered 500/, retry: true },
+      { url: `${origin}/never`, timeout: 1, expect: /did not answer within 1 seconds/ },
     ];
     for (const c of cases) {
-      config = { submissionUrl: c.url, contact: 'apply@vask.example' };
+      config = { submissionUrl: c.url, contact: 'apply@vask.example', submissionTimeoutSeconds: c.timeout };
       answers.splice(0, answers.length, ...(c.answers || []));
       const { context, page } = await openPage();
       await page.keyboard.press('4');
@@ -406,6 +414,27 @@ const scenarios = {
         const sent = submissions.pop();
         if (!sent || sent.name !== 'Quinn.APP' || !sent.body.equals(quitOnlyApp)) fail('the retry did not send the file');
       }
+      await context.close();
+    }
+    config = {};
+    // Settings that cannot be read: an error in the console, a line for the visitor at once and at
+    // the end, with the contact where it can still be found.
+    for (const [raw, expect] of [['{ "submissionUrl": "/submit", "contact": "apply@vask.example", }',
+                                  /settings are broken; save your file and send it to apply@vask\.example\./],
+                                 ['[1, 2', /settings are broken; save your file\.$/]]) {
+      config = raw;
+      const { context, page, errors } = await openPage();
+      await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: deadline });
+      const notice = await page.textContent('#notice');
+      if (!expect.test(notice)) fail(`with config.json "${raw}" the notice says "${notice}"`);
+      if (!errors.some((e) => /console: config\.json/.test(e))) fail(`with config.json "${raw}" the console says nothing`);
+      await page.keyboard.press('4');
+      const download = page.waitForEvent('download', { timeout: deadline });
+      download.catch(() => {});
+      await typeScript(page, quitOnly);
+      await download;
+      const sending = await page.textContent('#result .sending');
+      if (!expect.test(sending)) fail(`with config.json "${raw}" the end says "${sending}"`);
       await context.close();
     }
     config = {};
