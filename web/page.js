@@ -26,9 +26,6 @@ const groupLoad = loadGroupSettings();
 const kitLoad = fetch('kit.bin')
   .then((r) => (r.ok ? r.arrayBuffer() : null))
   .catch(() => null);
-const musicLoad = fetch('music.mod')
-  .then((r) => (r.ok ? r.arrayBuffer() : null))
-  .catch(() => null);
 
 // Touch screens get the program's keys as buttons and a picture that fills their width.
 const touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
@@ -39,9 +36,10 @@ function orient() {
 orient();
 window.addEventListener('resize', orient);
 
-// Sound: the context is made once the first picture is up (suspended), so the music engine loads
-// while the menu waits and never delays that picture; the key or tap that chooses lets it play, as
-// browsers allow sound only after a gesture.
+// Sound: the context is made once the first picture is up, suspended. The music engine (1.7 MB) and
+// the module are fetched only when a music device is chosen; the context runs only while music or a
+// beep plays (browsers allow that after the visitor's first key or tap), so that "None" and the end
+// cost nothing.
 let audio = null;
 // Why there is no sound, on the status line (the program runs on without it).
 function noSound(text) {
@@ -54,25 +52,37 @@ function setUpAudio() {
     return;
   }
   const context = new Context();
+  context.suspend();
   const analyser = context.createAnalyser();
   analyser.fftSize = 2048;
   analyser.connect(context.destination);
-  const ready = context.audioWorklet.addModule('music.worklet.js').then(
-    () => true,
-    () => { noSound('The music could not be loaded: the program runs silent.'); return false; });
-  audio = { context, analyser, ready, node: null };
+  audio = { context, analyser, ready: null, node: null, music: false };
   vask.audio = audio;
 }
+// The context runs while there is something to hear.
+function sounding(on) {
+  if (!audio) return;
+  if (on && audio.context.state === 'suspended') audio.context.resume();
+  if (!on && audio.context.state === 'running') audio.context.suspend();
+}
+// A key or tap: music waiting for the browser's leave to play starts.
 function allowSound() {
-  if (audio && audio.context.state === 'suspended') audio.context.resume();
+  if (audio && audio.music) sounding(true);
 }
 
 function startMusic(deviceCode, character) {
   if (!audio) setUpAudio();  // a key typed before the first picture was up
   if (!audio) return;
-  allowSound();
+  audio.music = true;
+  sounding(true);
+  audio.ready = audio.context.audioWorklet.addModule('music.worklet.js').then(
+    () => true,
+    () => { noSound('The music could not be loaded: the program runs silent.'); return false; });
+  const musicLoad = fetch('music.mod')
+    .then((r) => (r.ok ? r.arrayBuffer() : null))
+    .catch(() => null);
   Promise.all([audio.ready, musicLoad]).then(([ready, bytes]) => {
-    if (!ready) return;
+    if (!ready || vask.ended) return;
     if (!bytes) {
       noSound('The music file is missing: the program runs silent.');
       return;
@@ -96,7 +106,14 @@ function tone(hz) {
     speaker.stop();
     speaker = null;
   }
-  if (!audio || audio.context.state !== 'running' || hz <= 0) return;
+  if (!audio) return;
+  if (hz <= 0) {
+    if (!audio.music) sounding(false);
+    return;
+  }
+  // Before the visitor's first key or tap the browser keeps the page silent.
+  if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+  sounding(true);
   const osc = audio.context.createOscillator();
   const gain = audio.context.createGain();
   osc.type = 'square';
@@ -191,6 +208,10 @@ function finished(exitStatus) {
   vask.ended = true;
   vask.underway = false;
   if (audio && audio.node) audio.node.disconnect();
+  if (audio) {
+    audio.music = false;
+    sounding(false);
+  }
   if (vask.file) return;
   // The program's own ending gives 1 (as the original's did); anything else is an error number.
   if (exitStatus !== 1) {
@@ -311,11 +332,13 @@ function drawSoon() {
     clearTimeout(restTimer);
     restTimer = null;
   }
-  if (!frameRequested && program) {
+  // A hidden page draws nothing; it draws again when it is shown.
+  if (!frameRequested && program && !document.hidden) {
     frameRequested = true;
     requestAnimationFrame(present);
   }
 }
+document.addEventListener('visibilitychange', () => drawSoon());
 new ResizeObserver(() => drawSoon()).observe(stage);  // a window, or the lines around the picture
 
 function draw() {
@@ -535,12 +558,10 @@ helpKey.addEventListener('click', () => {
 if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
   say('This browser cannot run WebAssembly, which the application generator needs.', true);
 } else {
-  // The program with a progress line; the module beside it.
-  let musicState = 'loading';
-  musicLoad.then((bytes) => { musicState = bytes ? 'loaded' : 'missing'; });
+  // The program with a progress line.
   const progress = (got, total) => {
     if (vask.firstFrameMs === null) {
-      say(`Loading the program: ${Math.round(got / 1024)}${total ? ` of ${Math.round(total / 1024)}` : ''} KiB · music ${musicState}`);
+      say(`Loading the program: ${Math.round(got / 1024)}${total ? ` of ${Math.round(total / 1024)}` : ''} KiB`);
     }
   };
   groupLoad.then((group) => {

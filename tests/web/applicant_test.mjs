@@ -21,7 +21,8 @@
 //             question and number, the menu's bar and the positions applied for, key caps by name);
 //             focus in the text box at load; the links by keyboard
 //             and by tap; a line for a browser without JavaScript; the favicon, no console error
-//   idle      at a key wait only the changed cells go to the canvas
+//   idle      at a key wait only the changed cells go to the canvas; no music engine and a suspended
+//             audio context with "None" and after the end
 // Exit status 77 when the browser or the page is missing.
 //   node applicant_test.mjs <build dir> <source dir>
 import fs from 'node:fs';
@@ -586,6 +587,28 @@ const scenarios = {
     const whole = 1440 * 1080;
     if (drawn.some((pixels) => pixels > whole / 100)) fail(`blinks redraw ${drawn.join(', ')} of ${whole} pixels`);
     await context.close();
+    // Sound costs nothing when there is none: with "None" the music engine and the module are never
+    // fetched and the audio context stays suspended, beeps aside; with music it runs until the end.
+    for (const device of ['4', '1']) {
+      const opened = await openPage();
+      const fetched = [];
+      opened.page.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+      await opened.page.keyboard.press(device);
+      await untilWaiting(opened.page);
+      const engine = fetched.filter((p) => /libopenmpt|music\.mod/.test(p));
+      const state = await opened.page.evaluate(() => vask.audio.context.state);
+      if (device === '4' && (engine.length || state !== 'suspended')) fail(`with None: ${engine} fetched, audio ${state}`);
+      if (device === '1') {
+        await opened.page.waitForFunction(() => vask.audio.node && vask.audio.context.state === 'running', null, { timeout: deadline });
+      }
+      const download = opened.page.waitForEvent('download', { timeout: deadline });
+      download.catch(() => {});
+      await typeScript(opened.page, quitOnly);
+      await download;
+      await opened.page.waitForFunction(() => vask.ended && vask.audio.context.state === 'suspended', null, { timeout: deadline })
+        .catch(async () => fail(`after the end with device ${device} the audio is ${await opened.page.evaluate(() => vask.audio.context.state)}`));
+      await opened.context.close();
+    }
   },
 };
 
