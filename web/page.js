@@ -295,20 +295,21 @@ async function loadWithProgress(url, progress) {
   return bytes.buffer;
 }
 
-// The picture's size: the largest whole scale that fits, crisp; where none does (a small window) or
-// a touch screen would be left mostly empty, it fills the space at any scale, drawn at the next
-// whole scale above and smoothed by the browser.
+// The picture's size: the largest whole scale that fits, crisp, when it leaves little of the space
+// unused (a tenth at most); otherwise (a larger window, browser zoom, a phone) it fills the space in
+// whole device pixels, drawn at the next whole scale above and smoothed by the browser.
 function fit() {
   const ratio = window.devicePixelRatio || 1;
   const width = Math.max(1, Math.floor(stage.clientWidth * ratio));
   const height = Math.max(1, Math.floor(stage.clientHeight * ratio));
   const exact = Math.min(width / 720, height / 540);
   const whole = program._vask_fitting_scale(1, width, height);
-  if (exact >= 1 && (whole >= 2 || !touch)) {
+  if (exact >= 1 && whole >= exact * 0.9) {
     return { scale: Math.min(whole, 8), cssWidth: (720 * whole) / ratio, cssHeight: (540 * whole) / ratio, smooth: false };
   }
-  return { scale: Math.min(Math.max(Math.ceil(exact), 1), 8), cssWidth: (720 * exact) / ratio,
-           cssHeight: (540 * exact) / ratio, smooth: true };
+  const shownHeight = Math.max(1, Math.floor(540 * exact)), shownWidth = Math.max(1, Math.floor((shownHeight * 4) / 3));
+  return { scale: Math.min(Math.max(Math.ceil(exact), 1), 8), cssWidth: shownWidth / ratio, cssHeight: shownHeight / ratio,
+           smooth: true };
 }
 
 // Drawn at every animation frame while the program runs; while it rests at a key wait (or has

@@ -124,12 +124,15 @@ const cpuSeconds = (pids) => pids.reduce((sum, pid) => {
   }
 }, 0);
 async function idleFigures(dir, device, moment) {
-  const { server: idleServer, origin: idleOrigin } = await servePage(dir);
+  const fetched = [];  // as the server saw them (a worklet's module is no request of the page's)
+  const { server: idleServer, origin: idleOrigin } = await servePage(dir, (req, res, url) => {
+    fetched.push(url.pathname);
+    return false;
+  });
   const tag = `--vask-bench=${process.pid}-${device}-${moment}-${Date.now()}`;
   const idleBrowser = await launchBrowser(build, [tag]);
-  const idle = await idleBrowser.newPage({ viewport: { width: 1000, height: 800 } });
-  const fetched = [];
-  idle.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+  const idleContext = await idleBrowser.newContext({ viewport: { width: 1000, height: 800 } });
+  const idle = await idleContext.newPage();
   const idleCdp = await idle.context().newCDPSession(idle);
   await idleCdp.send('Performance.enable');
   await idle.goto(`${idleOrigin}/index.html`);
@@ -146,7 +149,7 @@ async function idleFigures(dir, device, moment) {
   }
   if (moment === 'hidden') {
     // Another tab in front.
-    const other = await idle.context().newPage();
+    const other = await idleContext.newPage();
     await other.bringToFront();
     await idle.waitForFunction(() => document.hidden, null, { timeout: 10000 })
       .catch(() => console.error('the page never became hidden'));

@@ -6,6 +6,8 @@
 //   windows   small windows show the whole picture; a phone, upright and on its side, gets the
 //             program's keys beside the picture and a picture as wide as it can be
 //             and a tap anywhere on the picture keeps the text box focused
+//   sizes     the picture grows with the window and zoom in whole device pixels; the end panel never
+//             covers it
 //   phone     the whole interview typed with the touch keys and the on-screen keyboard's text: digits
 //             for the device menu, what to do on the status line, F1 on the row shows the help
 //   compose   a composing keyboard's words typed once each
@@ -256,6 +258,37 @@ const scenarios = {
         const focused = await page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
         if (focused !== 'typing') fail(`at ${width}x${height} a tap at ${fx},${fy} of the picture left the focus on ${focused}`);
       }
+      await context.close();
+    }
+  },
+
+  async sizes() {
+    // The picture grows with the window and with zoom (a 1920x1080 window at 200% is 960x540 CSS
+    // pixels of 2 device pixels), in whole device pixels; at the end the panel never covers it.
+    const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    for (const [width, height, scale] of [[1920, 1080, 1], [960, 540, 2], [800, 600, 1], [320, 240, 1]]) {
+      const { context, page } = await openPage({ viewport: { width, height }, deviceScaleFactor: scale });
+      await eventually(page, async () => {
+        const picture = await box(page, '#screen'), stage = await box(page, '#stage');
+        if (!inside(picture, stage)) fail(`at ${width}x${height}@${scale} the picture ${JSON.stringify(picture)} leaves ${JSON.stringify(stage)}`);
+        if (picture.height < stage.height * 0.9 && picture.width < stage.width * 0.9) {
+          fail(`at ${width}x${height}@${scale} the picture ${JSON.stringify(picture)} does not grow into ${JSON.stringify(stage)}`);
+        }
+        for (const side of [picture.width, picture.height]) {
+          if (Math.abs(side * scale - Math.round(side * scale)) > 0.01) fail(`at ${width}x${height}@${scale} the picture is ${side * scale} device pixels`);
+        }
+      });
+      await page.keyboard.press('4');
+      const download = page.waitForEvent('download', { timeout: deadline });
+      download.catch(() => {});
+      await typeScript(page, quitOnly);
+      await download;
+      await eventually(page, async () => {
+        const picture = await box(page, '#screen'), result = await box(page, '#result');
+        if (overlap(picture, result)) fail(`at ${width}x${height}@${scale} the end panel ${JSON.stringify(result)} covers the picture ${JSON.stringify(picture)}`);
+        if (picture.width < width / 3 && picture.height < height / 3) fail(`at ${width}x${height}@${scale} the end panel leaves the picture ${JSON.stringify(picture)}`);
+        if (!inside(picture, { left: 0, top: 0, right: width, bottom: height })) fail(`at ${width}x${height}@${scale} the picture leaves the window at the end`);
+      });
       await context.close();
     }
   },
