@@ -102,20 +102,22 @@ class BrowserDisplay final : public Display {
 
     void Tone(uint16_t hz) override { HostTone(hz); }
 
-    // The last screen stays on the canvas, blinking on in real time (the page moves the frame). The
-    // program never returns from here: an exit from inside a resumed wait would surface on the page
-    // as an error.
-    DisplayEnd Finish(Pc&, int status, const char*) override {
-        if (!finish_.First()) return DisplayEnd::Finished;
+    // The last screen stays on the canvas, blinking on in real time (the page moves the frame); the
+    // file the program wrote goes to the page, which offers it as a download (and sends it on when
+    // the group asked for that). The program never returns from here: an exit from inside a resumed
+    // wait would surface on the page as an error.
+    void Finish(Pc&, const Ending& end) override {
+        finished_ = true;
         keyWait_ = false;
         HostTone(0);
-        HostFinished(status);
+        if (end.report.empty() && !end.fileName.empty()) OfferFile(end.fileName);
+        HostFinished(end.status);
         for (;;) HostWaitForInput(static_cast<double>(IdleSliceNs) / 1e6);
     }
 
     // Keys from the page, as many as the type-ahead has room for; the rest are dropped.
     void Type(const std::vector<uint16_t>& words) {
-        if (finish_.done() || words.empty()) return;
+        if (finished_ || words.empty()) return;
         const size_t take = std::min(words.size(), room());
         typed_.insert(typed_.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(take));
         HostWake();
@@ -123,7 +125,7 @@ class BrowserDisplay final : public Display {
     size_t pending() const { return typed_.size() + machine::HostKeysWaiting(); }
     size_t room() const { return TypeAheadCapacity - std::min(TypeAheadCapacity, pending()); }
     bool waitingForKey() const { return keyWait_ && pending() == 0; }
-    bool finished() const { return finish_.done(); }
+    bool finished() const { return finished_; }
 
     // Milliseconds until the cursor or blinking characters next change on their own.
     double MsToNextBlink(const Pc& pc) const {
@@ -228,6 +230,20 @@ class BrowserDisplay final : public Display {
         return {dots.x * scale, top, dots.width * scale, bottom - top + 1};
     }
 
+    // The file's bytes to the page, under its name (the program's is code page 437, the page's UTF-8).
+    static void OfferFile(const std::string& name) {
+        std::FILE* file = std::fopen(name.c_str(), "rb");
+        if (!file) return;
+        std::vector<uint8_t> bytes;
+        uint8_t block[4096];
+        while (const size_t got = std::fread(block, 1, sizeof block, file))
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(file);
+        std::string shown;
+        for (const char c : name) shown += Cp437ToUtf8[static_cast<uint8_t>(c)];
+        HostOfferFile(shown.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    }
+
     static uint64_t Fingerprint(const Pc& pc, Aspect aspect, int scale) {
         const uint8_t view[] = {static_cast<uint8_t>(aspect), static_cast<uint8_t>(scale)};
         return ScreenHash(pc, view);
@@ -237,7 +253,7 @@ class BrowserDisplay final : public Display {
     std::vector<uint16_t> typed_;
     bool keyWait_ = false;
     int waitsSinceKeyWait_ = 0;
-    FinishGuard finish_;
+    bool finished_ = false;
     uint64_t still_ = 0;  // the fingerprint of all but the blink phases
     int phase_ = 0;
     uint32_t pageSerial_ = 0;
@@ -256,20 +272,6 @@ class BrowserDisplay final : public Display {
 
 std::unique_ptr<Display> MakeBrowserDisplay() {
     return std::make_unique<BrowserDisplay>();
-}
-
-void OfferWrittenFile(std::string_view name) {
-    std::FILE* file = std::fopen(std::string(name).c_str(), "rb");
-    if (!file) return;
-    std::vector<uint8_t> bytes;
-    uint8_t block[4096];
-    while (const size_t got = std::fread(block, 1, sizeof block, file))
-        bytes.insert(bytes.end(), block, block + got);
-    std::fclose(file);
-    // The name is the program's, in code page 437; the page's is UTF-8.
-    std::string shown;
-    for (const char c : name) shown += Cp437ToUtf8[static_cast<uint8_t>(c)];
-    HostOfferFile(shown.c_str(), bytes.data(), static_cast<int>(bytes.size()));
 }
 
 }  // namespace platform

@@ -3,14 +3,11 @@
 // The browser display: the VGA picture on the page's canvas, keys from the page, the program's waits
 // as yields to the browser (the build uses Asyncify). Only the WebAssembly build compiles it.
 #include <memory>
-#include <string_view>
 
 #include "platform/display.h"
 
 namespace platform {
 
 std::unique_ptr<Display> MakeBrowserDisplay();
-// Hands the file the program wrote (its name as the program gave it) to the page as a download.
-void OfferWrittenFile(std::string_view name);
 
 }  // namespace platform
