@@ -148,11 +148,13 @@ async function idleFigures(dir, device, moment) {
     await idle.waitForFunction(() => vask.ended, null, { timeout: 60000 });
   }
   if (moment === 'hidden') {
-    // Another tab in front.
-    const other = await idleContext.newPage();
-    await other.bringToFront();
-    await idle.waitForFunction(() => document.hidden, null, { timeout: 10000 })
-      .catch(() => console.error('the page never became hidden'));
+    // Headless Chromium never hides a page (another tab in front leaves it visible): the page is
+    // told, as a hidden tab tells it. A real browser also stops its animation frames then.
+    await idle.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
   }
   await idle.waitForFunction((until) => Date.now() >= until, Date.now() + 1000, { polling: 500 });
   await idle.evaluate(() => { vask.presentMs = []; vask.frames = 0; });
