@@ -504,7 +504,7 @@ document.addEventListener('paste', (e) => {
 // The text box keeps the focus: a press outside the links, buttons and panels would otherwise move
 // it to the page (and a phone would close its keyboard), and the focus that raises a phone's
 // keyboard must come with the tap's end, where the browser counts it as the user's own.
-const keepsFocus = (target) => !target.closest('a, button, #about, #result, #help');
+const keepsFocus = (target) => !target.closest('a, button, #about, #result, #help, #status, #notice');
 document.addEventListener('pointerdown', (e) => {
   allowSound();
   if (keepsFocus(e.target)) typing.focus();
