@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the program: loading, the canvas, keys, the music, the application file at the end,
 // the keys for touch screens and the text of the screen for screen readers.
-import { loadGroupSettings, submitApplication } from './group.js';
+import { deviceMask, devicePrompt as promptFor, loadGroupSettings, showGroup, submitApplication } from './group.js';
 
 const status = document.getElementById('status');
 const canvas = document.getElementById('screen');
@@ -255,8 +255,13 @@ function typeKey(key, code = key, ctrl = false, alt = false, meta = false) {
   started();
 }
 // From the first key the program is given, leaving the page would lose the interview: ask first.
-const devicePrompt = touch ? 'Tap 1, 2, 3 or 4 below to choose the sound device (4: none).'
-                           : 'Press 1, 2, 3 or 4 to choose the sound device (4: none).';
+let devicePrompt = promptFor(deviceMask(null), touch);
+kitLoad.then((kit) => {
+  const mask = deviceMask(kit);
+  devicePrompt = promptFor(mask, touch);
+  // The key row's digits: the kit's devices only.
+  for (const digit of document.querySelectorAll('#pad .digit')) digit.hidden = !(mask & (1 << (Number(digit.dataset.key) - 1)));
+});
 const touchHint = 'Tap the picture to type; the keys below move between questions. F1: help.';
 document.body.classList.add('choosing');
 function started() {
@@ -566,12 +571,12 @@ if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
     }
   };
   groupLoad.then((group) => {
+    showGroup(group);
     if (group.broken) {
       const notice = document.getElementById('notice');
       notice.textContent = brokenSettings(group);
       notice.hidden = false;
     }
-    if (group.sourceUrl) document.getElementById('source-link').href = group.sourceUrl;
   });
   Promise.all([loadWithProgress('vaskapp.wasm', progress), kitLoad])
     .then(([wasmBinary, kit]) => createVaskapp({
