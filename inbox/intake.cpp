@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "inbox/intake.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "appgen/interview/output_file.h"
+#include "inbox/limits.h"
+
+namespace inbox {
+
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+Intake::Intake(Store store, std::string outFolder, StoredHook stored, std::function<void(const std::string&)> log)
+    : store_(std::move(store)), outFolder_(std::move(outFolder)), stored_(std::move(stored)), log_(std::move(log)) {}
+
+Intake::~Intake() {
+    Stop();
+}
+
+void Intake::Submit(NewApplication application, IntakeDone done) {
+    bool queued = false;
+    {
+        std::lock_guard lock(mutex_);
+        queued = !stopping_;
+        if (queued) queue_.push_back({std::move(application), std::move(done)});
+    }
+    if (!queued) {
+        IntakeOutcome outcome;
+        outcome.error = "the inbox is stopping";
+        if (done) done(outcome);
+        return;
+    }
+    wake_.notify_one();
+}
+
+void Intake::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+void Intake::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+// The door's own naming: the program's name, or the next free numbered one; never over a file.
+void Intake::WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome& outcome) {
+    if (outFolder_.empty()) return;
+    const int folder = ::open(outFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char chosen[256] = "";
+    int fd = folder < 0 ? -errno : appgen::CreateNewApplicationFile(folder, application.fileName.c_str(), chosen, sizeof chosen);
+    std::string error;
+    if (fd < 0) {
+        error = std::strerror(-fd);
+    } else {
+        const bool written = WriteAll(fd, application.body) && ::fsync(fd) == 0;
+        const int writeError = errno;
+        ::close(fd);
+        if (!written) {
+            error = std::strerror(writeError);
+            ::unlinkat(folder, chosen, 0);
+        } else if (::fsync(folder), store_.SetOutFile(id, chosen)) {
+            error = "the database did not take the file's name";
+        } else {
+            outcome.outFile = chosen;
+            application.outFile = chosen;
+        }
+    }
+    if (folder >= 0) ::close(folder);
+    if (!error.empty())
+        log_("application " + std::to_string(id) + " stored, but not written into " + outFolder_ + ": " + error +
+             " (written at the next start)");
+}
+
+void Intake::Reconcile() {
+    for (ApplicationRow& row : store_.WithoutOutFile()) {
+        NewApplication application;
+        application.fileName = row.fileName;
+        application.body = std::move(row.body);
+        IntakeOutcome outcome;
+        WriteOutFile(row.id, application, outcome);
+        if (!outcome.outFile.empty())
+            log_("application " + std::to_string(row.id) + " written into OUTDIR as " + outcome.outFile);
+    }
+}
+
+void Intake::Run() {
+    for (;;) {
+        std::vector<Item> batch;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            while (!queue_.empty() && batch.size() < static_cast<size_t>(MaxBatch)) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        std::vector<NewApplication*> fresh;
+        std::vector<Item*> owners;
+        for (Item& item : batch) {
+            // A door's file seen twice (an event and a rescan) is stored once.
+            if (item.application.source == "door" && store_.HasOutFile(item.application.outFile)) {
+                if (item.done) item.done(IntakeOutcome{});
+                continue;
+            }
+            fresh.push_back(&item.application);
+            owners.push_back(&item);
+        }
+        std::vector<int64_t> ids;
+        if (const auto error = store_.Insert(fresh, ids)) {
+            IntakeOutcome outcome;
+            outcome.full = error->code == SQLITE_FULL;
+            outcome.error = error->message;
+            log_("storing " + std::to_string(fresh.size()) + " application(s) failed: " + error->message);
+            for (Item* item : owners)
+                if (item->done) item->done(outcome);
+            continue;
+        }
+        for (size_t i = 0; i < owners.size(); ++i) {
+            NewApplication& application = owners[i]->application;
+            IntakeOutcome outcome;
+            outcome.stored = true;
+            outcome.id = ids[i];
+            outcome.outFile = application.outFile;
+            if (application.source == "web") WriteOutFile(ids[i], application, outcome);
+            if (owners[i]->done) owners[i]->done(outcome);
+            const std::string path = outcome.outFile.empty() ? std::string() : outFolder_ + "/" + outcome.outFile;
+            log_("application " + std::to_string(ids[i]) + " from " + application.source + " stored" +
+                 (outcome.outFile.empty() ? std::string() : " as " + outcome.outFile));
+            if (stored_) stored_(application, outcome, path);
+        }
+    }
+}
+
+}  // namespace inbox
