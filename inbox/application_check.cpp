@@ -133,8 +133,11 @@ CheckedApplication CheckApplication(std::string_view bytes) {
     // so the title is held against the handle once that is known.
     Walk walk(bytes);
     std::string_view top, titleLine;
-    if (!walk.Next(top) || !walk.Next(titleLine) || titleLine.substr(0, 2) != "\xB3 " ||
-        titleLine.substr(2, TitleStart.size()) != TitleStart) {
+    if (!walk.Next(top) || !walk.Next(titleLine)) {
+        result.reason = walk.Reason();
+        return result;
+    }
+    if (titleLine.substr(0, 2) != "\xB3 " || titleLine.substr(2, TitleStart.size()) != TitleStart) {
         result.reason = "not an application file: it does not start with the title \"Application for\"";
         return result;
     }
