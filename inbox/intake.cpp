@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -93,8 +94,37 @@ void Intake::WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome
              " (written at the next start)");
 }
 
+// A crash between the file and the database's note of its name leaves the file: it is taken, not
+// written twice.
+std::string Intake::AdoptWrittenFile(const ApplicationRow& row) {
+    const int folder = ::open(outFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return {};
+    std::string adopted;
+    const std::string stem = row.fileName.substr(0, row.fileName.rfind('.'));
+    for (int number = 0; number <= appgen::MostNumberedFiles && adopted.empty(); ++number) {
+        char ending[16] = ".APP";
+        if (number > 0) std::snprintf(ending, sizeof ending, ".A%02d", number);
+        const std::string name = stem + ending;
+        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        std::string bytes(row.body.size() + 1, '\0');
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        ::close(fd);
+        if (n == static_cast<ssize_t>(row.body.size()) && bytes.compare(0, row.body.size(), row.body) == 0 &&
+            !store_.HasOutFile(name) && !store_.SetOutFile(row.id, name))
+            adopted = name;
+    }
+    ::close(folder);
+    return adopted;
+}
+
 void Intake::Reconcile() {
+    if (outFolder_.empty()) return;
     for (ApplicationRow& row : store_.WithoutOutFile()) {
+        if (const std::string adopted = AdoptWrittenFile(row); !adopted.empty()) {
+            log_("application " + std::to_string(row.id) + " found in OUTDIR as " + adopted);
+            continue;
+        }
         NewApplication application;
         application.fileName = row.fileName;
         application.body = std::move(row.body);

@@ -48,6 +48,7 @@ class Intake {
         IntakeDone done;
     };
     void Run();
+    std::string AdoptWrittenFile(const ApplicationRow& row);
     void WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome& outcome);
 
     Store store_;

@@ -143,9 +143,10 @@ std::optional<StoreError> Store::Insert(std::vector<NewApplication*>& batch, std
     for (NewApplication* a : batch) {
         Statement s(db_,
                     "INSERT INTO applications (received, source, handle, positions, file_name, out_file, "
-                    "address, node, alias, body) VALUES (?, ?, ?, ?, ?, nullif(?, ''), ?, ?, ?, ?)");
+                    "address, node, alias, body) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         s.Bind(1, now).BindText(2, a->source).Bind(3, a->handle).BindText(4, a->positions).Bind(5, a->fileName);
-        s.Bind(6, a->outFile).BindText(7, a->address).Bind(8, static_cast<int64_t>(a->node)).Bind(9, a->alias);
+        if (!a->outFile.empty()) s.Bind(6, a->outFile);  // unbound is NULL: not yet in OUTDIR
+        s.BindText(7, a->address).Bind(8, static_cast<int64_t>(a->node)).Bind(9, a->alias);
         s.Bind(10, a->body);
         if (s.Step() != SQLITE_DONE) return fail();
         ids.push_back(sqlite3_last_insert_rowid(db_));

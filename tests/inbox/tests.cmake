@@ -1,2 +1,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 vask_test(inbox_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/inbox_test.cpp LIBS vask_inbox)
+
+# The built server over real sockets, one entry per group so that they run side by side.
+foreach(group Intake Review Faults Door Notify)
+  add_test(NAME inbox_server_${group}
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/server_test.py -v ${group})
+  set_tests_properties(inbox_server_${group} PROPERTIES TIMEOUT 300
+    ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endforeach()
