@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+if(TARGET vask_inbox)
 vask_test(inbox_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/inbox_test.cpp LIBS vask_inbox)
 
 # The built server over real sockets, one entry per group so that they run side by side.
@@ -8,3 +9,4 @@ foreach(group Intake Review Faults Door Notify)
   set_tests_properties(inbox_server_${group} PROPERTIES TIMEOUT 300
     ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
+endif()
