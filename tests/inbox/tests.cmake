@@ -10,3 +10,11 @@ foreach(group Intake Review Faults Door Notify)
     ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
 endif()
+
+# The page served by vaskinbox in Chromium (skipped when the page, the browser or node is missing).
+find_program(VASK_INBOX_NODE node)
+if(TARGET vask_inbox AND VASK_INBOX_NODE)
+  add_test(NAME inbox_browser
+           COMMAND ${VASK_INBOX_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(inbox_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
