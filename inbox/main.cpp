@@ -59,7 +59,7 @@ int Fail(const std::string& why, int status = 1) {
 struct Options {
     std::vector<std::string> words;  // what is not an option
     std::string data, web, out, listen = "127.0.0.1:8080", doorLog, notifyUrl, notifyCommand, allowOrigin;
-    std::string font = "/usr/share/vaskapp/vga.woff2";
+    std::string font;  // default: beside the program (a build) or in PREFIX/share/vaskapp
     bool behindProxy = false;
     long maxDbMb = 0;
 };
@@ -167,6 +167,18 @@ int UserCommand(const Options& o) {
     return 0;
 }
 
+// The web font: given, beside the program (the build tree), or where make install puts it.
+std::string FontPath(const std::string& given) {
+    if (!given.empty()) return given;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string folder(self, static_cast<size_t>(n));
+    folder.erase(folder.rfind('/'));
+    const std::string beside = folder + "/vga.woff2";
+    return ::access(beside.c_str(), R_OK) == 0 ? beside : folder + "/../share/vaskapp/vga.woff2";
+}
+
 int Serve(const Options& o) {
     std::string why, host;
     uint16_t port = 0;
@@ -205,7 +217,7 @@ int Serve(const Options& o) {
             return Fail(why);
         }
     }
-    inbox::Review review(std::move(*reviewStore), o.font, Log);
+    inbox::Review review(std::move(*reviewStore), FontPath(o.font), Log);
     inbox::ServerOptions serverOptions;
     serverOptions.webFolder = o.web;
     serverOptions.host = host;

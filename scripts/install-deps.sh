@@ -16,6 +16,7 @@ packages=(
   console-data libvterm-dev clang llvm
   libtelnet-dev libncurses-dev
   libmicrohttpd-dev libsqlite3-dev libsodium-dev libcurl4-gnutls-dev nlohmann-json3-dev
+  python3-fonttools python3-brotli
 )
 if [ "${1:-}" != build ] && [ "${1:-}" != dist ]; then
   packages+=(
