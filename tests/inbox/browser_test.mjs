@@ -63,6 +63,9 @@ try {
   if (!shown.includes(`┌${'─'.repeat(70)}---∙·.`) || !shown.includes('> I draw ANSI and write code.')) {
     fail(`the application shows as: ${shown.slice(0, 400)}`);
   }
+  // The page's VGA text is drawn in the VGA font, loaded as a web font.
+  const loaded = await page.evaluate(() => document.fonts.load('16px vga', '┌─').then((faces) => faces.length));
+  if (loaded !== 1) fail('the VGA web font did not load');
   const file = await page.request.get(`${origin}/review/a/1/file`);
   if (!Buffer.from(await file.body()).equals(golden)) fail('the stored file differs from full.app');
   await context.close();

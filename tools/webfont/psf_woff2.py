@@ -71,7 +71,7 @@ def main():
     builder.setupHorizontalHeader(ascent=BASELINE * PIXEL, descent=-(HEIGHT - BASELINE) * PIXEL)
     builder.setupNameTable({"familyName": "vaskinbox VGA", "styleName": "Regular"})
     builder.setupOS2(sTypoAscender=BASELINE * PIXEL, sTypoDescender=-(HEIGHT - BASELINE) * PIXEL, sTypoLineGap=0,
-                     usWinAscent=BASELINE * PIXEL, usWinDescent=(HEIGHT - BASELINE) * PIXEL, panose=None)
+                     usWinAscent=BASELINE * PIXEL, usWinDescent=(HEIGHT - BASELINE) * PIXEL)
     builder.setupPost(isFixedPitch=1)
     builder.font.flavor = "woff2"
     builder.save(sys.argv[2])
