@@ -42,7 +42,7 @@ class Walk {
   public:
     explicit Walk(std::string_view bytes) : rest_(bytes) {}
 
-    bool Fail(std::string why) {
+    bool Fail(const std::string& why) {
         if (reason_.empty()) reason_ = "line " + std::to_string(line_) + ": " + why;
         return false;
     }
@@ -75,9 +75,8 @@ class Walk {
     bool Answers(int first, int last, std::string* handle) {
         for (int i = first; i <= last; ++i) {
             const appgen::QuestionRecord& record = appgen::Question(i);
-            if (!record.question.Empty() &&
-                !(Expect(std::string(QuestionRuleLength, '-'), "question rule") &&
-                  Expect(record.question.View(), "question")))
+            if (!record.question.Empty() && !(Expect(std::string(QuestionRuleLength, '-'), "question rule") &&
+                                              Expect(record.question.View(), "question")))
                 return false;
             std::string_view answer;
             if (!Next(answer)) return false;
@@ -148,8 +147,9 @@ CheckedApplication CheckApplication(std::string_view bytes) {
     const appgen::PageInfo& general = appgen::GeneralInfoPage();
     const appgen::PageInfo& essay = appgen::EssayPage();
     ok = ok && walk.BoxHeader("General Information", "section title") &&
-              walk.Answers(general.firstQuestion, general.lastQuestion, &handle) &&
-              walk.BoxHeader("Essay", "section title") && walk.Answers(essay.firstQuestion, essay.lastQuestion, nullptr);
+         walk.Answers(general.firstQuestion, general.lastQuestion, &handle) &&
+         walk.BoxHeader("Essay", "section title") &&
+         walk.Answers(essay.firstQuestion, essay.lastQuestion, nullptr);
     for (int p = 1; ok && p < appgen::MenuEntryCount; ++p) {
         const std::string label(appgen::InitialPositionEntries[p - 1].label.View());
         const appgen::PageInfo& page = appgen::PositionPage(p);
@@ -178,7 +178,8 @@ CheckedApplication CheckApplication(std::string_view bytes) {
         ok = walk.Expect(line + std::string(board.address.View()), "board line");
     }
     ok = ok && walk.Expect(std::string(TrailerRuleLength, '-'), "trailer rule");
-    for (int i = 0; ok && i < appgen::Kit.creditCount; ++i) ok = walk.Expect(appgen::Kit.credits[i].View(), "credits");
+    for (int i = 0; ok && i < appgen::Kit.creditCount; ++i)
+        ok = walk.Expect(appgen::Kit.credits[i].View(), "credits");
     ok = ok && walk.AtEnd();
     if (!ok) {
         result.reason = walk.Reason();

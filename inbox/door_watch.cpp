@@ -109,7 +109,8 @@ void DoorWatch::Look(const std::string& name, bool closed) {
     // The door writes its file in a few steps: it counts once it is closed, whole, or quiet.
     const CheckedApplication checked = CheckApplication(bytes);
     const bool quiet = std::time(nullptr) - info.st_mtime >= QuietSeconds;
-    if (!(closed || quiet || checked.ok) || bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
+    if (!(closed || quiet || checked.ok) || bytes.size() < 2 ||
+        bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
         return;
     if (store_.HasOutFile(name)) {
         taken_.insert(name);
@@ -170,7 +171,8 @@ void DoorWatch::ReadDoorLog() {
 // A log line may come before or after its file is stored: it is kept until a stored file takes it.
 void DoorWatch::GiveCallers() {
     for (auto it = callers_.begin(); it != callers_.end();)
-        it = store_.SetDoorCaller(it->first, it->second.first, it->second.second) ? callers_.erase(it) : std::next(it);
+        it = store_.SetDoorCaller(it->first, it->second.first, it->second.second) ? callers_.erase(it)
+                                                                                  : std::next(it);
     if (callers_.size() >= MaxCallers) callers_.clear();
 }
 
@@ -187,7 +189,8 @@ void DoorWatch::Run() {
             while ((length = ::read(inotify_, events, sizeof events)) > 0) {
                 for (char* at = events; at < events + length;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(at);
-                    if (event->len > 0) Look(event->name, (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0);
+                    if (event->len > 0)
+                        Look(event->name, (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0);
                     at += sizeof(inotify_event) + event->len;
                 }
             }

@@ -11,8 +11,8 @@ namespace inbox {
 struct Request {
     std::string method;
     std::string path;
-    std::string address;  // the client's, or the proxy's forwarded one
-    bool secure = false;  // served over TLS (by the proxy in front)
+    std::string address;                         // the client's, or the proxy's forwarded one
+    bool secure = false;                         // served over TLS (by the proxy in front)
     std::map<std::string, std::string> headers;  // names in lower case
     std::map<std::string, std::string> form;     // a urlencoded body's fields
     std::string body;

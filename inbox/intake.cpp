@@ -29,26 +29,28 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-Intake::Intake(Store store, std::string outFolder, StoredHook stored, std::function<void(const std::string&)> log)
-    : store_(std::move(store)), outFolder_(std::move(outFolder)), stored_(std::move(stored)), log_(std::move(log)) {}
+Intake::Intake(Store store, std::string outFolder, StoredHook stored,
+               std::function<void(const std::string&)> log)
+    : store_(std::move(store)),
+      outFolder_(std::move(outFolder)),
+      stored_(std::move(stored)),
+      log_(std::move(log)) {}
 
 Intake::~Intake() {
     Stop();
 }
 
 void Intake::Submit(NewApplication application, IntakeDone done) {
-    bool queued = false;
-    {
-        std::lock_guard lock(mutex_);
-        queued = !stopping_;
-        if (queued) queue_.push_back({std::move(application), std::move(done)});
-    }
-    if (!queued) {
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        lock.unlock();
         IntakeOutcome outcome;
         outcome.error = "the inbox is stopping";
         if (done) done(outcome);
         return;
     }
+    queue_.push_back({std::move(application), std::move(done)});
+    lock.unlock();
     wake_.notify_one();
 }
 
@@ -70,7 +72,9 @@ void Intake::WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome
     if (outFolder_.empty()) return;
     const int folder = ::open(outFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     char chosen[256] = "";
-    int fd = folder < 0 ? -errno : appgen::CreateNewApplicationFile(folder, application.fileName.c_str(), chosen, sizeof chosen);
+    int fd = folder < 0 ? -errno
+                        : appgen::CreateNewApplicationFile(folder, application.fileName.c_str(), chosen,
+                                                           sizeof chosen);
     std::string error;
     if (fd < 0) {
         error = std::strerror(-fd);
@@ -90,8 +94,8 @@ void Intake::WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome
     }
     if (folder >= 0) ::close(folder);
     if (!error.empty())
-        log_("application " + std::to_string(id) + " stored, but not written into " + outFolder_ + ": " + error +
-             " (written at the next start)");
+        log_("application " + std::to_string(id) + " stored, but not written into " + outFolder_ + ": " +
+             error + " (written at the next start)");
 }
 
 // A crash between the file and the database's note of its name leaves the file: it is taken, not
@@ -176,7 +180,8 @@ void Intake::Run() {
             outcome.outFile = application.outFile;
             if (application.source == "web") WriteOutFile(ids[i], application, outcome);
             if (owners[i]->done) owners[i]->done(outcome);
-            const std::string path = outcome.outFile.empty() ? std::string() : outFolder_ + "/" + outcome.outFile;
+            const std::string path =
+                outcome.outFile.empty() ? std::string() : outFolder_ + "/" + outcome.outFile;
             log_("application " + std::to_string(ids[i]) + " from " + application.source + " stored" +
                  (outcome.outFile.empty() ? std::string() : " as " + outcome.outFile));
             if (stored_) stored_(application, outcome, path);

@@ -25,12 +25,14 @@ struct IntakeOutcome {
 
 using IntakeDone = std::function<void(const IntakeOutcome&)>;
 // Called on the writer's thread for each application stored (notifications).
-using StoredHook = std::function<void(const NewApplication&, const IntakeOutcome&, const std::string& outPath)>;
+using StoredHook =
+    std::function<void(const NewApplication&, const IntakeOutcome&, const std::string& outPath)>;
 
 class Intake {
   public:
     // outFolder may be empty (no OUTDIR); logs go to `log`.
-    Intake(Store store, std::string outFolder, StoredHook stored, std::function<void(const std::string&)> log);
+    Intake(Store store, std::string outFolder, StoredHook stored,
+           std::function<void(const std::string&)> log);
     ~Intake();
     Intake(const Intake&) = delete;
 

@@ -11,7 +11,8 @@ inline constexpr size_t MaxNoteBytes = 4000;
 inline constexpr int ApplicationsPerMinute = 10;  // per address; then 429 with Retry-After
 inline constexpr int FailedLoginsPerWindow = 5;   // per address and per name
 inline constexpr int FailedLoginWindowSeconds = 15 * 60;
-inline constexpr unsigned IdleConnectionSeconds = 10;  // a connection that sends nothing for this long is closed
+inline constexpr unsigned IdleConnectionSeconds =
+    10;  // a connection that sends nothing for this long is closed
 inline constexpr unsigned MaxConnections = 1000;
 inline constexpr int SessionHours = 12;
 inline constexpr size_t MinPasswordLength = 10;

@@ -72,24 +72,36 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             into = argv[++i];
             return true;
         };
-        if (a == "--data") { if (!value(o.data)) return false; }
-        else if (a == "--web") { if (!value(o.web)) return false; }
-        else if (a == "--out") { if (!value(o.out)) return false; }
-        else if (a == "--listen") { if (!value(o.listen)) return false; }
-        else if (a == "--door-log") { if (!value(o.doorLog)) return false; }
-        else if (a == "--notify-url") { if (!value(o.notifyUrl)) return false; }
-        else if (a == "--notify-command") { if (!value(o.notifyCommand)) return false; }
-        else if (a == "--allow-origin") { if (!value(o.allowOrigin)) return false; }
-        else if (a == "--font") { if (!value(o.font)) return false; }
-        else if (a == "--behind-proxy") o.behindProxy = true;
+        if (a == "--data") {
+            if (!value(o.data)) return false;
+        } else if (a == "--web") {
+            if (!value(o.web)) return false;
+        } else if (a == "--out") {
+            if (!value(o.out)) return false;
+        } else if (a == "--listen") {
+            if (!value(o.listen)) return false;
+        } else if (a == "--door-log") {
+            if (!value(o.doorLog)) return false;
+        } else if (a == "--notify-url") {
+            if (!value(o.notifyUrl)) return false;
+        } else if (a == "--notify-command") {
+            if (!value(o.notifyCommand)) return false;
+        } else if (a == "--allow-origin") {
+            if (!value(o.allowOrigin)) return false;
+        } else if (a == "--font") {
+            if (!value(o.font)) return false;
+        } else if (a == "--behind-proxy")
+            o.behindProxy = true;
         else if (a == "--max-db-mb") {
             std::string v;
             if (!value(v)) return false;
             char* end = nullptr;
             o.maxDbMb = std::strtol(v.c_str(), &end, 10);
             if (*end || o.maxDbMb <= 0) return error = "--max-db-mb takes a whole number of megabytes", false;
-        } else if (a.size() > 1 && a[0] == '-') return error = "unknown option " + a, false;
-        else o.words.push_back(a);
+        } else if (a.size() > 1 && a[0] == '-')
+            return error = "unknown option " + a, false;
+        else
+            o.words.push_back(a);
     }
     return true;
 }
@@ -135,8 +147,8 @@ std::string ReadPassword() {
 bool IsReviewerName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '_' || c == '-'))
             return false;
     return true;
 }
@@ -157,7 +169,8 @@ int UserCommand(const Options& o) {
         if (!store->DeleteUser(name)) return Fail("no reviewer named " + name);
         return 0;
     }
-    if (!IsReviewerName(name)) return Fail("a reviewer's name is 1 to 64 letters, digits, '.', '_' or '-'", BadUsage);
+    if (!IsReviewerName(name))
+        return Fail("a reviewer's name is 1 to 64 letters, digits, '.', '_' or '-'", BadUsage);
     const std::string password = ReadPassword();
     if (password.size() < inbox::MinPasswordLength || password.size() > inbox::MaxPasswordLength)
         return Fail("the password must be at least 10 characters long (one line on standard input)");
@@ -200,12 +213,13 @@ int Serve(const Options& o) {
     signal(SIGPIPE, SIG_IGN);
 
     inbox::Notifier notifier(o.notifyUrl, o.notifyCommand, Log);
-    inbox::Intake intake(std::move(*intakeStore), o.out,
-                         [&notifier](const inbox::NewApplication& a, const inbox::IntakeOutcome& outcome,
-                                     const std::string& path) {
-                             notifier.Post({outcome.id, a.source, a.handle, a.positions, path});
-                         },
-                         Log);
+    inbox::Intake intake(
+        std::move(*intakeStore), o.out,
+        [&notifier](const inbox::NewApplication& a, const inbox::IntakeOutcome& outcome,
+                    const std::string& path) {
+            notifier.Post({outcome.id, a.source, a.handle, a.positions, path});
+        },
+        Log);
     intake.Reconcile();
     intake.Start();
     notifier.Start();

@@ -91,7 +91,8 @@ bool Notifier::Send(const Notice& notice) {
     curl_easy_cleanup(curl);
     if (result != CURLE_OK || status < 200 || status >= 300) {
         log_("notification for application " + std::to_string(notice.id) + " failed: " +
-             (result != CURLE_OK ? curl_easy_strerror(result) : "the receiver answered " + std::to_string(status)));
+             (result != CURLE_OK ? curl_easy_strerror(result)
+                                 : "the receiver answered " + std::to_string(status)));
         return false;
     }
     return true;
@@ -103,7 +104,8 @@ void Notifier::RunCommand(const Notice& notice) {
     if (command_.empty() || notice.path.empty()) return;
     char* argv[] = {const_cast<char*>(command_.c_str()), const_cast<char*>(notice.path.c_str()), nullptr};
     pid_t child = 0;
-    if (const int error = posix_spawn(&child, command_.c_str(), nullptr, nullptr, argv, environ); error != 0) {
+    if (const int error = posix_spawn(&child, command_.c_str(), nullptr, nullptr, argv, environ);
+        error != 0) {
         log_("cannot run " + command_ + ": " + std::strerror(error));
         return;
     }

@@ -36,8 +36,8 @@ std::string Page(const std::string& title, const std::string& body) {
     return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
            "<title>" +
-           Html(title) + "</title><link rel=\"stylesheet\" href=\"/review/style.css\"></head><body>\n" + body +
-           "</body></html>\n";
+           Html(title) + "</title><link rel=\"stylesheet\" href=\"/review/style.css\"></head><body>\n" +
+           body + "</body></html>\n";
 }
 
 std::string Time(int64_t when) {
@@ -55,7 +55,8 @@ std::string CookieOf(const Request& request) {
     for (size_t at = 0; at < header.size();) {
         while (at < header.size() && (header[at] == ' ' || header[at] == ';')) ++at;
         const size_t end = std::min(header.find(';', at), header.size());
-        if (header.compare(at, key.size(), key) == 0) return header.substr(at + key.size(), end - at - key.size());
+        if (header.compare(at, key.size(), key) == 0)
+            return header.substr(at + key.size(), end - at - key.size());
         at = end;
     }
     return {};
@@ -81,9 +82,10 @@ std::string Positions(const std::string& lines) {
 std::string SafeFileName(const std::string& name) {
     std::string safe;
     for (const char c : name)
-        safe += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-'
-                    ? c
-                    : '_';
+        safe +=
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-'
+                ? c
+                : '_';
     if (safe.empty() || safe[0] == '.') safe.insert(0, "_");
     return safe;
 }
@@ -99,12 +101,23 @@ std::string Html(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -134,7 +147,8 @@ Response Review::LoginForm(const std::string& message, int status) {
     Response r;
     r.status = status;
     r.body = Page("Inbox: log in",
-                  "<h1>Log in</h1>" + (message.empty() ? std::string() : "<p role=\"alert\">" + Html(message) + "</p>") +
+                  "<h1>Log in</h1>" +
+                      (message.empty() ? std::string() : "<p role=\"alert\">" + Html(message) + "</p>") +
                       "<form method=\"post\" action=\"/review/login\">"
                       "<p><label>Name <input name=\"user\" autocomplete=\"username\" required></label></p>"
                       "<p><label>Password <input name=\"password\" type=\"password\" "
@@ -172,7 +186,8 @@ Response Review::Login(const Request& request) {
     Response r = Redirect("/review");
     r.headers.emplace_back("Set-Cookie", std::string(CookieName) + "=" + token +
                                              "; Path=/review; HttpOnly; SameSite=Strict; Max-Age=" +
-                                             std::to_string(SessionHours * 3600) + (request.secure ? "; Secure" : ""));
+                                             std::to_string(SessionHours * 3600) +
+                                             (request.secure ? "; Secure" : ""));
     return r;
 }
 
@@ -186,13 +201,17 @@ Response Review::List(const Session& session) {
                        " · <a href=\"/review/export.zip\">Export all (ZIP)</a> · "
                        "<form class=\"inline\" method=\"post\" action=\"/review/logout\">" +
                        CsrfField(session) + "<button>Log out</button></form></p>\n";
-    if (rows.empty()) body += "<p>No applications yet.</p>\n";
+    if (rows.empty())
+        body += "<p>No applications yet.</p>\n";
     else {
-        body += "<table><tr><th>Handle</th><th>Positions</th><th>From</th><th>Received</th><th>Status</th></tr>\n";
+        body +=
+            "<table><tr><th>Handle</th><th>Positions</th><th>From</th><th>Received</th><th>Status</th></"
+            "tr>\n";
         for (const ApplicationRow& row : rows) {
-            body += "<tr class=\"status-" + row.status + "\"><td><a href=\"/review/a/" + std::to_string(row.id) +
-                    "\">" + Cp437Html(row.handle) + "</a></td><td>" + Positions(row.positions) + "</td><td>" +
-                    row.source + (row.node > 0 ? " (node " + std::to_string(row.node) + ")" : "") + "</td><td>" +
+            body += "<tr class=\"status-" + row.status + "\"><td><a href=\"/review/a/" +
+                    std::to_string(row.id) + "\">" + Cp437Html(row.handle) + "</a></td><td>" +
+                    Positions(row.positions) + "</td><td>" + row.source +
+                    (row.node > 0 ? " (node " + std::to_string(row.node) + ")" : "") + "</td><td>" +
                     Time(row.received) + "</td><td>" + row.status + "</td></tr>\n";
         }
         body += "</table>\n";
@@ -216,7 +235,8 @@ Response Review::Show(const Session& session, int64_t id) {
     }
     if (!row) return JsonError(404, "no such application");
     const std::string base = "/review/a/" + std::to_string(id);
-    std::string body = "<p><a href=\"/review\">All applications</a></p><h1>" + Cp437Html(row->handle) + "</h1>";
+    std::string body =
+        "<p><a href=\"/review\">All applications</a></p><h1>" + Cp437Html(row->handle) + "</h1>";
     body += "<p>From " + row->source;
     if (row->node > 0) body += ", node " + std::to_string(row->node);
     if (!row->alias.empty()) body += ", caller " + Cp437Html(row->alias);
@@ -226,11 +246,13 @@ Response Review::Show(const Session& session, int64_t id) {
     body += "<form method=\"post\" action=\"" + base + "/status\">" + CsrfField(session) +
             "<label>Status <select name=\"status\">";
     for (const char* status : Statuses)
-        body += std::string("<option") + (row->status == status ? " selected" : "") + ">" + status + "</option>";
+        body +=
+            std::string("<option") + (row->status == status ? " selected" : "") + ">" + status + "</option>";
     body += "</select></label> <button>Set</button></form>\n";
     body += "<pre class=\"vga\">" + Cp437Html(row->body) + "</pre>\n<h2>Notes</h2>\n";
     for (const Note& note : notes)
-        body += "<p><b>" + Html(note.reviewer) + "</b>, " + Time(note.at) + ":<br>" + Html(note.text) + "</p>\n";
+        body +=
+            "<p><b>" + Html(note.reviewer) + "</b>, " + Time(note.at) + ":<br>" + Html(note.text) + "</p>\n";
     body += "<form method=\"post\" action=\"" + base + "/note\">" + CsrfField(session) +
             "<p><textarea name=\"text\" maxlength=\"" + std::to_string(MaxNoteBytes) +
             "\" required></textarea></p><p><button>Add note</button></p></form>\n";
@@ -240,7 +262,8 @@ Response Review::Show(const Session& session, int64_t id) {
 }
 
 Response Review::Change(const Request& request, const Session& session, int64_t id, const std::string& what) {
-    if (!SameToken(request.Field("csrf"), session.csrf)) return JsonError(403, "the form's token is missing or wrong");
+    if (!SameToken(request.Field("csrf"), session.csrf))
+        return JsonError(403, "the form's token is missing or wrong");
     std::lock_guard lock(storeMutex_);
     if (what == "status") {
         const std::string status = request.Field("status");
@@ -267,9 +290,9 @@ Response Review::Download(int64_t id) {
     Response r;
     r.contentType = "application/octet-stream";
     r.body = row->body;
-    r.headers.emplace_back("Content-Disposition",
-                           "attachment; filename=\"" + SafeFileName(row->outFile.empty() ? row->fileName : row->outFile) +
-                               "\"");
+    r.headers.emplace_back(
+        "Content-Disposition",
+        "attachment; filename=\"" + SafeFileName(row->outFile.empty() ? row->fileName : row->outFile) + "\"");
     return r;
 }
 
@@ -280,9 +303,11 @@ Response Review::Export() {
         rows = store_.All();
     }
     std::vector<ZipEntry> entries;
+    entries.reserve(rows.size());
     for (ApplicationRow& row : rows)
-        entries.push_back({std::to_string(row.id) + "-" + SafeFileName(row.outFile.empty() ? row.fileName : row.outFile),
-                           std::move(row.body), row.received});
+        entries.push_back(
+            {std::to_string(row.id) + "-" + SafeFileName(row.outFile.empty() ? row.fileName : row.outFile),
+             std::move(row.body), row.received});
     Response r;
     r.contentType = "application/zip";
     r.body = MakeZip(entries);
@@ -296,7 +321,8 @@ Response Review::Font() {
     Response r;
     r.contentType = "font/woff2";
     char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) r.body.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        r.body.append(buffer, static_cast<size_t>(n));
     ::close(fd);
     return r;
 }
@@ -332,7 +358,8 @@ Response Review::Handle(const Request& request) {
             store_.DeleteSession(TokenDigest(token));
         }
         Response r = Redirect("/review/login");
-        r.headers.emplace_back("Set-Cookie", std::string(CookieName) + "=; Path=/review; HttpOnly; SameSite=Strict; Max-Age=0");
+        r.headers.emplace_back(
+            "Set-Cookie", std::string(CookieName) + "=; Path=/review; HttpOnly; SameSite=Strict; Max-Age=0");
         return r;
     }
     if (path == "/review" || path == "/review/") return List(*session);

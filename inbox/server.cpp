@@ -42,10 +42,17 @@ constexpr const char* ReviewPolicy =
 
 const char* ContentType(const std::string& path) {
     static const std::pair<const char*, const char*> types[] = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"},    {".mjs", "text/javascript"},
-        {".wasm", "application/wasm"},         {".json", "application/json"}, {".svg", "image/svg+xml"},
-        {".png", "image/png"},                 {".css", "text/css"},          {".txt", "text/plain; charset=utf-8"},
-        {".woff2", "font/woff2"},              {".gz", "application/gzip"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".wasm", "application/wasm"},
+        {".json", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".css", "text/css"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".woff2", "font/woff2"},
+        {".gz", "application/gzip"},
     };
     for (const auto& [ending, type] : types) {
         const size_t n = std::strlen(ending);
@@ -59,8 +66,8 @@ bool IsPagePath(const std::string& path) {
     if (path.empty() || path.size() > 200) return false;
     bool segmentStart = true;
     for (const char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-' || c == '.' || c == '/';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-' || c == '.' || c == '/';
         if (!plain || (segmentStart && (c == '.' || c == '/'))) return false;
         segmentStart = c == '/';
     }
@@ -95,7 +102,8 @@ MHD_Result FormField(void* context, MHD_ValueKind, const char* key, const char*,
 
 MHD_Result OnRequestThunk(void* self, MHD_Connection* connection, const char* url, const char* method,
                           const char*, const char* data, size_t* dataSize, void** context) {
-    return static_cast<Server*>(self)->OnRequest(connection, url, method, data, dataSize, context) ? MHD_YES : MHD_NO;
+    return static_cast<Server*>(self)->OnRequest(connection, url, method, data, dataSize, context) ? MHD_YES
+                                                                                                   : MHD_NO;
 }
 
 void OnCompletedThunk(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
@@ -104,7 +112,8 @@ void OnCompletedThunk(void* self, MHD_Connection*, void** context, MHD_RequestTe
 
 }  // namespace
 
-Server::Server(ServerOptions options, Intake& intake, Review& review, std::function<void(const std::string&)> log)
+Server::Server(ServerOptions options, Intake& intake, Review& review,
+               std::function<void(const std::string&)> log)
     : options_(std::move(options)),
       intake_(intake),
       review_(review),
@@ -138,14 +147,12 @@ bool Server::Start(std::string& why) {
         why = "the listen address " + options_.host + " is not an IPv4 or IPv6 address";
         return false;
     }
-    daemon_ = MHD_start_daemon(flags, options_.port, nullptr, nullptr, &OnRequestThunk, this,
-                               MHD_OPTION_SOCK_ADDR, address,
-                               MHD_OPTION_THREAD_POOL_SIZE, options_.threads,
-                               MHD_OPTION_CONNECTION_TIMEOUT, IdleConnectionSeconds,
-                               MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
-                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(128 * 1024),
-                               MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedThunk, this,
-                               MHD_OPTION_END);
+    daemon_ =
+        MHD_start_daemon(flags, options_.port, nullptr, nullptr, &OnRequestThunk, this, MHD_OPTION_SOCK_ADDR,
+                         address, MHD_OPTION_THREAD_POOL_SIZE, options_.threads,
+                         MHD_OPTION_CONNECTION_TIMEOUT, IdleConnectionSeconds, MHD_OPTION_CONNECTION_LIMIT,
+                         MaxConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(128 * 1024),
+                         MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedThunk, this, MHD_OPTION_END);
     if (!daemon_) {
         why = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
               std::strerror(errno ? errno : EADDRINUSE);
@@ -179,12 +186,13 @@ void Server::OnCompleted(void** context) {
 }
 
 int Server::Answer(MHD_Connection* connection, const Response& answer, bool withCors) {
-    MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
-                                                              MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     MHD_add_response_header(response, "Content-Type", answer.contentType.c_str());
     for (const auto& header : SecurityHeaders) MHD_add_response_header(response, header[0], header[1]);
-    for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    for (const auto& [name, value] : answer.headers)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
     if (withCors && !options_.allowOrigin.empty()) {
         MHD_add_response_header(response, "Access-Control-Allow-Origin", options_.allowOrigin.c_str());
         MHD_add_response_header(response, "Vary", "Origin");
@@ -245,21 +253,23 @@ Response Server::StaticFile(MHD_Connection* connection, const std::string& url, 
 void Server::TakeApplication(MHD_Connection* connection, Call& call) {
     const CheckedApplication checked = CheckApplication(call.body);
     if (!checked.ok) {
-        call.response = JsonError(422, "this is not an application of this group's generator: " + checked.reason);
+        call.response =
+            JsonError(422, "this is not an application of this group's generator: " + checked.reason);
         call.ready = true;
         return;
     }
     const std::string name = Header(connection, "X-Application-File");
     if (name != checked.fileName) {
-        call.response = JsonError(422, "the file's name is not the one the generator gives this handle (" +
-                                           checked.fileName + ")");
+        call.response = JsonError(
+            422, "the file's name is not the one the generator gives this handle (" + checked.fileName + ")");
         call.ready = true;
         return;
     }
     NewApplication application;
     application.source = "web";
     application.handle = checked.handle;
-    for (const std::string& position : checked.positions) application.positions += (application.positions.empty() ? "" : "\n") + position;
+    for (const std::string& position : checked.positions)
+        application.positions += (application.positions.empty() ? "" : "\n") + position;
     application.fileName = checked.fileName;
     application.address = call.form["address"];
     application.body = std::move(call.body);
@@ -273,7 +283,8 @@ void Server::TakeApplication(MHD_Connection* connection, Call& call) {
         else if (outcome.full)
             call.response = JsonError(507, "the group's inbox is full; please send the file again later");
         else
-            call.response = JsonError(503, "the group's inbox could not store the application; please try again");
+            call.response =
+                JsonError(503, "the group's inbox could not store the application; please try again");
         call.ready = true;
         MHD_resume_connection(connection);
     });
@@ -298,7 +309,8 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
             const std::string address = options_.behindProxy && !Header(connection, "X-Forwarded-For").empty()
                                             ? Header(connection, "X-Forwarded-For")
                                             : ClientAddress(connection);
-            call->form["address"] = address.substr(address.rfind(',') == std::string::npos ? 0 : address.rfind(',') + 1);
+            call->form["address"] =
+                address.substr(address.rfind(',') == std::string::npos ? 0 : address.rfind(',') + 1);
             if (const int wait = applications_.Take(call->form["address"])) {
                 call->answered = true;
                 Response r = JsonError(429, "too many applications from this address; try again in a minute");
@@ -319,8 +331,10 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
         if (call->post) {
             if (MHD_post_process(call->post, data, *dataSize) != MHD_YES) call->tooLarge = true;
         } else if (isApplication && !call->tooLarge) {
-            if (call->body.size() + *dataSize > MaxApplicationBytes) call->tooLarge = true;
-            else call->body.append(data, *dataSize);
+            if (call->body.size() + *dataSize > MaxApplicationBytes)
+                call->tooLarge = true;
+            else
+                call->body.append(data, *dataSize);
         }
         *dataSize = 0;
         return MHD_YES;
@@ -342,7 +356,8 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
             r.headers.emplace_back("Access-Control-Max-Age", "600");
             return Answer(connection, r, true);
         }
-        if (call->method != "POST") return Answer(connection, JsonError(405, "send the file with POST"), true);
+        if (call->method != "POST")
+            return Answer(connection, JsonError(405, "send the file with POST"), true);
         if (call->tooLarge) return Answer(connection, JsonError(413, "the file is larger than 64 KiB"), true);
         if (call->body.empty()) return Answer(connection, JsonError(422, "the request holds no file"), true);
         call->answered = false;
@@ -363,7 +378,8 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
         if (options_.behindProxy) {
             const std::string forwarded = Header(connection, "X-Forwarded-For");
             if (!forwarded.empty())
-                request.address = forwarded.substr(forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
+                request.address = forwarded.substr(
+                    forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
             request.secure = Header(connection, "X-Forwarded-Proto") == "https";
         }
         request.headers["cookie"] = Header(connection, "Cookie");
@@ -373,7 +389,8 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
         response.headers.emplace_back("Cache-Control", "no-store");
         return Answer(connection, response, false);
     }
-    if (call->method != "GET" && call->method != "HEAD") return Answer(connection, JsonError(405, "only GET here"), false);
+    if (call->method != "GET" && call->method != "HEAD")
+        return Answer(connection, JsonError(405, "only GET here"), false);
     bool sent = false;
     Response response = StaticFile(connection, path, sent);
     return sent ? MHD_YES : Answer(connection, response, false);

@@ -28,7 +28,8 @@ struct ServerOptions {
 
 class Server {
   public:
-    Server(ServerOptions options, Intake& intake, Review& review, std::function<void(const std::string&)> log);
+    Server(ServerOptions options, Intake& intake, Review& review,
+           std::function<void(const std::string&)> log);
     ~Server();
     Server(const Server&) = delete;
 

@@ -68,7 +68,8 @@ class Statement {
 };
 
 constexpr const char* RowColumns =
-    "id, received, source, handle, positions, file_name, coalesce(out_file, ''), address, node, alias, status";
+    "id, received, source, handle, positions, file_name, coalesce(out_file, ''), address, node, alias, "
+    "status";
 
 ApplicationRow ReadRow(Statement& s) {
     ApplicationRow row;
@@ -144,7 +145,11 @@ std::optional<StoreError> Store::Insert(std::vector<NewApplication*>& batch, std
         Statement s(db_,
                     "INSERT INTO applications (received, source, handle, positions, file_name, out_file, "
                     "address, node, alias, body) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        s.Bind(1, now).BindText(2, a->source).Bind(3, a->handle).BindText(4, a->positions).Bind(5, a->fileName);
+        s.Bind(1, now)
+            .BindText(2, a->source)
+            .Bind(3, a->handle)
+            .BindText(4, a->positions)
+            .Bind(5, a->fileName);
         if (!a->outFile.empty()) s.Bind(6, a->outFile);  // unbound is NULL: not yet in OUTDIR
         s.BindText(7, a->address).Bind(8, static_cast<int64_t>(a->node)).Bind(9, a->alias);
         s.Bind(10, a->body);
@@ -228,7 +233,7 @@ bool Store::AddUser(const std::string& name, const std::string& hash, std::strin
     s.BindText(1, name).BindText(2, hash).Bind(3, static_cast<int64_t>(std::time(nullptr)));
     if (s.Step() == SQLITE_DONE) return true;
     why = sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY ? "a reviewer of that name exists"
-                                                                       : sqlite3_errmsg(db_);
+                                                                        : sqlite3_errmsg(db_);
     return false;
 }
 

@@ -77,7 +77,8 @@ class Store {
     std::vector<std::string> Users();
     std::optional<std::string> PasswordHash(const std::string& name);
 
-    void AddSession(const std::string& tokenHash, const std::string& user, const std::string& csrf, int64_t expires);
+    void AddSession(const std::string& tokenHash, const std::string& user, const std::string& csrf,
+                    int64_t expires);
     std::optional<Session> FindSession(const std::string& tokenHash, int64_t now);
     void DeleteSession(const std::string& tokenHash);
 

@@ -29,7 +29,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 std::string AllReplaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -77,11 +78,14 @@ TEST(ApplicationCheck, RefusesWhatTheProgramNeverWrites) {
         {"cut short", full.substr(0, full.size() / 2), "line"},
         {"a control byte in an answer", Replaced(full, "> Nyx Ray", "> Nyx\x1bRay"), "control byte"},
         {"a NUL in an answer", Replaced(full, "> Nyx Ray", std::string("> Nyx\0Ray", 9)), "control byte"},
-        {"an answer over its field", Replaced(full, "> Nyx Ray", "> " + std::string(60, 'x')), "longer than its field"},
-        {"a question of another kit", Replaced(full, rule + "\r\n", rule + "\r\nWho are you?\r\n"), "question"},
-        {"the title names another handle", Replaced(full, "Application for Nyx Ray", "Application for Eve Ray"),
-         "title does not name"},
-        {"a position neither applied nor declined", Replaced(full, "     MUSICIAN", "     MUSICIAX"), "position"},
+        {"an answer over its field", Replaced(full, "> Nyx Ray", "> " + std::string(60, 'x')),
+         "longer than its field"},
+        {"a question of another kit", Replaced(full, rule + "\r\n", rule + "\r\nWho are you?\r\n"),
+         "question"},
+        {"the title names another handle",
+         Replaced(full, "Application for Nyx Ray", "Application for Eve Ray"), "title does not name"},
+        {"a position neither applied nor declined", Replaced(full, "     MUSICIAN", "     MUSICIAX"),
+         "position"},
         {"another board", Replaced(full, "\r\n-----", "\r\n=----"), "line"},
     };
     for (const Case& c : cases) {
@@ -144,9 +148,10 @@ TEST(DoorLog, ReadsBackTheLinesOfWrittenFiles) {
 
 TEST(DoorFiles, OnlyApplicationNamesAreTaken) {
     const std::pair<const char*, bool> cases[] = {
-        {"NyxRay.APP", true},  {"NyxRay.A01", true},   {"NyxRay.A99", true},  {"NyxRay.A00", false},
-        {".NyxRay.APP", false}, {"-x.APP", false},     {"NyxRay.APP.part", false}, {"NyxRay.app", false},
-        {"NyxRay.A1", false},  {"door.log", false},    {".APP", false},
+        {"NyxRay.APP", true},       {"NyxRay.A01", true},   {"NyxRay.A99", true},
+        {"NyxRay.A00", false},      {".NyxRay.APP", false}, {"-x.APP", false},
+        {"NyxRay.APP.part", false}, {"NyxRay.app", false},  {"NyxRay.A1", false},
+        {"door.log", false},        {".APP", false},
     };
     for (const auto& [name, taken] : cases) EXPECT_EQ(inbox::IsApplicationFileName(name), taken) << name;
 }
