@@ -67,35 +67,43 @@ void Intake::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-// The door's own naming: the program's name, or the next free numbered one; never over a file.
-void Intake::WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome& outcome) {
-    if (outFolder_.empty()) return;
+// The door's own naming: the program's name, or the next free numbered one; never over a file. The
+// database is the record that survives a crash (the 201 waits for it); OUTDIR holds copies for the
+// group's own scripts, written without a sync of their own, their names stored in one transaction.
+void Intake::WriteOutFiles(std::vector<OutFile>& files) {
+    if (outFolder_.empty() || files.empty()) return;
     const int folder = ::open(outFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    char chosen[256] = "";
-    int fd = folder < 0 ? -errno
-                        : appgen::CreateNewApplicationFile(folder, application.fileName.c_str(), chosen,
-                                                           sizeof chosen);
-    std::string error;
-    if (fd < 0) {
-        error = std::strerror(-fd);
-    } else {
-        const bool written = WriteAll(fd, application.body) && ::fsync(fd) == 0;
-        const int writeError = errno;
-        ::close(fd);
-        if (!written) {
-            error = std::strerror(writeError);
-            ::unlinkat(folder, chosen, 0);
-        } else if (::fsync(folder), store_.SetOutFile(id, chosen)) {
-            error = "the database did not take the file's name";
+    std::vector<std::pair<int64_t, std::string>> written;
+    for (OutFile& file : files) {
+        char chosen[256] = "";
+        const int fd = folder < 0 ? -errno
+                                  : appgen::CreateNewApplicationFile(
+                                        folder, file.application->fileName.c_str(), chosen, sizeof chosen);
+        std::string error;
+        if (fd < 0) {
+            error = std::strerror(-fd);
         } else {
-            outcome.outFile = chosen;
-            application.outFile = chosen;
+            const bool whole = WriteAll(fd, file.application->body);
+            const int writeError = errno;
+            ::close(fd);
+            if (whole) {
+                written.emplace_back(file.id, chosen);
+                file.name = chosen;
+            } else {
+                error = std::strerror(writeError);
+                ::unlinkat(folder, chosen, 0);
+            }
         }
+        if (!error.empty())
+            log_("application " + std::to_string(file.id) + " stored, but not written into " + outFolder_ +
+                 ": " + error + " (written at the next start)");
     }
     if (folder >= 0) ::close(folder);
-    if (!error.empty())
-        log_("application " + std::to_string(id) + " stored, but not written into " + outFolder_ + ": " +
-             error + " (written at the next start)");
+    if (const auto error = store_.SetOutFiles(written)) {
+        log_("the names of " + std::to_string(written.size()) +
+             " file(s) in OUTDIR were not stored: " + error->message);
+        for (OutFile& file : files) file.name.clear();
+    }
 }
 
 // A crash between the file and the database's note of its name leaves the file: it is taken, not
@@ -132,10 +140,10 @@ void Intake::Reconcile() {
         NewApplication application;
         application.fileName = row.fileName;
         application.body = std::move(row.body);
-        IntakeOutcome outcome;
-        WriteOutFile(row.id, application, outcome);
-        if (!outcome.outFile.empty())
-            log_("application " + std::to_string(row.id) + " written into OUTDIR as " + outcome.outFile);
+        std::vector<OutFile> file{{row.id, &application, {}}};
+        WriteOutFiles(file);
+        if (!file[0].name.empty())
+            log_("application " + std::to_string(row.id) + " written into OUTDIR as " + file[0].name);
     }
 }
 
@@ -172,13 +180,18 @@ void Intake::Run() {
                 if (item->done) item->done(outcome);
             continue;
         }
+        std::vector<OutFile> files;
+        for (size_t i = 0; i < owners.size(); ++i)
+            if (owners[i]->application.source == "web")
+                files.push_back({ids[i], &owners[i]->application, {}});
+        WriteOutFiles(files);
+        for (const OutFile& file : files) file.application->outFile = file.name;
         for (size_t i = 0; i < owners.size(); ++i) {
             NewApplication& application = owners[i]->application;
             IntakeOutcome outcome;
             outcome.stored = true;
             outcome.id = ids[i];
             outcome.outFile = application.outFile;
-            if (application.source == "web") WriteOutFile(ids[i], application, outcome);
             if (owners[i]->done) owners[i]->done(outcome);
             const std::string path =
                 outcome.outFile.empty() ? std::string() : outFolder_ + "/" + outcome.outFile;

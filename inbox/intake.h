@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "inbox/store.h"
 
@@ -51,7 +52,12 @@ class Intake {
     };
     void Run();
     std::string AdoptWrittenFile(const ApplicationRow& row);
-    void WriteOutFile(int64_t id, NewApplication& application, IntakeOutcome& outcome);
+    struct OutFile {
+        int64_t id;
+        NewApplication* application;
+        std::string name;  // what it was written as; empty when it was not
+    };
+    void WriteOutFiles(std::vector<OutFile>& files);
 
     Store store_;
     std::string outFolder_;

@@ -18,6 +18,8 @@ inline constexpr int SessionHours = 12;
 inline constexpr size_t MinPasswordLength = 10;
 inline constexpr size_t MaxPasswordLength = 1024;
 inline constexpr int DoorPickupSeconds = 5;  // a door's file is in the inbox within this
-inline constexpr int MaxBatch = 256;         // applications committed together
+inline constexpr int MaxBatch = 256;
+inline constexpr long MaxCachedFileBytes =
+    64L * 1024 * 1024;  // a page file beyond this is not served         // applications committed together
 
 }  // namespace inbox

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <shared_mutex>
 
 #include "inbox/application_check.h"
 #include "inbox/limits.h"
@@ -133,7 +135,8 @@ bool Server::Start(std::string& why) {
     sockaddr_in6 address6{};
     sockaddr_in address4{};
     const sockaddr* address = nullptr;
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    unsigned flags =
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_TURBO;
     if (inet_pton(AF_INET, options_.host.c_str(), &address4.sin_addr) == 1) {
         address4.sin_family = AF_INET;
         address4.sin_port = htons(options_.port);
@@ -173,6 +176,8 @@ void Server::Quiesce() {
 void Server::Stop() {
     if (daemon_) MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    for (auto& [path, cached] : files_) MHD_destroy_response(cached.response);
+    files_.clear();
     if (webFolderFd_ >= 0) ::close(webFolderFd_);
     webFolderFd_ = -1;
 }
@@ -225,28 +230,49 @@ Response Server::ConfigJson() {
     return r;
 }
 
+// The page's files rarely change: each is read once into a response that every request shares, and
+// read again when its size, time or inode differ (the sysop copied a new page in).
 Response Server::StaticFile(MHD_Connection* connection, const std::string& url, bool& sent) {
     sent = false;
     const std::string path = url == "/" ? "index.html" : url.substr(1);
     if (!IsPagePath(path)) return JsonError(404, "no such file");
     if (path == "config.json") return ConfigJson();
-    const int fd = ::openat(webFolderFd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstatat(webFolderFd_, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return JsonError(404, "no such file");
+    MHD_Response* response = nullptr;
+    {
+        std::shared_lock lock(filesMutex_);
+        const auto found = files_.find(path);
+        if (found != files_.end() && found->second.size == info.st_size &&
+            found->second.inode == info.st_ino &&
+            found->second.changed == info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec)
+            response = found->second.response;
+        if (response) {
+            sent = MHD_queue_response(connection, MHD_HTTP_OK, response) == MHD_YES;
+            return {};
+        }
+    }
+    const int fd = ::openat(webFolderFd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxCachedFileBytes) {
         if (fd >= 0) ::close(fd);
         return JsonError(404, "no such file");
     }
-    MHD_Response* response = MHD_create_response_from_fd(static_cast<uint64_t>(info.st_size), fd);
-    if (!response) {
-        ::close(fd);
-        return JsonError(500, "cannot send the file");
-    }
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    const bool whole = ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!whole) return JsonError(500, "cannot read the file");
+    response = MHD_create_response_from_buffer(bytes.size(), bytes.data(), MHD_RESPMEM_MUST_COPY);
+    if (!response) return JsonError(500, "cannot send the file");
     MHD_add_response_header(response, "Content-Type", ContentType(path));
     MHD_add_response_header(response, "Cache-Control", "no-cache");
     for (const auto& header : SecurityHeaders) MHD_add_response_header(response, header[0], header[1]);
-    MHD_queue_response(connection, MHD_HTTP_OK, response);
-    MHD_destroy_response(response);
-    sent = true;
+    sent = MHD_queue_response(connection, MHD_HTTP_OK, response) == MHD_YES;
+    std::unique_lock lock(filesMutex_);
+    CachedFile& cached = files_[path];
+    // A response still being sent keeps its own reference.
+    if (cached.response) MHD_destroy_response(cached.response);
+    cached = {response, info.st_size, info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
     return {};
 }
 

@@ -4,8 +4,12 @@
 // idle client costs a socket, never a thread, and is closed after IdleConnectionSeconds. An
 // application waits for its commit suspended, so the disk never stalls the other connections.
 #pragma once
+#include <sys/types.h>
 #include <cstdint>
+
 #include <functional>
+#include <map>
+#include <shared_mutex>
 #include <string>
 
 #include "inbox/intake.h"
@@ -14,6 +18,7 @@
 
 struct MHD_Daemon;
 struct MHD_Connection;
+struct MHD_Response;
 
 namespace inbox {
 
@@ -57,6 +62,14 @@ class Server {
     Review& review_;
     std::function<void(const std::string&)> log_;
     RateLimit applications_;
+    struct CachedFile {
+        MHD_Response* response = nullptr;
+        off_t size = 0;
+        ino_t inode = 0;
+        int64_t changed = 0;  // modification time in ns
+    };
+    std::shared_mutex filesMutex_;
+    std::map<std::string, CachedFile> files_;
     MHD_Daemon* daemon_ = nullptr;
     int webFolderFd_ = -1;
     uint16_t port_ = 0;

@@ -167,6 +167,23 @@ std::optional<StoreError> Store::SetOutFile(int64_t id, const std::string& outFi
     return std::nullopt;
 }
 
+std::optional<StoreError> Store::SetOutFiles(const std::vector<std::pair<int64_t, std::string>>& names) {
+    if (names.empty()) return std::nullopt;
+    const auto fail = [&] {
+        StoreError error{sqlite3_errcode(db_), sqlite3_errmsg(db_)};
+        Exec(db_, "ROLLBACK");
+        return error;
+    };
+    if (!Exec(db_, "BEGIN IMMEDIATE")) return fail();
+    for (const auto& [id, name] : names) {
+        Statement s(db_, "UPDATE applications SET out_file = ? WHERE id = ?");
+        s.Bind(1, name).Bind(2, id);
+        if (s.Step() != SQLITE_DONE) return fail();
+    }
+    if (!Exec(db_, "COMMIT")) return fail();
+    return std::nullopt;
+}
+
 std::vector<ApplicationRow> Store::WithoutOutFile() {
     return Rows(db_,
                 std::string("SELECT ") + RowColumns +

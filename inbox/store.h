@@ -58,6 +58,8 @@ class Store {
     // All in one transaction, committed durably before it returns; ids in order, or the error.
     std::optional<StoreError> Insert(std::vector<NewApplication*>& batch, std::vector<int64_t>& ids);
     std::optional<StoreError> SetOutFile(int64_t id, const std::string& outFile);
+    // Many at once, in one transaction.
+    std::optional<StoreError> SetOutFiles(const std::vector<std::pair<int64_t, std::string>>& names);
     // Web applications that have no file in OUTDIR yet (a crash or a full OUTDIR between).
     std::vector<ApplicationRow> WithoutOutFile();
     bool HasOutFile(const std::string& outFile);

@@ -11,6 +11,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -88,22 +89,25 @@ class Inbox:
                 raise AssertionError("vaskinbox did not start: " + self.log.decode(errors="replace"))
             self.log += chunk
         self.port = int(LISTENING.search(self.log).group(2))
+        # The log is read all the time: a full pipe would stop the server at its next line.
+        self.reader = threading.Thread(target=self._read_log, args=(self.process.stderr,), daemon=True)
+        self.reader.start()
         return None
 
-    def read_log(self):
-        while select.select([self.process.stderr], [], [], 0)[0]:
-            chunk = os.read(self.process.stderr.fileno(), 4096)
-            if not chunk:
-                break
+    def _read_log(self, stream):
+        for chunk in iter(lambda: os.read(stream.fileno(), 65536), b""):
             self.log += chunk
-        return self.log.decode(errors="replace")
 
     def stop(self, sig=signal.SIGTERM):
         if self.process and self.process.poll() is None:
             self.process.send_signal(sig)
             self.process.wait(timeout=START_WAIT)
         if self.process and not self.process.stderr.closed:
-            self.log += self.process.stderr.read()
+            if getattr(self, "reader", None):
+                self.reader.join()
+                self.reader = None
+            else:
+                self.log += self.process.stderr.read()
             self.process.stderr.close()
         return self.process.returncode if self.process else None
 
