@@ -56,6 +56,12 @@ int Fail(const std::string& why, int status = 1) {
     return status;
 }
 
+// A command line it cannot use: why, then the usage, as the shell shows them.
+int BadCommandLine(const std::string& why) {
+    std::cerr << "vaskinbox: " << why << "\n" << Usage;
+    return BadUsage;
+}
+
 struct Options {
     std::vector<std::string> words;  // what is not an option
     std::string data, web, out, listen = "127.0.0.1:8080", doorLog, notifyUrl, notifyCommand, allowOrigin;
@@ -156,8 +162,9 @@ bool IsReviewerName(const std::string& name) {
 int UserCommand(const Options& o) {
     std::string why;
     const std::string& action = o.words.size() > 1 ? o.words[1] : "";
-    if (action != "list" && action != "add" && action != "del") return Fail(std::string(Usage), BadUsage);
-    if (action != "list" && o.words.size() != 3) return Fail("user " + action + " takes one NAME", BadUsage);
+    if (action != "list" && action != "add" && action != "del")
+        return BadCommandLine("user takes add, del or list");
+    if (action != "list" && o.words.size() != 3) return BadCommandLine("user " + action + " takes one NAME");
     std::optional<inbox::Store> store = OpenStore(o, why);
     if (!store) return Fail(why);
     if (action == "list") {
@@ -195,8 +202,8 @@ std::string FontPath(const std::string& given) {
 int Serve(const Options& o) {
     std::string why, host;
     uint16_t port = 0;
-    if (o.web.empty()) return Fail("--web WEBDIR is needed", BadUsage);
-    if (!SplitListen(o.listen, host, port)) return Fail("--listen takes ADDRESS:PORT", BadUsage);
+    if (o.web.empty()) return BadCommandLine("--web WEBDIR is needed");
+    if (!SplitListen(o.listen, host, port)) return BadCommandLine("--listen takes ADDRESS:PORT");
     if (!o.out.empty() && !CheckOutFolder(o.out, why)) return Fail(why);
     if (!inbox::LoadPageKit(o.web, why)) return Fail(why);
     std::optional<inbox::Store> intakeStore = OpenStore(o, why);
@@ -263,9 +270,6 @@ int Serve(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    std::string error;
-    if (!ParseOptions(argc, argv, o, error)) return Fail(error + "\n" + Usage, BadUsage);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::cout << "vaskinbox " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT;
@@ -276,7 +280,10 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (o.words.empty()) return Fail(std::string("a command is needed\n") + Usage, BadUsage);
+    Options o;
+    std::string error;
+    if (!ParseOptions(argc, argv, o, error)) return BadCommandLine(error);
+    if (o.words.empty()) return BadCommandLine("a command is needed");
     if (!inbox::StartCrypto()) return Fail("libsodium cannot start");
     if (o.words[0] == "user") return UserCommand(o);
     if (o.words[0] == "serve") {
@@ -285,5 +292,5 @@ int main(int argc, char** argv) {
         curl_global_cleanup();
         return status;
     }
-    return Fail("unknown command " + o.words[0] + "\n" + Usage, BadUsage);
+    return BadCommandLine("unknown command " + o.words[0]);
 }

@@ -328,6 +328,27 @@ class Door(unittest.TestCase):
         self.assertEqual(len(stored(inbox)), 2)
 
 
+class CommandLine(unittest.TestCase):
+    def test_answers_and_refusals(self):
+        program = os.path.join(os.environ["VASK_BUILD_DIR"], "vaskinbox")
+        cases = [
+            (["--version"], 0, "vaskinbox 1."),
+            (["--help"], 0, "usage: vaskinbox serve"),
+            ([], 2, "a command is needed"),
+            (["serve", "--data", "/nonexistent"], 2, "--web WEBDIR is needed"),
+            (["serve", "--web", "/tmp", "--data", "/tmp/x", "--listen", "nowhere"], 2, "--listen takes"),
+            (["serve", "--bogus"], 2, "unknown option --bogus"),
+            (["user", "rename", "x", "--data", "/tmp/x"], 2, "user takes add, del or list"),
+            (["--max-db-mb", "-3", "serve"], 2, "--max-db-mb takes"),
+            (["frobnicate"], 2, "unknown command frobnicate"),
+        ]
+        for args, status, text in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([program] + args, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(text, result.stdout + result.stderr)
+
+
 class Notify(unittest.TestCase):
     def test_webhook_retried_and_command_run(self):
         received = []

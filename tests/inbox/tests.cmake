@@ -3,7 +3,7 @@ if(TARGET vask_inbox)
 vask_test(inbox_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/inbox_test.cpp LIBS vask_inbox)
 
 # The built server over real sockets, one entry per group so that they run side by side.
-foreach(group Intake Review Faults Door Notify)
+foreach(group Intake Review Faults Door Notify CommandLine)
   add_test(NAME inbox_server_${group}
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/server_test.py -v ${group})
   set_tests_properties(inbox_server_${group} PROPERTIES TIMEOUT 300
