@@ -42,6 +42,12 @@ try {
   const page = await context.newPage();
   await page.goto(`${origin}/`);
   await page.waitForFunction(() => window.vask && vask.firstFrameMs !== null, null, { timeout: deadline });
+  // A file the inbox refuses: the page's own sender shows the inbox's reason.
+  const refused = await page.evaluate(async () => {
+    const { submitApplication } = await import('./group.js');
+    return submitApplication('applications', 'X.APP', new TextEncoder().encode('<script>\r\n'));
+  });
+  if (refused.ok || !/answered 422.*not an application/.test(refused.why)) fail(`refused as ${JSON.stringify(refused)}`);
   await page.keyboard.press('4');
   await untilWaiting(page, deadline);
   await typeScript(page, fs.readFileSync(path.join(source, 'tests/data/e2e/full.keys'), 'utf8'), deadline);
