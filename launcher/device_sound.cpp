@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "launcher/music_player.h"
-
 namespace launcher {
 
 namespace {
