@@ -302,6 +302,37 @@ TEST_F(WriterTest, LoadedGlyphShowsItsStandInOnlyWhileLoaded) {
     EXPECT_EQ(term.Cell(0, 0).ch, U'╬');
 }
 
+TEST_F(WriterTest, AFrameOverItsBudgetGoesOnInTheNextFromThePageAsItIsThen) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::Sixteen, Charset::Utf8, false});
+    VtermScreen term(80, 25);
+    UseVgaPalette(term);
+    term.Feed(Render(writer));
+    // The page changes everywhere, twice while its first frames are on their way.
+    constexpr size_t Budget = 300;
+    writer.SetFrameBudget(Budget);
+    pc().cursor.column = 5;
+    int frames = 0;
+    std::string out;
+    for (int change = 0; change < 3; ++change) {
+        for (int i = 0; i < platform::Columns * platform::Rows; ++i)
+            pc().colourText[i * 2] = static_cast<uint8_t>('a' + (i + change) % 26);
+        out = Render(writer);
+        ++frames;
+        ASSERT_TRUE(writer.FramePending());
+        term.Feed(out);
+    }
+    while (writer.FramePending() && frames < 1000) {
+        out = Render(writer);
+        ++frames;
+        // A cell's bytes (a move, its colours, its glyph) may go past the budget, nothing more.
+        EXPECT_LE(out.size(), Budget + 32);
+        term.Feed(out);
+    }
+    EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::Sixteen, true));
+    EXPECT_EQ(Render(writer), "");
+}
+
 TEST_F(WriterTest, NothingIsWrittenWhenNothingChanged) {
     FillAllCodes();
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, true});
