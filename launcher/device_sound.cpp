@@ -40,7 +40,7 @@ void Quantise(float* samples, int count, int levels) {
 }
 
 // One output sample of the output stage fed `sample`: the two low poles, then the speaker's coupling.
-float Filter(float sample, float lowpass, float highpass, Quad& s) {
+float Filter(float sample, float lowpass, float highpass, float (&s)[4]) {
     if (lowpass > 0) {
         s[0] += lowpass * (sample - s[0]);
         s[1] += lowpass * (s[0] - s[1]);
@@ -112,12 +112,14 @@ void DeviceSound::Start(SourceRead read, void* source, int deviceCode, int mixRa
             ((uint64_t{1} << ReciprocalShift) + character_.sourceRateHz - 1) / character_.sourceRateHz;
     // The stage is linear: its response to each term alone, sample by sample, adds up to the whole.
     for (int term = 0; term < Terms; ++term) {
-        Quad s = {};
+        float s[4] = {};
         if (term > 0) s[term - 1] = 1;
         const float sample = term == 0 ? 1 : 0;
+        float* output = reinterpret_cast<float*>(output_[term]);
         for (int lane = 0; lane < Lanes; ++lane) {
-            output_[term][lane / 4][lane % 4] = Filter(sample, lowpass, highpass, s) * OutputGain;
-            next_[lane][term] = s;
+            const float value = Filter(sample, lowpass, highpass, s) * OutputGain;
+            __builtin_memcpy(output + lane, &value, sizeof value);
+            __builtin_memcpy(&next_[lane][term], s, sizeof s);
         }
     }
 }
