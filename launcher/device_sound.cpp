@@ -25,7 +25,7 @@ float LowpassCoefficient(float cutoffHz, int rateHz) {
 
 // The converter's steps, four samples at a time; `count` rounded up stays within `samples`.
 void Quantise(float* samples, int count, int levels) {
-    const float half = static_cast<float>(levels / 2);
+    const float half = static_cast<float>(levels) / 2;
     for (int i = 0; i < count; i += 4) {
         Quad step;
         __builtin_memcpy(&step, samples + i, sizeof step);
