@@ -38,4 +38,17 @@ bool PassDoorArguments(int argc, char** argv) {
     return isDoor;
 }
 
+bool DoorArgumentsAskForHelp() {
+    static const char help[] = "--help";
+    for (const char* line = Joined; *line;) {
+        const char* c = line;
+        const char* h = help;
+        while (*h && *c == *h) ++c, ++h;
+        if (!*h && (!*c || *c == door::LauncherArgumentSeparator)) return true;
+        while (*c && *c != door::LauncherArgumentSeparator) ++c;
+        line = *c ? c + 1 : c;
+    }
+    return false;
+}
+
 }  // namespace launcher

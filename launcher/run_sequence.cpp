@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "launcher/device_menu.h"
+#include "launcher/door_args.h"
 #include "launcher/package.h"
 #include "launcher/signals.h"
 #include "platform/handover.h"
@@ -170,13 +171,15 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     int16_t deviceCode = NoMusic;
     PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
     if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);
+    // The child's help text is all that --help prints.
+    const bool helpOnly = door && DoorArgumentsAskForHelp();
     if (failure == PackageFailure::None) {
-        if (door)
-            ClearScreen(page);
-        else
+        if (!door)
             deviceCode = DeviceMenu(header.deviceMask, page);
+        else if (!helpOnly)
+            ClearScreen(page);
         if (!Interrupted()) {
-            Print(page, PleaseWaitText);
+            if (!helpOnly) Print(page, PleaseWaitText);
             failure = ExtractPayload(files, header.childLength);
         }
     }
