@@ -19,6 +19,9 @@ struct DoorSetup {
     int idleSeconds = 5 * 60;
     int screenRows = 0;      // from the drop file; 0: not known
     bool ownServer = false;  // no board: the end waits for a key before hanging up
+    // A board takes the caller back after the door: the last page stays this long, or until a key
+    // (0: the door returns at once).
+    int boardWaitSeconds = 0;
 };
 
 // Takes over the connection: telnet offers, the CTerm probe (at most ProbeTimeoutMs), then the display.

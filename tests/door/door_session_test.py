@@ -64,14 +64,14 @@ class DoorTestCase(unittest.TestCase):
         if node is not None:
             self.assertEqual(int(lines[0].group(2)), node)
 
-    def assertGivenBack(self, client, last_page):
-        """After the end: SGR 0, the cursor shown, at the start of a line below the page's text."""
+    def assertGivenBack(self, client, last_page, prompt=""):
+        """After the end: SGR 0, the cursor shown, below the page's text behind the prompt."""
         screen = client.screen
         self.assertFalse(screen.cursor.hidden, "cursor left hidden")
         self.assertEqual((screen.cursor.attrs.fg, screen.cursor.attrs.bg, screen.cursor.attrs.bold),
                          ("default", "default", False), "colours not reset")
         last_text_row = max(r for r in range(1, 26) if any(last_page.code(c, r) not in (0, 0x20) for c in range(1, 81)))
-        self.assertEqual(screen.cursor.x, 0)
+        self.assertEqual(screen.cursor.x, len(prompt))
         self.assertGreater(screen.cursor.y + 1, last_text_row)
 
     def assertBbsOutput(self, client):
@@ -140,14 +140,18 @@ class WholeInterview(DoorTestCase):
                                  expect_file=GOLDEN)
         door = self.door(folder, "appgen", door32=drop, answers=VT_ANSWERS)
 
-        h.type_script(door.client, pages, h.key_script(PREFILLED_KEYS), sixteen=True)
+        h.type_script(door.client, pages, h.key_script(PREFILLED_KEYS), sixteen=True, prompt=h.RETURN_PROMPT)
+        # The board clears the screen as soon as the door returns: the credits stay until a key, or
+        # for a while.
+        prompted = time.monotonic()
+        self.assertGivenBack(door.client, pages[-1], h.RETURN_PROMPT)
         h.wait_closed(door.client)
+        self.assertGreaterEqual(time.monotonic() - prompted, h.BOARD_WAIT - 0.5, "returned before the wait's end")
 
         self.assertEqual(door.wait_gone(30), 0)
         self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
         self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
         self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray", node=3)
-        self.assertGivenBack(door.client, pages[-1])
         self.assertBbsOutput(door.client)
         kinds = {e[0] for e in door.client.events}
         self.assertFalse(kinds & {"font", "select", "osc4"}, "CTerm sequences sent to an ordinary terminal")
@@ -279,8 +283,8 @@ class HostileCallers(DoorTestCase):
         if gone == 0:
             os._exit(0)
         os.waitpid(gone, 0)
-        stale = os.path.join(folder.work, f".vaskrun-{gone}-Ab12Cd")
-        running = os.path.join(folder.work, f".vaskrun-{os.getpid()}-Ef34Gh")
+        stale = os.path.join(folder.tmp, f".vaskrun-{gone}-Ab12Cd")
+        running = os.path.join(folder.tmp, f".vaskrun-{os.getpid()}-Ef34Gh")
         for path in (stale, running):
             os.mkdir(path)
             with open(os.path.join(path, "SWAP.EXE"), "wb") as f:
@@ -294,7 +298,8 @@ class HostileCallers(DoorTestCase):
         os.kill(children[0], signal.SIGKILL)
         door.wait_gone(10)
         self.assertOneLogLine(folder, "ended abnormally (signal 9)", alias="Nyx Ray", node=4)
-        self.assertEqual(sorted(os.listdir(folder.work)), [os.path.basename(running)])
+        self.assertEqual(sorted(os.listdir(folder.tmp)), [os.path.basename(running)])
+        self.assertEqual(os.listdir(folder.work), [], "nothing of the run in the working folder")
 
 
     def test_file_that_cannot_be_created(self):
