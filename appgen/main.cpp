@@ -47,6 +47,7 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     // A board's socket speaks telnet as it came from the caller.
     setup.telnet = doorStart.connection.telnet || doorStart.connection.socket;
     setup.charset = doorStart.options.charset;
+    setup.charsetChosen = doorStart.options.charsetChosen;
     setup.minutesLeft = doorStart.dropFile.minutesLeft;
     setup.idleSeconds = doorStart.options.idleSeconds;
     setup.screenRows = doorStart.dropFile.screenRows;

@@ -20,7 +20,8 @@ struct DoorOptions {
     std::string logFile;
     int idleSeconds = 5 * 60;
     Charset charset = Charset::Cp437;
-    bool boardWait = true;  // under a board, the last page waits for a key (or a while) before the end
+    bool charsetChosen = false;  // --charset given: no asking the caller's terminal
+    bool boardWait = true;       // under a board, the last page waits for a key (or a while) before the end
 };
 
 struct ParsedOptions {

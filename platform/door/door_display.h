@@ -15,7 +15,8 @@ struct DoorSetup {
     int outputFd = 1;
     bool telnet = false;  // the door negotiates and escapes telnet itself
     door::Charset charset = door::Charset::Cp437;
-    int minutesLeft = 0;  // 0: only the inactivity limit
+    bool charsetChosen = false;  // the sysop's choice; otherwise the caller's terminal is asked
+    int minutesLeft = 0;         // 0: only the inactivity limit
     int idleSeconds = 5 * 60;
     int screenRows = 0;      // from the drop file; 0: not known
     bool ownServer = false;  // no board: the end waits for a key before hanging up

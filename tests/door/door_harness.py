@@ -73,9 +73,10 @@ class Page:
         return "\n".join("".join((shown_char(self.code(c, r)) or "?")[0] for c in range(1, 81)) for r in range(1, 26))
 
 
-def headless_pages(keys_path, door_args=(), expect_file=None):
+def headless_pages(keys_path, door_args=(), expect_file=None, written=None):
     """The pages the program shows at each key wait (and at its end) when typed the script, from
-    the headless display; the application file it wrote must equal expect_file when given."""
+    the headless display; the application file it wrote must equal expect_file when given, and goes
+    into the dict `written` (name: bytes) when one is given."""
     work = tempfile.mkdtemp(prefix="vask-door-pages-")
     try:
         os.mkdir(os.path.join(work, "out"))
@@ -85,6 +86,9 @@ def headless_pages(keys_path, door_args=(), expect_file=None):
         if run.returncode != 0:
             raise RuntimeError(f"door_page_dump ended with {run.returncode}: {run.stderr.decode()}")
         pages = [Page(read(p)) for p in sorted(glob.glob(os.path.join(work, "pages", "*.page")))]
+        if written is not None:
+            for name in os.listdir(os.path.join(work, "out")):
+                written[name] = read(os.path.join(work, "out", name))
         if expect_file:
             written = os.listdir(os.path.join(work, "out"))
             if len(written) != 1 or read(os.path.join(work, "out", written[0])) != read(expect_file):

@@ -360,16 +360,19 @@ class Terminals(DoorTestCase):
         cases = [
             ("silent", SILENT, False, False),
             ("vt", VT_ANSWERS, False, False),
+            # A terminal that decodes UTF-8 gets UTF-8: the same pages.
+            ("vt_utf8", VT_ANSWERS, False, False, "utf-8"),
             ("syncterm", SYNCTERM_ANSWERS, True, True),
             ("cterm_palette_only", {"\x1b[<c": "\x1b[<0;3c"}, False, True),
             ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c", "\x1b[=1n": None}, True, False),
             # No Font State Report: no free slot known, so the code page stand-ins.
             ("cterm_without_font_state", {"\x1b[<c": "\x1b[<0;1;5c"}, False, False),
         ]
-        for name, answers, fonts, palette in cases:
+        for name, answers, fonts, palette, *charset in cases:
             with self.subTest(client=name):
                 folder = self.folder(name)
-                door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=answers)
+                door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=answers,
+                                 charset=(charset or ["cp437"])[0])
                 client = door.client
                 varying = h.unchecked_colours(pages, not palette)
                 for n in (0, 1):
@@ -382,6 +385,8 @@ class Terminals(DoorTestCase):
                 self.assertEqual("osc4" in kinds, palette)
                 self.assertIn(("query", "\x1b[<c"), client.events)
                 self.assertBbsOutput(client)
+                # Only a terminal that says nothing of its code page is told how to switch.
+                self.assertEqual(b"set your terminal to CP437" in client.received, name == "silent")
 
     def test_slow_link(self):
         """A client reading 1500 bytes a second through small socket buffers (the door's writes

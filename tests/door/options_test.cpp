@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <utility>
 
@@ -123,6 +125,9 @@ TEST(DoorOptions, GoodCommandLines) {
         EXPECT_EQ(o.idleSeconds, c.idleMinutes * 60);
         EXPECT_EQ(o.charset, c.charset);
         EXPECT_EQ(o.boardWait, c.boardWait);
+        // Only a --charset given overrides what each caller's terminal decodes.
+        EXPECT_EQ(o.charsetChosen,
+                  std::find(c.arguments.begin(), c.arguments.end(), "--charset") != c.arguments.end());
     }
 }
 
