@@ -9,10 +9,10 @@ client shows (its own code page font, or the one the door uploaded) and both col
     real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
     real_client_test.py putty [PICTURE]
 
-PuTTY runs in its default 80x24 window with the settings the README gives (code page 437, no UTF-8
-override); its font is an X server font, not one we hold, so each cell is read for its colours (every
-pixel the page's background or foreground as PuTTY's palette shows it, a blank only background) and
-its glyph by consistency: one character always the same picture, different characters different
+PuTTY runs in its default 80x24 window at its defaults (UTF-8, which the door finds out); its font
+is an X server font, not one we hold, so each cell is read for its colours (every pixel the page's
+background or foreground as PuTTY's palette shows it, a blank only background) and its glyph by
+consistency: one character always the same picture, different characters different
 ones (a client showing every code page byte as the same box fails).
 
 SyncTERM is built once per build tree from the source trees in VASK_ORACLES_DIR (build-syncterm.sh).
@@ -339,14 +339,13 @@ def putty_differences(grab, page, varying, limit=6):
 
 
 def putty_session(home):
-    """PuTTY's defaults, but code page 437 as the README says and no question on closing; the
-    machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells.
-    PuTTY for X keeps its sessions as KEY=VALUE lines: any other line is passed over, and with
-    them the code page (it would decode the page's bytes as UTF-8)."""
+    """PuTTY's defaults (it decodes UTF-8, which the door finds out), but no question on closing;
+    the machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells.
+    PuTTY for X keeps its sessions as KEY=VALUE lines."""
     sessions = os.path.join(home, ".putty", "sessions")
     os.makedirs(sessions)
     with open(os.path.join(sessions, "Default%20Settings"), "w") as f:
-        f.write("LineCodePage=CP437\nUTF8Override=0\nWarnOnClose=0\n")
+        f.write("WarnOnClose=0\n")
     fontconfig = os.path.join(home, ".config", "fontconfig")
     os.makedirs(fontconfig)
     with open(os.path.join(fontconfig, "fonts.conf"), "w") as f:
