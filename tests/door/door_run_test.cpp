@@ -43,7 +43,7 @@ class DoorRun : public ::testing::Test {
     // input: the program's standard input, /dev/null when -1.
     ProgramRun Start(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& keys = "", rlim_t fileLimit = 0, int input = -1) {
-        const std::string path = std::string(VASK_BUILD_DIR) + "/" + program;
+        const std::string path = program[0] == '/' ? program : std::string(VASK_BUILD_DIR) + "/" + program;
         const pid_t child = fork();
         if (child == 0) {
             if (chdir((dir_ / "work").c_str()) != 0) _exit(120);
@@ -226,6 +226,24 @@ TEST_F(DoorRun, StartFailuresAreLoggedAndLeftUpForTheCaller) {
             const std::string logged = line.substr(std::min<size_t>(19, line.size()));
             EXPECT_TRUE(logged == c.logged + "5s\n" || logged == c.logged + "6s\n") << line;
         }
+    }
+    // Behind the launcher: a program that cannot be unpacked (its file cut short) says so, waits the
+    // same, and does not end with 1, the status of a session that ended normally.
+    {
+        std::string whole = ReadAll(std::string(VASK_BUILD_DIR) + "/vaskapp");
+        const fs::path cut = dir_ / "cut-vaskapp";
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+        fs::permissions(cut, fs::perms::owner_all);
+        int caller[2];
+        ASSERT_EQ(pipe(caller), 0);
+        const auto begun = std::chrono::steady_clock::now();
+        const ProgramRun run = Start(cut.string(), {"--doorsys", drop}, "", 0, caller[0]);
+        const auto shown = std::chrono::steady_clock::now() - begun;
+        close(caller[1]);
+        EXPECT_EQ(run.status, 2);
+        // A board's connection (not a terminal) gets CR LF.
+        EXPECT_NE(run.out.find("\nError reading '" + cut.string() + "'.\r\n"), std::string::npos) << run.out;
+        EXPECT_GE(shown, std::chrono::milliseconds(4900));
     }
     // A key ends the wait at once.
     int caller[2];

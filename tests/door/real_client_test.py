@@ -31,10 +31,13 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_harness as h  # noqa: E402
 
-FULL_KEYS = h.data_path("e2e", "full.keys")
+# The whole interview, the handle typed with the editing keys each client sends in its own form
+# (SyncTERM's End, Insert and Delete; PuTTY's): a key taken wrongly changes the file.
+FULL_KEYS = h.data_path("door", "editing_full.keys")
 GOLDEN = h.data_path("e2e", "full.app")
 XDOTOOL_KEYS = {"Enter": "Return", "Esc": "Escape", "BS": "BackSpace", "Tab": "Tab", "Space": "space",
-                "F1": "F1", "F10": "F10", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right"}
+                "F1": "F1", "F10": "F10", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right",
+                "Home": "Home", "End": "End", "Ins": "Insert", "Del": "Delete"}
 
 
 def skip(why):
