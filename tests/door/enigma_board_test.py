@@ -12,6 +12,7 @@ line, the credits left up, the caller back at the board's menu.
 
 Exit 77 (skipped) when the board cannot run here: no oracle, not root (the board runs as nobody),
 or no /usr/bin/node 20 (its native modules are built for that node's module ABI 115)."""
+import contextlib
 import glob
 import os
 import shutil
@@ -191,19 +192,34 @@ def last_log_line(board, count):
     return lines[-1]
 
 
-def run_doorsys(script):
-    board = Board(script, "DOOR", ["--doorsys", "{dropFilePath}"])
+@contextlib.contextmanager
+def caller_at_doors(script, drop, door_args):
+    """A board whose door entry runs vaskapp with door_args, and a caller logged in at its doors menu."""
+    board = Board(script, drop, door_args)
     try:
         caller = __import__("enigma_caller").Caller(port=board.port)
         caller.login()
         caller.goto_doors()
+        yield board, caller
+        caller.logoff()
+    finally:
+        board.close()
 
-        name, shown = interview(board, caller, FULL_KEYS, press_at_end=True)
-        check(name == "caller.APP", name)
-        line = last_log_line(board, 1)
-        check(line.group(3) == "caller" and line.group(4) == "file written caller.APP", line.group(0))
-        check(int(line.group(2)) >= 1, f"no node in {line.group(0)}")
-        print(f"DOOR.SYS: whole interview, {name}, log {line.group(0)!r}; key pressed after {shown:.1f} s")
+
+def whole_interview(board, caller, press_at_end):
+    """The first call's whole interview: its file, and its log line with the board's node and alias."""
+    name, shown = interview(board, caller, FULL_KEYS, press_at_end)
+    check(name == "caller.APP", name)
+    line = last_log_line(board, 1)
+    check(line.group(3) == "caller" and line.group(4) == "file written caller.APP", line.group(0))
+    check(int(line.group(2)) >= 1, f"no node in {line.group(0)}")
+    return shown, line
+
+
+def run_doorsys(script):
+    with caller_at_doors(script, "DOOR", ["--doorsys", "{dropFilePath}"]) as (board, caller):
+        shown, line = whole_interview(board, caller, press_at_end=True)
+        print(f"DOOR.SYS: whole interview, log {line.group(0)!r}; key pressed after {shown:.1f} s")
 
         # The door's folder closed to the board's user, as /usr/bin is.
         os.chown(board.door_folder, 0, 0)
@@ -226,26 +242,13 @@ def run_doorsys(script):
         line = last_log_line(board, 3)
         check(line.group(4) == f"start failed ({reason})" and line.group(3) == "caller", line.group(0))
         print(f"DOOR.SYS without its out folder: message up {shown:.1f} s, log {line.group(0)!r}")
-        caller.logoff()
-    finally:
-        board.close()
 
 
 def run_door32(script):
-    board = Board(script, "DOOR32", ["--door32", "{dropFilePath}", "--stdio"])
-    try:
-        caller = __import__("enigma_caller").Caller(port=board.port)
-        caller.login()
-        caller.goto_doors()
-        name, shown = interview(board, caller, FULL_KEYS, press_at_end=False)
-        check(name == "caller.APP", name)
+    with caller_at_doors(script, "DOOR32", ["--door32", "{dropFilePath}", "--stdio"]) as (board, caller):
+        shown, line = whole_interview(board, caller, press_at_end=False)
         check(shown >= h.BOARD_WAIT - 0.5, f"the credits were up {shown:.1f} s")
-        line = last_log_line(board, 1)
-        check(line.group(3) == "caller" and line.group(4) == "file written caller.APP", line.group(0))
-        print(f"DOOR32.SYS with --stdio: whole interview, {name}, credits up {shown:.1f} s, log {line.group(0)!r}")
-        caller.logoff()
-    finally:
-        board.close()
+        print(f"DOOR32.SYS with --stdio: whole interview, credits up {shown:.1f} s, log {line.group(0)!r}")
 
 
 def main():
