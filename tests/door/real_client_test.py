@@ -135,6 +135,20 @@ class Screen:
         else:
             subprocess.run(["xdotool", "type", name], env=self.env, check=True)
 
+    def type_script(self, keys, wait_page, before_key=lambda n: None):
+        """Types each key once the window shows the page of its key wait. Esc and the n that answers
+        the abort question go as one quick pair (xdotool's 12 ms apart), as a caller types them."""
+        n = 0
+        while n < len(keys):
+            wait_page(n, f"key wait {n + 1} (then {keys[n]})")
+            before_key(n)
+            if keys[n] == "{Esc}" and keys[n + 1:n + 2] == ["n"]:
+                subprocess.run(["xdotool", "key", "Escape", "n"], env=self.env, check=True)
+                n += 2
+            else:
+                self.key(keys[n])
+                n += 1
+
     def picture(self, path):
         """The window's inside as a PNG."""
         width, height, rows = self.grab()
@@ -425,13 +439,14 @@ def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, v
                 raise AssertionError(f"SyncTERM {version} {rows} rows, {what}: the window is not the page "
                                      f"(picture: {kept}):\n  " + "\n  ".join(found) + "\nprogram:\n" + page.text())
 
-    pictured = False
-    for n, key in enumerate(keys):
-        wait_page(n, f"key wait {n + 1} (then {key})")
+    pictured = []
+
+    def take_picture(n):
         if picture and not pictured and pages[n].loaded and rows == 25:
             screen.picture(picture)
-            pictured = True
-        screen.key(key)
+            pictured.append(n)
+
+    screen.type_script(keys, wait_page, take_picture)
     # Given back: the client's own font, the prompt on the row below the credits, none scrolled away.
     prompt_row = reader.view(pages[-1]).index(h.last_text_row(pages[-1])) + 2
     wait_page(len(keys), "the credits", uploaded=False, skip_rows=(prompt_row,))
@@ -472,13 +487,14 @@ def run_putty(cleanup, picture):
                 raise AssertionError(f"PuTTY, {what}: the window is not the page (picture: {kept}):\n  "
                                      + "\n  ".join(found) + "\nprogram:\n" + pages[n].text())
 
-    pictured = False
-    for n, key in enumerate(keys):
-        wait_page(n, f"key wait {n + 1} (then {key})")
+    pictured = []
+
+    def take_picture(n):
         if picture and not pictured and pages[n].loaded:
             screen.picture(picture)
-            pictured = True
-        screen.key(key)
+            pictured.append(n)
+
+    screen.type_script(keys, wait_page, take_picture)
     # The credits, none scrolled away, then the prompt to disconnect below them.
     prompt_row = h.last_text_row(pages[-1]) + 1
     wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
