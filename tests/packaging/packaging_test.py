@@ -197,9 +197,9 @@ class ManPage(unittest.TestCase):
 
     def test_every_option_of_the_help(self):
         result = run([os.path.join(BUILD, "appgen"), "--help"], timeout=WAIT)
-        options = set(re.findall(r"^\s+(--[a-z0-9]+)", result.stdout, re.M)) | {"--version"}
+        options = set(re.findall(r"^\s+(--[a-z0-9-]+)", result.stdout, re.M)) | {"--version"}
         self.assertGreater(len(options), 5)
-        documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+)", self.source, re.M))
+        documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+(?:\\-[a-z0-9]+)*)", self.source, re.M))
         self.assertEqual({o.replace("-", "\\-") for o in options}, documented)
 
     def test_every_variable_of_the_guides(self):
