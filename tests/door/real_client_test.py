@@ -8,6 +8,11 @@ client shows (its own code page font, or the one the door uploaded) and both col
 
     real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
     real_client_test.py putty [PICTURE]
+    real_client_test.py xterm
+
+xterm runs Debian's telnet in an 80x25 window under a UTF-8 locale (it decodes UTF-8, which the door
+finds out); its screen is read back as text (xterm's print-immediate) and compared character by
+character with the page at every key wait.
 
 PuTTY runs in its default 80x24 window at its defaults (UTF-8, which the door finds out); its font
 is an X server font, not one we hold, so each cell is read for its colours (every pixel the page's
@@ -375,17 +380,21 @@ def putty_session(home):
 
 def main():
     client = sys.argv[1]
-    if client == "putty":
+    if client in ("putty", "xterm"):
         version, rows, picture = "", 24, sys.argv[2] if len(sys.argv) > 2 else None
     else:
         version, rows = sys.argv[2], int(sys.argv[3])
         picture = sys.argv[4] if len(sys.argv) > 4 else None
-    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate") + (("putty",) if client == "putty" else ()):
+    needed = {"putty": ("putty",), "xterm": ("xterm", "telnet")}.get(client, ())
+    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate") + needed:
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     if client == "putty":
         with contextlib.ExitStack() as cleanup:
             return run_putty(cleanup, picture)
+    if client == "xterm":
+        with contextlib.ExitStack() as cleanup:
+            return run_xterm(cleanup)
     program, fonts = syncterm(version)
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
@@ -501,6 +510,78 @@ def run_putty(cleanup, picture):
     h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
     assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
     print(f"PuTTY: {len(pages)} pages equal")
+
+
+class TextCell:
+    def __init__(self, data):
+        self.data = data
+
+
+class TextScreen:
+    """xterm's screen as print-immediate writes it (one line a row, trailing blanks cut), as the
+    harness's page comparison reads a client's screen."""
+
+    def __init__(self, text):
+        lines = (text.split("\n") + [""] * 25)[:25]
+        self.buffer = [[TextCell(c) for c in line.ljust(80)[:80]] for line in lines]
+
+
+def run_xterm(cleanup):
+    pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    keys = h.key_script(FULL_KEYS)
+    folder = h.Folder("xterm")
+    cleanup.callback(folder.close)
+    screen = Screen(folder.path)
+    cleanup.callback(screen.close)
+    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
+    cleanup.callback(server.stop)
+    server.first.close()
+    server.first = None
+    shots = os.path.join(folder.path, "shots")
+    os.mkdir(shots)
+    # Ctrl-F12 writes the screen as text into a new file in shots (xterm's print-immediate).
+    viewer = subprocess.Popen(["xterm", "-geometry", "80x25", "-xrm", f"XTerm*printFileImmediate: {shots}/screen",
+                               "-xrm", "XTerm*printAttributes: 0",
+                               "-xrm", "XTerm.vt100.translations: #override Ctrl<Key>F12: print-immediate()",
+                               "-e", "telnet", "127.0.0.1", str(server.port)],
+                              env=dict(screen.env, LANG="C.UTF-8"), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    cleanup.callback(lambda: (os.killpg(viewer.pid, 9), viewer.wait()))
+    screen.find_window("xterm")
+
+    class Client:
+        closed = False
+
+        def __init__(self):
+            self.screen = TextScreen("")
+
+        def pump(self):
+            for name in os.listdir(shots):
+                os.remove(os.path.join(shots, name))
+            subprocess.run(["xdotool", "key", "ctrl+F12"], env=screen.env, check=True)
+            h.wait_until(lambda: os.listdir(shots), h.PAGE_WAIT, "xterm's screen as text")
+            path = os.path.join(shots, os.listdir(shots)[0])
+            # The file is whole once xterm has closed it: read again until two reads agree.
+            text = None
+            while text != (text := h.read(path)):
+                time.sleep(0.05)
+            self.screen = TextScreen(text.decode("utf-8", "replace"))
+            return True
+
+        def dump(self):
+            return ["".join(c.data for c in row) for row in self.screen.buffer]
+
+    client = Client()
+
+    def wait_page(n, what, skip_rows=()):
+        h.wait_for_page(client, pages[n], f"xterm, {what}", colours=False, cursor=False, skip_rows=skip_rows)
+
+    screen.type_script(keys, wait_page)
+    prompt_row = h.last_text_row(pages[-1]) + 1
+    wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
+    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    print(f"xterm with telnet: {len(pages)} pages equal")
 
 
 if __name__ == "__main__":
