@@ -404,9 +404,10 @@ def main():
         run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying)
 
 
-def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying):
-    # Whatever fails on the way, everything started so far is ended (no server or X left running).
-    folder = h.Folder(f"syncterm-{version}-{rows}")
+def served_door(cleanup, name):
+    """A fresh folder, an X server, and vaskapp served by systemd-socket-activate as a telnet server
+    of its own; all ended by cleanup."""
+    folder = h.Folder(name)
     cleanup.callback(folder.close)
     screen = Screen(folder.path)
     cleanup.callback(screen.close)
@@ -414,6 +415,17 @@ def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, v
     cleanup.callback(server.stop)
     server.first.close()  # its probing connection ends that door at once
     server.first = None
+    return folder, screen, server
+
+
+def expect_golden_file(folder):
+    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+
+
+def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying):
+    # Whatever fails on the way, everything started so far is ended (no server or X left running).
+    folder, screen, server = served_door(cleanup, f"syncterm-{version}-{rows}")
     status_line = rows == 24
     cell_height = 14 if rows == 28 else 16
     # SyncTERM's own modes stretch 640x400 to 4:3 by blending lines, which no cell can be read back
@@ -459,8 +471,7 @@ def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, v
     # Given back: the client's own font, the prompt on the row below the credits, none scrolled away.
     prompt_row = reader.view(pages[-1]).index(h.last_text_row(pages[-1])) + 2
     wait_page(len(keys), "the credits", uploaded=False, skip_rows=(prompt_row,))
-    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    expect_golden_file(folder)
     print(f"SyncTERM {version} in {rows} rows: {len(pages)} pages equal")
 
 
@@ -468,14 +479,7 @@ def run_putty(cleanup, picture):
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
     varying = h.unchecked_colours(pages, sixteen=True)
-    folder = h.Folder("putty")
-    cleanup.callback(folder.close)
-    screen = Screen(folder.path)
-    cleanup.callback(screen.close)
-    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
-    cleanup.callback(server.stop)
-    server.first.close()
-    server.first = None
+    folder, screen, server = served_door(cleanup, "putty")
     putty_session(folder.path)
     env = dict(screen.env, LANG="C.UTF-8")
     viewer = subprocess.Popen(["putty", "-telnet", "-P", str(server.port), "127.0.0.1"], env=env,
@@ -507,8 +511,7 @@ def run_putty(cleanup, picture):
     # The credits, none scrolled away, then the prompt to disconnect below them.
     prompt_row = h.last_text_row(pages[-1]) + 1
     wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
-    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    expect_golden_file(folder)
     print(f"PuTTY: {len(pages)} pages equal")
 
 
@@ -529,14 +532,7 @@ class TextScreen:
 def run_xterm(cleanup):
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
-    folder = h.Folder("xterm")
-    cleanup.callback(folder.close)
-    screen = Screen(folder.path)
-    cleanup.callback(screen.close)
-    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
-    cleanup.callback(server.stop)
-    server.first.close()
-    server.first = None
+    folder, screen, server = served_door(cleanup, "xterm")
     shots = os.path.join(folder.path, "shots")
     os.mkdir(shots)
     # Ctrl-F12 writes the screen as text into a new file in shots (xterm's print-immediate).
@@ -579,8 +575,7 @@ def run_xterm(cleanup):
     screen.type_script(keys, wait_page)
     prompt_row = h.last_text_row(pages[-1]) + 1
     wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
-    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    expect_golden_file(folder)
     print(f"xterm with telnet: {len(pages)} pages equal")
 
 
