@@ -12,6 +12,7 @@ namespace {
 // A command line longer than this reaches the child as one argument it refuses, never cut short.
 constexpr char TooLong[] = "--(command line too long)";
 char Joined[32 * 1024];
+bool HelpAsked = false;
 
 }  // namespace
 
@@ -20,7 +21,12 @@ char Joined[32 * 1024];
 bool PassDoorArguments(int argc, char** argv) {
     const bool isDoor = argc > 1 && argv[1][0] == '-' && argv[1][1] == '-';
     char* end = Joined;
+    HelpAsked = false;
     for (int i = 1; isDoor && i < argc; ++i) {
+        const char* a = argv[i];
+        const char* h = "--help";
+        while (*h && *a == *h) ++a, ++h;
+        if (!*h && !*a) HelpAsked = true;
         for (const char* c = argv[i];; ++c) {
             if (end == Joined + sizeof Joined - sizeof TooLong) {
                 end = Joined;
@@ -39,16 +45,7 @@ bool PassDoorArguments(int argc, char** argv) {
 }
 
 bool DoorArgumentsAskForHelp() {
-    static const char help[] = "--help";
-    for (const char* line = Joined; *line;) {
-        const char* c = line;
-        const char* h = help;
-        while (*h && *c == *h) ++c, ++h;
-        if (!*h && (!*c || *c == door::LauncherArgumentSeparator)) return true;
-        while (*c && *c != door::LauncherArgumentSeparator) ++c;
-        line = *c ? c + 1 : c;
-    }
-    return false;
+    return HelpAsked;
 }
 
 }  // namespace launcher
