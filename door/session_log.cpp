@@ -39,6 +39,8 @@ const char* OutcomeText(SessionOutcome outcome) {
             return "timed out (idle)";
         case SessionOutcome::FileError:
             return "file error";
+        case SessionOutcome::StartFailed:
+            return "start failed";
     }
     return "abandoned";
 }
@@ -62,7 +64,8 @@ std::string FormatLogLine(const SessionRecord& record) {
     if (record.outcome == SessionOutcome::FileWritten ||
         (record.outcome == SessionOutcome::FileError && !record.fileName.empty()))
         line += " " + Printable(record.fileName);
-    if (record.outcome == SessionOutcome::FileError && !record.reason.empty())
+    if ((record.outcome == SessionOutcome::FileError || record.outcome == SessionOutcome::StartFailed) &&
+        !record.reason.empty())
         line += " (" + Printable(record.reason, LongestReason) + ")";
     if (!record.note.empty()) line += " (" + Printable(record.note, LongestReason) + ")";
     line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s\n";

@@ -114,11 +114,14 @@ class Installed(unittest.TestCase):
         self.assertIn("Accept=yes", socket_text)
         with tempfile.TemporaryDirectory(prefix="vask-state-") as state:
             os.mkdir(os.path.join(state, "apps"))  # StateDirectory= makes it
+            tmp = os.path.join(state, "tmp")  # the unit's private /tmp
+            os.mkdir(tmp)
             probe = socket.socket()
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
             probe.close()
-            server = subprocess.Popen([activate, "--accept", "--inetd", "-l", f"127.0.0.1:{port}"] + command,
+            server = subprocess.Popen([activate, "--accept", "--inetd", "-l", f"127.0.0.1:{port}",
+                                       f"--setenv=TMPDIR={tmp}"] + command,
                                       cwd=state, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.PIPE, start_new_session=True,
                                       env={"PATH": "/usr/bin:/bin"})
@@ -145,7 +148,7 @@ class Installed(unittest.TestCase):
                     time.sleep(0.02)
                 self.assertRegex(read(log), r"connection lost \d+m\d+s\n$")
                 # The launcher removes what it unpacked once the door has ended.
-                while [n for n in os.listdir(state) if n.startswith(".vaskrun")]:
+                while os.listdir(tmp):
                     self.assertLess(time.monotonic(), deadline, "the unpacked program stays behind")
                     time.sleep(0.02)
             finally:
@@ -200,9 +203,9 @@ class ManPage(unittest.TestCase):
 
     def test_every_option_of_the_help(self):
         result = run([os.path.join(BUILD, "appgen"), "--help"], timeout=WAIT)
-        options = set(re.findall(r"^\s+(--[a-z0-9]+)", result.stdout, re.M)) | {"--version"}
+        options = set(re.findall(r"^\s+(--[a-z0-9-]+)", result.stdout, re.M)) | {"--version"}
         self.assertGreater(len(options), 5)
-        documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+)", self.source, re.M))
+        documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+(?:\\-[a-z0-9]+)*)", self.source, re.M))
         self.assertEqual({o.replace("-", "\\-") for o in options}, documented)
 
     def test_every_variable_of_the_guides(self):

@@ -74,7 +74,8 @@ const Case Cases[] = {
      "\xc4"
      "a\xb3",
      {'a'}},
-    {"alt_letter_ignored", "\x1bq", {}},
+    // Esc typed just before a key (or Alt with a letter): Esc, then the key.
+    {"esc_then_letter", "\x1bq", {keys::Esc, 'q'}},
     // Arrows: normal and application cursor mode, modifiers, rxvt.
     {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {keys::Up, keys::Down, keys::Right, keys::Left}},
     {"ss3_arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {keys::Up, keys::Down, keys::Right, keys::Left}},
@@ -107,6 +108,9 @@ const Case Cases[] = {
     {"insert_delete", "\x1b[2~\x1b[3~", {keys::Insert, keys::Delete}},
     {"delete_modified", "\x1b[3;5~\x1b[3@", {keys::Delete, keys::Delete}},
     {"keypad_enter", "\x1bOM", {keys::Enter}},
+    // CTerm (SyncTERM): End and Insert in their own forms, and 1.7's F1 cut short at the end of a read.
+    {"cterm_end_insert", "\x1b[K\x1b[@", {keys::End, keys::Insert}},
+    {"syncterm_f1_cut_short", "\x1b[1", {keys::F1}},
     // Swallowed whole, never typed.
     {"unknown_tilde", "\x1b[99~x", {'x'}},
     {"unknown_letter", "\x1b[Zx", {'x'}},
@@ -153,6 +157,17 @@ TEST(KeyDecoderActions, SignalKeysAreActions) {
     const std::vector<DecodedKey> expected = {
         {KeyAction::Interrupt, 0}, {KeyAction::Suspend, 0}, {KeyAction::Quit, 0}};
     EXPECT_EQ(Decode("\x03\x1a\x1c"), expected);
+}
+
+// Which of BS and DEL is Backspace depends on the client: SyncTERM sends DEL for Delete.
+TEST(KeyDecoderKinds, DelIsDeleteOnlyWhereTheClientSaysSo) {
+    for (const bool delIsDelete : {false, true}) {
+        KeyDecoder decoder(delIsDelete);
+        std::vector<DecodedKey> out;
+        for (const char b : std::string("\x08\x7f")) decoder.Feed(static_cast<uint8_t>(b), out);
+        EXPECT_EQ(Words(out),
+                  (std::vector<uint16_t>{keys::Backspace, delIsDelete ? keys::Delete : keys::Backspace}));
+    }
 }
 
 TEST(KeyDecoderTimeout, EscWaitsForTheTimeout) {
