@@ -47,11 +47,14 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     // A board's socket speaks telnet as it came from the caller.
     setup.telnet = doorStart.connection.telnet || doorStart.connection.socket;
     setup.charset = doorStart.options.charset;
+    setup.charsetChosen = doorStart.options.charsetChosen;
     setup.minutesLeft = doorStart.dropFile.minutesLeft;
     setup.idleSeconds = doorStart.options.idleSeconds;
     setup.screenRows = doorStart.dropFile.screenRows;
     // Raw telnet without a drop file: the door is the server, no board takes the caller over after it.
     setup.ownServer = doorStart.options.telnet && doorStart.options.dropFileKind == door::DropFileKind::None;
+    if (doorStart.options.dropFileKind != door::DropFileKind::None && doorStart.options.boardWait)
+        setup.boardWaitSeconds = door::BoardWaitSeconds;
     return setup;
 }
 
@@ -77,7 +80,8 @@ void LeaveEndNote(const appgen::DoorStart& doorStart) {
 
 int main(int argc, char** argv) {
     PrepareProcess();
-    if (std::getenv(platform::ChildPathVariable)) appgen::RemoveStaleRunDirectories();
+    if (const char* childPath = std::getenv(platform::ChildPathVariable))
+        appgen::RemoveStaleRunDirectories(childPath);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("appgen " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT, stdout);
         return 0;
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
         return status;
     appgen::DoorStart doorStart;
     if (options.door && !appgen::StartDoor(options, doorStart, error)) {
-        std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
+        appgen::ReportStartFailure(doorStart, error, program, fromLauncher);
         return door::BadOptionStatus;
     }
     std::vector<uint16_t> scriptKeys;

@@ -39,6 +39,8 @@ const char* OutcomeText(SessionOutcome outcome) {
             return "timed out (idle)";
         case SessionOutcome::FileError:
             return "file error";
+        case SessionOutcome::StartFailed:
+            return "start failed";
     }
     return "abandoned";
 }
@@ -62,11 +64,36 @@ std::string FormatLogLine(const SessionRecord& record) {
     if (record.outcome == SessionOutcome::FileWritten ||
         (record.outcome == SessionOutcome::FileError && !record.fileName.empty()))
         line += " " + Printable(record.fileName);
-    if (record.outcome == SessionOutcome::FileError && !record.reason.empty())
+    if ((record.outcome == SessionOutcome::FileError || record.outcome == SessionOutcome::StartFailed) &&
+        !record.reason.empty())
         line += " (" + Printable(record.reason, LongestReason) + ")";
     if (!record.note.empty()) line += " (" + Printable(record.note, LongestReason) + ")";
     line += " " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s\n";
     return line;
+}
+
+bool ParseWrittenFileLine(std::string_view line, int& node, std::string& alias, std::string& fileName) {
+    const size_t nodeAt = line.find(" node ");
+    if (nodeAt == std::string_view::npos) return false;
+    size_t at = nodeAt + 6;
+    int number = 0;
+    const size_t digitsAt = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - digitsAt < 6)
+        number = number * 10 + (line[at++] - '0');
+    constexpr std::string_view AliasStart = " alias \"";
+    constexpr std::string_view Written = "\" file written ";
+    if (at == digitsAt || line.substr(at, AliasStart.size()) != AliasStart) return false;
+    at += AliasStart.size();
+    // Quotes in an alias were written as '?', so the first quote ends it.
+    const size_t aliasEnd = line.find('"', at);
+    if (aliasEnd == std::string_view::npos || line.substr(aliasEnd, Written.size()) != Written) return false;
+    const size_t nameAt = aliasEnd + Written.size();
+    const size_t nameEnd = line.find(' ', nameAt);
+    if (nameEnd == std::string_view::npos || nameEnd == nameAt) return false;
+    node = number;
+    alias = std::string(line.substr(at, aliasEnd - at));
+    fileName = std::string(line.substr(nameAt, nameEnd - nameAt));
+    return true;
 }
 
 int AppendLogLine(const std::string& path, const std::string& line) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "launcher/device_menu.h"
+#include "launcher/door_args.h"
 #include "launcher/package.h"
 #include "launcher/signals.h"
 #include "platform/handover.h"
@@ -94,11 +95,12 @@ bool ChildProgramStarted(pid_t child) {
     return n <= 0 || !*expected;
 }
 
-void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
+// True when a failure was reported.
+bool RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
                   ScreenPage& page) {
     const bool pageWritten = WriteScreenPage(page, directory.pagePath);
-    if (Interrupted()) return;
-    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return;
+    if (Interrupted()) return false;
+    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return true;
     if (Door) setenv(platform::EndNoteVariable, directory.notePath, 1);
     const int result = RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr);
     if (result == ChildKilled && Door) LogAbnormalEnd(directory.notePath, ChildStatus - 128);
@@ -111,6 +113,7 @@ void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirect
         Print(page, "\nError swapping child program.");
     }
     if (deviceCode != NoMusic) player.stopPlayer();
+    return result == ChildKilled || result == ChildNotStarted || (result < 0 && !Interrupted());
 }
 
 }  // namespace
@@ -170,25 +173,37 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     int16_t deviceCode = NoMusic;
     PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
     if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);
+    // The child's help text is all that --help prints.
+    const bool helpOnly = door && DoorArgumentsAskForHelp();
     if (failure == PackageFailure::None) {
-        if (door)
-            ClearScreen(page);
-        else
+        if (!door)
             deviceCode = DeviceMenu(header.deviceMask, page);
+        else if (!helpOnly)
+            ClearScreen(page);
         if (!Interrupted()) {
-            Print(page, PleaseWaitText);
+            if (!helpOnly) Print(page, PleaseWaitText);
             failure = ExtractPayload(files, header.childLength);
         }
     }
     ClosePackageFiles(files);
-    if (failure != PackageFailure::None) {
+    bool failed = failure != PackageFailure::None;
+    if (failed) {
         ReportPackageFailure(failure, ownPath, page);
     } else if (!Interrupted()) {
-        RunExtracted(player, deviceCode, directory, page);
+        failed = RunExtracted(player, deviceCode, directory, page);
     }
     RestoreKeyboard(false);
     RemoveRunDirectory(directory);
+    // A board repaints as soon as its door returns: the caller gets the time to read why, or a key.
+    if (door && failed) {
+        Print(page, "\n");
+        const timespec shown = {DoorFailureShownSeconds, 0};
+        WaitForInput(STDIN_FILENO, &shown);
+    }
     ReleaseSignals();
+    // 1 is the status of a session that ended normally: a child that never ran must not look like one.
+    if (door && failed && (failure != PackageFailure::None || ChildStatus == LauncherExitStatus))
+        return DoorFailureStatus;
     return door ? ChildStatus : LauncherExitStatus;
 }
 

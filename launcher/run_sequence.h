@@ -9,6 +9,10 @@
 namespace launcher {
 
 inline constexpr int LauncherExitStatus = 1;
+// A door whose program could not be unpacked ends so (never 1, the status of a session that ended
+// normally), after its report was left up this long or until a key.
+inline constexpr int DoorFailureStatus = 2;
+inline constexpr int DoorFailureShownSeconds = 5;
 // Printed below the menu line once a device is chosen.
 inline constexpr char PleaseWaitText[] = "\nPlease wait. . .";
 

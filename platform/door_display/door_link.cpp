@@ -23,6 +23,8 @@ namespace {
 
 // How often a link whose kernel queue is still full is looked at again.
 constexpr int64_t BacklogLookNs = 5'000'000;
+// The link's speed is measured on frames at least this large.
+constexpr uint64_t MeasuredFrameBytes = 128;
 
 bool IsSocket(int fd) {
     struct stat status;
@@ -168,7 +170,19 @@ void DoorLink::Write(std::string_view bytes) {
 
 bool DoorLink::MayWrite() {
     if (HoldsUnsent()) Flush();
-    return !Backlogged();
+    if (Backlogged()) return false;
+    // All the last frame's bytes have crossed: how fast the link carried them.
+    const int64_t now = MonotonicNs();
+    const uint64_t carried = bytesSent_ - frameStartBytes_;
+    if (frameStartNs_ > 0 && carried >= MeasuredFrameBytes && now > frameStartNs_)
+        bytesPerSecond_ = static_cast<double>(carried) * 1e9 / static_cast<double>(now - frameStartNs_);
+    frameStartNs_ = 0;
+    return true;
+}
+
+void DoorLink::StartFrame() {
+    frameStartNs_ = MonotonicNs();
+    frameStartBytes_ = bytesSent_;
 }
 
 void DoorLink::AddOutputWait(int64_t nowNs, pollfd& out, int64_t& wakeNs) const {

@@ -36,6 +36,10 @@ class DoorLink final : public terminal::Connection {
     bool MayWrite() override;
     void Flush() override;
     void Drain(int timeoutMs) override;
+    // A frame starts going out on an empty link: once it has crossed, MayWrite knows the link's speed.
+    void StartFrame();
+    // How fast the last large frame crossed (0: not known yet).
+    double bytesPerSecond() const { return bytesPerSecond_; }
     // Room on the descriptor for what this process holds; the kernel's queue is looked at again shortly.
     void AddOutputWait(int64_t nowNs, pollfd& out, int64_t& wakeNs) const override;
     // Gives the descriptors back as they came (the last thing before the program exits).
@@ -75,6 +79,9 @@ class DoorLink final : public terminal::Connection {
     int stallLimitMs_;
     int64_t progressNs_ = 0;  // when output last moved, or was all gone
     int lastQueued_ = 0;
+    double bytesPerSecond_ = 0;
+    int64_t frameStartNs_ = 0;  // when the frame in flight started, 0 when none is
+    uint64_t frameStartBytes_ = 0;
     // The board's descriptors are never made non-blocking (a crash would hand them back so): a socket is
     // read and written with MSG_DONTWAIT, anything else through a description of our own opened anew.
     int ownIn_ = -1, ownOut_ = -1;  // those descriptions, or -1

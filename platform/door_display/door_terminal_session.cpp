@@ -15,6 +15,9 @@ namespace platform::door_display {
 namespace {
 
 constexpr int64_t NsPerMs = 1000000;
+// A slow link's frames: what it carries in this long, but not less than a few cells' worth.
+constexpr double FrameSliceSeconds = 0.1;
+constexpr size_t MinFrameBytes = 128;
 
 std::string IdleUpText(int idleSeconds) {
     const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
@@ -76,6 +79,13 @@ void DoorTerminalSession::AddWaits(int64_t nowNs, pollfd&, int64_t& wakeNs) {
 // The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
 // whenever the program changes them.
 void DoorTerminalSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) {
+    // A frame starts on an empty link (MayWrite saw to it); a slow one gets what it carries in a
+    // slice of time, so that what it carries is never long out of date.
+    link_.StartFrame();
+    const double bytesPerSecond = link_.bytesPerSecond();
+    writer.SetFrameBudget(
+        bytesPerSecond > 0 ? std::max(MinFrameBytes, static_cast<size_t>(bytesPerSecond * FrameSliceSeconds))
+                           : 0);
     writer.SetCp437StandIns(!LoadsFonts());
     if (!LoadsFonts()) return;
     // Until the program replaces a glyph the client's own code page font is the same; once it has put
@@ -161,13 +171,18 @@ terminal::SessionCheck DoorTerminalSession::Check(int64_t nowNs) {
 
 // A failure (a full disk under the out folder) and why the limits ended the session are the caller's
 // to read; a lost connection only the board's log's. Nobody takes the caller over after a door that is
-// its own server: it waits for a key first.
+// its own server: it waits for a key first. A board repaints at once when the door returns, so under a
+// board too the last page (the credits, why the session ended) waits a while for a key.
 bool DoorTerminalSession::Close(terminal::SessionEnd how, const char* line) {
     using terminal::SessionEnd;
     const bool shown =
         line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
     if (shown) WriteEndLine(line);
-    if (how == SessionEnd::Finished && setup_.ownServer) AwaitKeyToDisconnect();
+    if (how == SessionEnd::Finished && setup_.ownServer)
+        AwaitKey(DisconnectPrompt, DisconnectWaitNs);
+    else if (setup_.boardWaitSeconds > 0 && !setup_.ownServer &&
+             (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp))
+        AwaitKey(ReturnPrompt, setup_.boardWaitSeconds * 1'000'000'000LL);
     link_.Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
     link_.Release();
     return shown;
@@ -180,11 +195,11 @@ void DoorTerminalSession::WriteEndLine(std::string_view text) {
     endRowUsed_ = true;
 }
 
-// The last page stays until a key, or a minute, so that a client closing its window at the hang-up
-// does not take it away unread.
-void DoorTerminalSession::AwaitKeyToDisconnect() {
-    WriteEndLine(DisconnectPrompt);
-    const int64_t deadline = MonotonicNs() + DisconnectWaitNs;
+// The last page stays until a key, or the wait's end, so that a client closing its window at the
+// hang-up, or a board repainting, does not take it away unread.
+void DoorTerminalSession::AwaitKey(std::string_view prompt, int64_t waitNs) {
+    WriteEndLine(prompt);
+    const int64_t deadline = MonotonicNs() + waitNs;
     for (;;) {
         if (link_.HoldsUnsent()) link_.Flush();
         std::string input;

@@ -69,6 +69,10 @@ TEST_F(SessionLog, OneLinePerSession) {
          "2026-12-12 23:59:59 node 4 alias \"y\" file error (Read-only file system) 0m9s\n"},
         {R(start, start + 9, 4, "y", door::SessionOutcome::FileError, "y.APP", "write: No space\x1b[2J\x9b"),
          "2026-12-12 23:59:59 node 4 alias \"y\" file error y.APP (write: No space?[2J?) 0m9s\n"},
+        {R(start, start + 5, 2, "y", door::SessionOutcome::StartFailed, "",
+           "cannot use the folder 'apps': No such file or directory"),
+         "2026-12-12 23:59:59 node 2 alias \"y\" start failed (cannot use the folder 'apps': No such file or "
+         "directory) 0m5s\n"},
         {R(start, start + 9, 4, "y", door::SessionOutcome::Abandoned, "", "", "no time limit\r\n."),
          "2026-12-12 23:59:59 node 4 alias \"y\" abandoned (no time limit??.) 0m9s\n"},
     };

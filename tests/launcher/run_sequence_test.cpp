@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
+#include <string>
 #include <thread>
 
 #include "launcher/device_menu.h"
@@ -226,16 +228,54 @@ TEST_F(RunTest, PackageFailuresRunNothing) {
     }
 }
 
-TEST_F(RunTest, RunDirectoryCannotBeMade) {
+// The run's folder lies in the first of $XDG_RUNTIME_DIR, $TMPDIR and /tmp that takes it, never in the
+// working directory, which may be gone or closed to the board's user.
+TEST_F(RunTest, RunDirectoryOutsideTheWorkingDirectory) {
     Pack();
-    // A working directory that has been removed: nothing can be created in it.
-    const std::string gone = scratch.path + "/gone";
-    std::filesystem::create_directory(gone);
-    WorkingDirectory cwd(gone);
-    std::filesystem::remove(gone);
-    const LauncherRun run = RunLauncherOn(package, "4", RecordingPlayer());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "\nError opening swap file.");
+    const std::string runtime = scratch.path + "/runtime", tmp = scratch.path + "/tmp";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::create_directory(tmp);
+    const std::string missing = scratch.path + "/missing";
+    const struct {
+        const char* what;
+        const char* runtimeDir;
+        const char* tmpDir;
+        std::string base;
+    } cases[] = {
+        {"the runtime folder first", runtime.c_str(), tmp.c_str(), runtime},
+        {"no runtime folder", nullptr, tmp.c_str(), tmp},
+        {"a runtime folder that is not there", missing.c_str(), tmp.c_str(), tmp},
+        {"relative names are not taken", "runtime", "tmp", "/tmp"},
+        {"neither", nullptr, nullptr, "/tmp"},
+    };
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> savedRuntime = saved("XDG_RUNTIME_DIR"), savedTmp = saved("TMPDIR");
+    const auto set = [](const char* name, const char* value) {
+        value ? setenv(name, value, 1) : unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set("XDG_RUNTIME_DIR", c.runtimeDir);
+        set("TMPDIR", c.tmpDir);
+        // A working directory that has been removed: nothing can be created in it.
+        const std::string gone = scratch.path + "/gone";
+        std::filesystem::create_directory(gone);
+        WorkingDirectory cwd(gone);
+        std::filesystem::remove(gone);
+        const LauncherRun run = RunLauncherOn(package, "4", RecordingPlayer());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+        const std::string child = Evidence("argv0").substr(0, Evidence("argv0").find('\n'));
+        EXPECT_EQ(child.rfind(c.base + "/.vaskrun-", 0), 0u) << child;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(child).parent_path())) << "removed";
+    }
+    set("XDG_RUNTIME_DIR", savedRuntime ? savedRuntime->c_str() : nullptr);
+    set("TMPDIR", savedTmp ? savedTmp->c_str() : nullptr);
+    EXPECT_TRUE(DirectoryEntries(runtime).empty());
+    EXPECT_TRUE(DirectoryEntries(tmp).empty());
 }
 
 // Limits that make the extraction fail part way, in a forked launcher.

@@ -57,6 +57,10 @@ class Installed(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         for program in ["vaskapp", "appgen"]:
             self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK))
+        if os.path.exists(os.path.join(BUILD, "vaskinbox")):
+            for path in ["bin/vaskinbox", "share/man/man1/vaskinbox.1", "lib/systemd/system/vaskinbox.service"]:
+                with self.subTest(path=path):
+                    self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         # The payload behind the launcher survives the install (--strip must leave it alone).
         with open(os.path.join(BUILD, "vaskapp"), "rb") as built, \
              open(os.path.join(self.prefix, "bin/vaskapp"), "rb") as installed:
@@ -85,13 +89,15 @@ class Installed(unittest.TestCase):
         # systemd checks the program exists, so the copies name the one installed in the staging tree;
         # anything it cannot parse is only a warning, hence no output at all is the pass.
         units = os.path.join(self.prefix, "lib/systemd/system")
+        names = ["vaskapp.socket", "vaskapp@.service"]
+        if os.path.exists(os.path.join(units, "vaskinbox.service")):
+            names.append("vaskinbox.service")
         with tempfile.TemporaryDirectory(prefix="vask-units-") as copies:
-            for name in ["vaskapp.socket", "vaskapp@.service"]:
+            for name in names:
                 text = read(os.path.join(units, name))
                 with open(os.path.join(copies, name), "w") as copy:
                     copy.write(text.replace("ExecStart=/opt/vask/", f"ExecStart={self.prefix}/"))
-            result = run([analyze, "verify", "--man=no", os.path.join(copies, "vaskapp.socket"),
-                          os.path.join(copies, "vaskapp@.service")])
+            result = run([analyze, "verify", "--man=no"] + [os.path.join(copies, name) for name in names])
             self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 
     def test_socket_unit_serves_the_door(self):
@@ -108,11 +114,14 @@ class Installed(unittest.TestCase):
         self.assertIn("Accept=yes", socket_text)
         with tempfile.TemporaryDirectory(prefix="vask-state-") as state:
             os.mkdir(os.path.join(state, "apps"))  # StateDirectory= makes it
+            tmp = os.path.join(state, "tmp")  # the unit's private /tmp
+            os.mkdir(tmp)
             probe = socket.socket()
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
             probe.close()
-            server = subprocess.Popen([activate, "--accept", "--inetd", "-l", f"127.0.0.1:{port}"] + command,
+            server = subprocess.Popen([activate, "--accept", "--inetd", "-l", f"127.0.0.1:{port}",
+                                       f"--setenv=TMPDIR={tmp}"] + command,
                                       cwd=state, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.PIPE, start_new_session=True,
                                       env={"PATH": "/usr/bin:/bin"})
@@ -139,7 +148,7 @@ class Installed(unittest.TestCase):
                     time.sleep(0.02)
                 self.assertRegex(read(log), r"connection lost \d+m\d+s\n$")
                 # The launcher removes what it unpacked once the door has ended.
-                while [n for n in os.listdir(state) if n.startswith(".vaskrun")]:
+                while os.listdir(tmp):
                     self.assertLess(time.monotonic(), deadline, "the unpacked program stays behind")
                     time.sleep(0.02)
             finally:
@@ -194,9 +203,9 @@ class ManPage(unittest.TestCase):
 
     def test_every_option_of_the_help(self):
         result = run([os.path.join(BUILD, "appgen"), "--help"], timeout=WAIT)
-        options = set(re.findall(r"^\s+(--[a-z0-9]+)", result.stdout, re.M)) | {"--version"}
+        options = set(re.findall(r"^\s+(--[a-z0-9-]+)", result.stdout, re.M)) | {"--version"}
         self.assertGreater(len(options), 5)
-        documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+)", self.source, re.M))
+        documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+(?:\\-[a-z0-9]+)*)", self.source, re.M))
         self.assertEqual({o.replace("-", "\\-") for o in options}, documented)
 
     def test_every_variable_of_the_guides(self):
