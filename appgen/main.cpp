@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "appgen/interview/interview.h"
 #include "appgen/interview/kit.h"
+#include "appgen/interview/prefill.h"
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
@@ -55,22 +57,36 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     return setup;
 }
 
-// Behind the launcher, what it needs to log this session's end should the process be killed outright.
-void LeaveEndNote(const appgen::DoorStart& doorStart) {
-    const char* path = std::getenv(platform::EndNoteVariable);
+const appgen::DoorStart* NotedDoor = nullptr;
+std::string NotePath;  // the launcher's note; empty: none
+
+// Behind the launcher, what it needs to log this session's end should the process be killed outright;
+// written again once the handle is typed, so that the line names it.
+void LeaveEndNote(const appgen::DoorStart& doorStart, const std::string& alias) {
     const std::string& logFile = doorStart.options.logFile;
-    if (!path || !*path || logFile.empty()) return;
+    if (NotePath.empty() || logFile.empty()) return;
     door::SessionRecord record;
     record.start = std::time(nullptr);
-    record.node = doorStart.dropFile.node;
-    record.alias = doorStart.dropFile.alias;
-    const std::string note = std::to_string(record.start) + "\n" + logFile + "\n" +
-                             door::FormatLogStart(record) + "ended abnormally (signal ";
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    record.node = doorStart.dropFile.node != 0 ? doorStart.dropFile.node : doorStart.serverNode;
+    record.peer = doorStart.peer;
+    record.pid = static_cast<long>(getpid());
+    record.alias = alias;
+    std::tm local{};
+    const long offset = localtime_r(&record.start, &local) ? local.tm_gmtoff : 0;
+    static std::time_t begun = record.start;
+    const std::string note = std::to_string(begun) + "\n" + std::to_string(offset) + "\n" + logFile + "\n" +
+                             door::FormatLogFields(record) + "signal ";
+    // Replaced in one step: the launcher never reads half a note.
+    const std::string part = NotePath + ".new";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    if (write(fd, note.data(), note.size()) < 0) {
-    }
+    const bool written = write(fd, note.data(), note.size()) == static_cast<ssize_t>(note.size());
     close(fd);
+    if (!written || rename(part.c_str(), NotePath.c_str()) != 0) unlink(part.c_str());
+}
+
+void NoteHandle(const appgen::Text& handle) {
+    if (NotedDoor) LeaveEndNote(*NotedDoor, handle.Str());
 }
 
 }  // namespace
@@ -108,8 +124,14 @@ int main(int argc, char** argv) {
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
     const bool overConnection = options.door && !(chosen && *chosen);
-    if (overConnection) LeaveEndNote(doorStart);
+    // The variable is the launcher's word to the program alone: nothing the program starts sees it.
+    if (const char* note = std::getenv(platform::EndNoteVariable); note && overConnection) NotePath = note;
     unsetenv(platform::EndNoteVariable);
+    if (overConnection) {
+        LeaveEndNote(doorStart, appgen::PlainAlias(doorStart.dropFile.alias));
+        NotedDoor = &doorStart;
+        appgen::HandleKept = NoteHandle;
+    }
     std::unique_ptr<platform::Display> display =
         overConnection ? platform::MakeDoorDisplay(DoorSetupOf(doorStart), error)
                        : platform::MakeDisplayFromEnvironment(scriptKeys, error);

@@ -25,7 +25,19 @@ struct PresentMoment {
 
 // How a display's session ended: the program's end, Ctrl-C, the far end gone (or a signal), a door's
 // time or inactivity limit.
-enum class DisplayEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
+// How a display's run ended. ConnectionLost is a hang-up; a door's link tells the other ends of a
+// connection apart (a half-close, a caller who reads nothing, a hostile one).
+enum class DisplayEnd {
+    Finished,
+    Interrupted,
+    ConnectionLost,
+    HalfClosed,
+    Stalled,
+    Hostile,
+    Signalled,
+    TimeUp,
+    IdleUp
+};
 
 class Display {
   public:

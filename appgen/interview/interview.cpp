@@ -28,6 +28,7 @@ bool UnfitForName(uint8_t byte) {
 }  // namespace
 
 PositionTable PositionEntries = InitialPositionEntries;
+void (*HandleKept)(const Text& handle) = nullptr;
 
 void RunPositionPage(uint8_t position) {
     const PageInfo& page = PositionPage(position);
@@ -97,6 +98,7 @@ Text ConductInterview() {
         SlideOutBelow(PageTopRow);
     } while (outcome == PageOutcome::Completed && TrimSpaces(Question(HandleRecord).answer).Empty());
     if (outcome == PageOutcome::Abandoned) return {};
+    if (HandleKept) HandleKept(Question(HandleRecord).answer);
 
     const PageInfo& essay = EssayPage();
     if (RunQuestionPage(*essay.image, essay.firstQuestion, essay.lastQuestion) == PageOutcome::Completed) {

@@ -12,6 +12,9 @@ namespace appgen {
 // The positions and whether each was applied for; the menu shows them, the file writer reads them.
 extern PositionTable PositionEntries;
 
+// Told the handle once the general-information page is done with one (a door's note of who it is).
+extern void (*HandleKept)(const Text& handle);
+
 // The interview to its end; returns the name of the application file written (empty: abandoned).
 Text ConductInterview();
 // The position menu until QUIT; each position chosen runs its page and the menu comes back.

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/door_start.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +15,59 @@
 #include "appgen/interview/prefill.h"
 
 namespace appgen {
+
+namespace {
+
+// A signal's status (128 + its number) as SignalEndStatus makes it.
+constexpr int FirstSignalStatus = 129, LastSignalStatus = 128 + 64;
+
+door::SessionOutcome OutcomeOfEnd(platform::DisplayEnd how, int status) {
+    using platform::DisplayEnd;
+    switch (how) {
+        case DisplayEnd::ConnectionLost:
+            return door::SessionOutcome::HungUp;
+        case DisplayEnd::HalfClosed:
+            return door::SessionOutcome::HalfClosed;
+        case DisplayEnd::Stalled:
+            return door::SessionOutcome::Stalled;
+        case DisplayEnd::Hostile:
+            return door::SessionOutcome::Hostile;
+        case DisplayEnd::Signalled:
+            return door::SessionOutcome::Signalled;
+        case DisplayEnd::TimeUp:
+            return door::SessionOutcome::TimedOut;
+        case DisplayEnd::IdleUp:
+            return door::SessionOutcome::IdleTimedOut;
+        case DisplayEnd::Interrupted:
+            return door::SessionOutcome::Abandoned;
+        case DisplayEnd::Finished:
+            // A signal noticed outside the display's own wait ends the program the same way.
+            return status >= FirstSignalStatus && status <= LastSignalStatus
+                       ? door::SessionOutcome::Signalled
+                       : door::SessionOutcome::Abandoned;
+    }
+    return door::SessionOutcome::Abandoned;
+}
+
+}  // namespace
+
+std::string PeerAddress(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr;
+        // A caller over IPv4 on a socket of both kinds is logged as IPv4.
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &v6, text, sizeof text);
+    }
+    return text;
+}
 
 bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::string& error) {
     doorStart.options = options;
@@ -35,6 +92,7 @@ bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::stri
         return false;
     }
     KeepExistingApplicationFiles(folder.c_str());
+    doorStart.peer = PeerAddress(doorStart.connection.inputFd);
     PrefillApplicant(doorStart.dropFile.alias, doorStart.dropFile.realName);
     return true;
 }
@@ -44,9 +102,10 @@ door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutco
     door::SessionRecord record;
     record.start = begun;
     record.end = ended;
-    record.node = doorStart.dropFile.node;
-    // Without a drop file (a telnet server of its own) the alias is the handle as typed.
-    record.alias = doorStart.dropFile.alias.empty() ? outcome.handle.Str() : doorStart.dropFile.alias;
+    record.node = doorStart.dropFile.node != 0 ? doorStart.dropFile.node : doorStart.serverNode;
+    record.peer = doorStart.peer;
+    record.pid = static_cast<long>(getpid());
+    record.alias = !outcome.handle.Empty() ? outcome.handle.Str() : PlainAlias(doorStart.dropFile.alias);
     record.fileName = outcome.fileName.Str();
     if (!outcome.fileError.Empty()) {
         record.outcome = door::SessionOutcome::FileError;
@@ -54,21 +113,8 @@ door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutco
     } else if (!outcome.fileName.Empty()) {
         record.outcome = door::SessionOutcome::FileWritten;
     } else {
-        switch (how) {
-            case platform::DisplayEnd::ConnectionLost:
-                record.outcome = door::SessionOutcome::ConnectionLost;
-                break;
-            case platform::DisplayEnd::TimeUp:
-                record.outcome = door::SessionOutcome::TimedOut;
-                break;
-            case platform::DisplayEnd::IdleUp:
-                record.outcome = door::SessionOutcome::IdleTimedOut;
-                break;
-            case platform::DisplayEnd::Finished:
-            case platform::DisplayEnd::Interrupted:
-                record.outcome = door::SessionOutcome::Abandoned;
-                break;
-        }
+        record.outcome = OutcomeOfEnd(how, outcome.status);
+        if (record.outcome == door::SessionOutcome::Signalled) record.signal = outcome.status - 128;
     }
     if (doorStart.dropFile.minutesUnread)
         record.note = "no time limit: the drop file's minutes are no number";

@@ -77,6 +77,7 @@ void DoorTerminalSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, in
     } else if (link_.Backlogged()) {
         wakeNs = std::min(wakeNs, nowNs + BacklogLookNs);
     }
+    if (InputPaused(nowNs)) wakeNs = std::min(wakeNs, link_.InputPausedUntil());
     wakeNs = std::min(wakeNs, NextCheckNs(nowNs));
 }
 
@@ -180,7 +181,9 @@ bool DoorTerminalSession::Close(terminal::SessionEnd how, const char* line) {
         line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
     if (shown) WriteEndLine(line);
     if (how == SessionEnd::Finished && setup_.ownServer) AwaitKeyToDisconnect();
-    link_.Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
+    const bool reads =
+        how != SessionEnd::ConnectionLost && how != SessionEnd::Stalled && how != SessionEnd::Hostile;
+    link_.Drain(reads ? 1000 : 0);
     link_.Release();
     return shown;
 }
@@ -208,8 +211,9 @@ void DoorTerminalSession::AwaitKeyToDisconnect() {
         }
         const int64_t now = MonotonicNs();
         if (TakeEndingSignal() || now >= deadline) return;
-        pollfd fds[2] = {{link_.fd(), POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}};
-        const int64_t left = deadline - now;
+        pollfd fds[2] = {{InputPaused(now) ? -1 : link_.fd(), POLLIN, 0},
+                         {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}};
+        const int64_t left = std::min(deadline, InputPaused(now) ? link_.InputPausedUntil() : deadline) - now;
         const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
         ppoll(fds, 2, &timeout, nullptr);
     }

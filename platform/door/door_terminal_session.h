@@ -26,6 +26,8 @@ class DoorTerminalSession final : public terminal::Session {
     bool HasJobControl() const override { return false; }
     void Stop() override {}
     void AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) override;
+    terminal::SessionEnd InputEnd() const override { return link_.EndReason(); }
+    bool InputPaused(int64_t nowNs) const override { return nowNs < link_.InputPausedUntil(); }
     bool MayWrite() override;
     void Drain(int timeoutMs) override { link_.Drain(timeoutMs); }
     void BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) override;

@@ -54,6 +54,10 @@ class Session {
     // Stops the process until it is continued; the terminal has been given back.
     virtual void Stop() = 0;
 
+    // How the input's end came about (the far end gone, or taken as gone).
+    virtual SessionEnd InputEnd() const { return SessionEnd::ConnectionLost; }
+    // True while the input is not to be read (a caller sending nothing but protocol is read slowly).
+    virtual bool InputPaused(int64_t /*nowNs*/) const { return false; }
     // What a wait watches besides the input: fds gets descriptors (-1: none), wakeNs may come sooner.
     virtual void AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, int64_t& wakeNs) = 0;
     // Whether a frame may go out now; false while a slow link still holds earlier output (the frame is

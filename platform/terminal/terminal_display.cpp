@@ -151,7 +151,7 @@ void TerminalDisplay::Sleep(int64_t deadline) {
     std::array<pollfd, 2> extra{{{-1, POLLIN, 0}, {-1, POLLOUT, 0}}};
     session_->AddWaits(now, extra, deadline);
     const int64_t left = std::max<int64_t>(deadline - now, 0);
-    pollfd fds[3] = {{link_->fd(), POLLIN, 0}, extra[0], extra[1]};
+    pollfd fds[3] = {{session_->InputPaused(now) ? -1 : link_->fd(), POLLIN, 0}, extra[0], extra[1]};
     const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     ppoll(fds, 3, &timeout, nullptr);
 }
@@ -197,7 +197,7 @@ void TerminalDisplay::ProcessSessionEvents() {
             case SessionEvent::Kind::None:
                 return;
             case SessionEvent::Kind::End:
-                End(event.status, nullptr, SessionEnd::ConnectionLost);
+                End(event.status, nullptr, SessionEnd::Signalled);
             case SessionEvent::Kind::Suspend:
                 Suspend();
                 break;
@@ -217,7 +217,7 @@ void TerminalDisplay::ReadInput() {
         const ReadResult result = link_->Read(input_);
         session_->TakeReplies(input_);
         if (result == ReadResult::Ended)
-            End(InputEndedStatus, settings_.inputEndedText, SessionEnd::ConnectionLost);
+            End(InputEndedStatus, settings_.inputEndedText, session_->InputEnd());
         if (result == ReadResult::Nothing) return;
         for (const char byte : input_) decoder_.Feed(static_cast<uint8_t>(byte), events_);
         if (decoder_.Pending()) escDeadlineNs_ = MonotonicNs() + int64_t{settings_.escDelayMs} * 1000000;

@@ -371,20 +371,27 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     struct Case {
         const char* what;
         SessionEnd how;
+        int status;
         const char* written;
         const char* fileError;
         std::string outcome;
     };
     const Case cases[] = {
-        {"file written", SessionEnd::Finished, "NYX.APP", "", "file written NYX.APP"},
-        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", "", "file written NYX.A01"},
-        {"left without saving", SessionEnd::Finished, "", "", "abandoned"},
-        {"interrupted", SessionEnd::Interrupted, "", "", "abandoned"},
-        {"hung up", SessionEnd::ConnectionLost, "", "", "connection lost"},
-        {"time up", SessionEnd::TimeUp, "", "", "timed out"},
-        {"idle", SessionEnd::IdleUp, "", "", "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "flush failed", "file error NYX.APP (flush failed)"},
-        {"cannot create", SessionEnd::Finished, "",
+        {"file written", SessionEnd::Finished, 0, "NYX.APP", "", "file written NYX.APP"},
+        {"written, then the time ran out", SessionEnd::TimeUp, 1, "NYX.A01", "", "file written NYX.A01"},
+        {"left without saving", SessionEnd::Finished, 0, "", "", "abandoned"},
+        {"interrupted (Ctrl-C)", SessionEnd::Interrupted, 130, "", "", "abandoned"},
+        {"hung up", SessionEnd::ConnectionLost, 1, "", "", "hang-up"},
+        {"half closed", SessionEnd::HalfClosed, 1, "", "", "half-close"},
+        {"reads nothing", SessionEnd::Stalled, 1, "", "", "stalled caller"},
+        {"only protocol", SessionEnd::Hostile, 1, "", "", "hostile"},
+        {"the board hung up", SessionEnd::Signalled, 129, "", "", "signal 1"},
+        {"a signal seen outside a wait", SessionEnd::Finished, 143, "", "", "signal 15"},
+        {"time up", SessionEnd::TimeUp, 1, "", "", "time limit"},
+        {"idle", SessionEnd::IdleUp, 1, "", "", "idle limit"},
+        {"disk full", SessionEnd::Finished, 28, "NYX.APP", "flush failed",
+         "file error NYX.APP (flush failed)"},
+        {"cannot create", SessionEnd::Finished, 17, "",
          "cannot create the application file NYX.APP: all 99 numbered names are taken",
          "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
@@ -392,33 +399,43 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     appgen::DoorStart start;
     start.dropFile.node = 7;
     start.dropFile.alias = "Nyx";
+    start.peer = "192.0.2.7";
     start.options.logFile = dir + "/door.log";
+    const std::string pid = std::to_string(getpid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(start.options.logFile.c_str());
         appgen::ProgramOutcome outcome;
+        outcome.status = c.status;
         outcome.fileName = c.written;
         outcome.fileError = c.fileError;
         outcome.handle = "Typed";
         appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, outcome, c.how, 1000, 1000));
         const std::string log = vasktest::ReadFile(start.options.logFile);
-        EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
+        EXPECT_NE(log.find(" 0m0s node 7 peer 192.0.2.7 pid " + pid + " alias \"Typed\" " + c.outcome + "\n"),
+                  std::string::npos)
+            << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
-    // Without a drop file (a telnet server of its own) the alias is the handle as typed.
+    // Until a handle is typed the board's alias stands for it, in plain ASCII; without either, '-'.
+    appgen::ProgramOutcome untyped;
+    start.dropFile.alias = "Zo\x89";
+    start.options.logFile = dir + "/alias.log";
+    appgen::WriteDoorLog(start,
+                         appgen::DoorLogRecord(start, untyped, SessionEnd::ConnectionLost, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(start.options.logFile).find(" alias \"Zoe\" hang-up"), std::string::npos);
     appgen::DoorStart own;
     own.options.logFile = dir + "/typed.log";
-    appgen::ProgramOutcome typed;
-    typed.handle = "Quinn";
-    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, SessionEnd::ConnectionLost, 1000, 1000));
-    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"),
-              std::string::npos);
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, untyped, SessionEnd::ConnectionLost, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" node 0 peer - pid " + pid + " alias - hang-up"),
+              std::string::npos)
+        << vasktest::ReadFile(own.options.logFile);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     own.options.logFile = dir + "/unread.log";
     own.dropFile.minutesUnread = true;
     appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, {}, SessionEnd::Finished, 1000, 1000));
     EXPECT_NE(vasktest::ReadFile(own.options.logFile)
-                  .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
+                  .find("abandoned (no time limit: the drop file's minutes are no number)\n"),
               std::string::npos)
         << vasktest::ReadFile(own.options.logFile);
 }

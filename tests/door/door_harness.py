@@ -24,7 +24,10 @@ PLAIN_ENVIRONMENT = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": "/nonexiste
 # A board started from a login session passes its doors a shell as well.
 BOARD_ENVIRONMENT = dict(PLAIN_ENVIRONMENT, SHELL="/bin/sh")
 
-LOG_LINE = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) node (\d+) alias "([^"\n]*)" (.+) (\d+)m(\d+)s$')
+# The session log's line: end time, length, node, peer, pid, alias (None for '-') and why it ended.
+LOG_LINE = re.compile(r'^(?P<time>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d) (?P<minutes>\d+)m(?P<seconds>\d+)s '
+                      r'node (?P<node>\d+) peer (?P<peer>\S+) pid (?P<pid>\d+) alias (?:-|"(?P<alias>[^"\n]*)") '
+                      r'(?P<reason>.+)$')
 
 PAGE_WAIT = 60.0  # seconds for one page on a busy machine
 

@@ -58,11 +58,11 @@ class DoorTestCase(unittest.TestCase):
     def assertOneLogLine(self, folder, outcome, alias=None, node=None):
         lines = h.wait_log(folder.log, 1)
         self.assertEqual(len(lines), 1, [m.group(0) for m in lines])
-        self.assertEqual(lines[0].group(4), outcome, lines[0].group(0))
+        self.assertEqual(lines[0].group("reason"), outcome, lines[0].group(0))
         if alias is not None:
-            self.assertEqual(lines[0].group(3), alias)
+            self.assertEqual(lines[0].group("alias"), alias)
         if node is not None:
-            self.assertEqual(int(lines[0].group(2)), node)
+            self.assertEqual(int(lines[0].group("node")), node)
 
     def assertGivenBack(self, client, last_page):
         """After the end: SGR 0, the cursor shown, at the start of a line below the page's text."""
@@ -176,7 +176,7 @@ class Concurrent(DoorTestCase):
         for name in ("NyxRay.APP", "NyxRay.A01"):
             self.assertTrue(h.read(os.path.join(folder.out, name)) == h.read(GOLDEN), f"{name} differs from the golden")
         lines = h.wait_log(folder.log, 2)
-        self.assertEqual(sorted(m.group(4) for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
+        self.assertEqual(sorted(m.group("reason") for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
         self.assertEqual(os.listdir(folder.work), [])
 
 
@@ -194,9 +194,10 @@ class SessionEnds(DoorTestCase):
         """The applicant's connection goes (closed, reset), the board hangs up (SIGHUP), or the
         applicant presses Ctrl-C: the door and all it started end soon, nothing is left behind, no
         file, and the log says why."""
-        lost = "connection lost"
-        cases = [("appgen", "close", 1, lost), ("vaskapp", "close", 1, lost), ("appgen", "reset", 1, lost),
-                 ("appgen", "sighup", 128 + signal.SIGHUP, lost), ("vaskapp", "sighup", 128 + signal.SIGHUP, lost),
+        hup = f"signal {int(signal.SIGHUP)}"
+        cases = [("appgen", "close", 1, "hang-up"), ("vaskapp", "close", 1, "hang-up"),
+                 ("appgen", "reset", 1, "hang-up"), ("appgen", "half_close", 1, "half-close"),
+                 ("appgen", "sighup", 128 + signal.SIGHUP, hup), ("vaskapp", "sighup", 128 + signal.SIGHUP, hup),
                  ("vaskapp", "ctrl_c", 128 + signal.SIGINT, "abandoned")]
         for program, how, status, outcome in cases:
             with self.subTest(program=program, how=how):
@@ -207,6 +208,9 @@ class SessionEnds(DoorTestCase):
                 elif how == "ctrl_c":
                     door.client.send_keys(b"\x03")
                 if how in ("sighup", "ctrl_c"):
+                    h.wait_closed(door.client, timeout=10)
+                elif how == "half_close":
+                    door.client.sock.shutdown(socket.SHUT_WR)
                     h.wait_closed(door.client, timeout=10)
                 else:
                     if how == "reset":
@@ -220,7 +224,7 @@ class SessionEnds(DoorTestCase):
 
     def test_idle_limit(self):
         """--idle 0.1 (6 s, less than the intro takes): the warning banner over the bottom row at
-        once, then the line saying why; the door ends, no file, `timed out (idle)`."""
+        once, then the line saying why; the door ends, no file, `idle limit`."""
         folder = self.folder("idle")
         door = self.door(folder, "appgen", ["--stdio", "--telnet", "--idle", "0.1"], answers=VT_ANSWERS)
         client = door.client
@@ -233,7 +237,7 @@ class SessionEnds(DoorTestCase):
         self.assertGreaterEqual(ended - door.started, 6.0, "ended before the idle limit")
         self.assertEqual(door.wait_gone(10), 1)
         self.assertEqual(os.listdir(folder.out), [])
-        self.assertOneLogLine(folder, "timed out (idle)")
+        self.assertOneLogLine(folder, "idle limit")
 
 
     def test_time_left_warning(self):
@@ -245,7 +249,7 @@ class SessionEnds(DoorTestCase):
                              timeout=h.PAGE_WAIT)
         door.client.sock.close()
         self.assertEqual(door.wait_gone(10), 1)
-        self.assertOneLogLine(folder, "connection lost", alias="Nyx Ray", node=2)
+        self.assertOneLogLine(folder, "hang-up", alias="Nyx Ray", node=2)
 
 
 class HostileCallers(DoorTestCase):
@@ -293,7 +297,7 @@ class HostileCallers(DoorTestCase):
         self.assertEqual(len(children), 1, children)
         os.kill(children[0], signal.SIGKILL)
         door.wait_gone(10)
-        self.assertOneLogLine(folder, "ended abnormally (signal 9)", alias="Nyx Ray", node=4)
+        self.assertOneLogLine(folder, "signal 9", alias="Nyx Ray", node=4)
         self.assertEqual(sorted(os.listdir(folder.work)), [os.path.basename(running)])
 
 

@@ -373,10 +373,16 @@ TEST_F(RunTest, EndOfAKilledDoorChildIsLoggedFromItsNote) {
         const char* logged;
     } cases[] = {
         {"whole note",
-         "'%s\\n%s\\n%s' 1000 '" + log +
-             "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally (signal '",
-         "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n"},
-        {"no line start", "'%s\\n%s' 1000 '" + log + "'", ""},
+         "'%s\\n%s\\n%s\\n%s' 1000 0 '" + log + "' 'node 3 peer 192.0.2.7 pid 77 alias \"Nyx\" signal '",
+         "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\+00:00 [0-9]+m[0-9]+s node 3 "
+         "peer "
+         "192.0.2.7 pid 77 alias \"Nyx\" signal 9\n"},
+        {"a zone west of UTC",
+         "'%s\\n%s\\n%s\\n%s' 1000 -12600 '" + log + "' 'node 0 peer - pid 77 alias - signal '",
+         "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]-03:30 [0-9]+m[0-9]+s node 0 peer "
+         "- pid 77 "
+         "alias - signal 9\n"},
+        {"no line start", "'%s\\n%s\\n%s' 1000 0 '" + log + "'", ""},
         {"no note", "''", ""},
     };
     for (const auto& c : cases) {

@@ -136,7 +136,7 @@ class Installed(unittest.TestCase):
                 while not (os.path.exists(log) and read(log).endswith("\n")):
                     self.assertLess(time.monotonic(), deadline, "no log line")
                     time.sleep(0.02)
-                self.assertRegex(read(log), r"connection lost \d+m\d+s\n$")
+                self.assertRegex(read(log), r" hang-up\n$")
                 # The launcher removes what it unpacked once the door has ended.
                 while [n for n in os.listdir(state) if n.startswith(".vaskrun")]:
                     self.assertLess(time.monotonic(), deadline, "the unpacked program stays behind")
