@@ -10,6 +10,7 @@ import os
 import signal
 import socket
 import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -273,6 +274,57 @@ class HostileCallers(DoorTestCase):
         h.wait_for_page(client, pages[after_f10], "the page after F10", colours=False)
         self.assertEqual(client.received.count(b"\a") - bells, 1, "one bell for the refused keys")
 
+
+    def flood(self, folder, unit, limit=90):
+        """A caller who sends unit over and over and reads nothing: until the door ends, or limit seconds.
+        Returns the seconds it took, the door's own CPU seconds and its exit status."""
+        ours, theirs = h._connected_pair(buffer=64 * 1024)
+        self.addCleanup(ours.close)
+        stderr = os.path.join(folder.path, "stderr")
+        self.addCleanup(self.assertNoSanitizerReport, stderr)
+        with open(stderr, "wb") as errors:
+            process = subprocess.Popen([h.program_path("appgen"), "--stdio", "--telnet", "--out", folder.out,
+                                        "--log", folder.log], stdin=theirs, stdout=theirs, stderr=errors,
+                                       cwd=folder.work, env=dict(h.BOARD_ENVIRONMENT), start_new_session=True)
+        theirs.close()
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        ours.settimeout(0.05)
+        chunk = unit * (4096 // len(unit))
+        started = time.monotonic()
+        while time.monotonic() - started < limit:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid == process.pid:
+                process.returncode = os.waitstatus_to_exitcode(status)
+                return time.monotonic() - started, usage.ru_utime + usage.ru_stime, process.returncode
+            try:
+                ours.send(chunk)
+            except (socket.timeout, BlockingIOError):
+                pass
+            except OSError:
+                time.sleep(0.02)  # the door has closed; its end is reaped above
+        self.fail(f"the door still ran after {limit} s of a flood")
+
+    def test_protocol_flood(self):
+        """Callers who send nothing but telnet protocol and read nothing: a flood of refusals ends at
+        once, one of window sizes (an option the door agreed to) after 30 s; both are logged as
+        hostile, and the door is read slowly meanwhile, so the flood costs it little CPU."""
+        naws = bytes([255, 250, 31, 0, 80, 0, 25, 255, 240])
+        cases = [("refusals", bytes([255, 253, 42, 255, 251, 86]), 25),
+                 ("compression", bytes([255, 250, 86, 255, 240]), 25),
+                 ("window sizes", naws, 75)]
+        for what, unit, within in cases:
+            with self.subTest(what):
+                folder = self.folder("flood")
+                seconds, cpu, status = self.flood(folder, unit)
+                self.assertEqual(status, 1)
+                self.assertLess(seconds, within)
+                self.assertOneLogLine(folder, "hostile")
+                self.assertEqual(os.listdir(folder.out), [])
+                print(f"\n{what}: ended after {seconds:.1f} s, {cpu:.2f} s of CPU", file=sys.stderr)
+                if what == "window sizes":
+                    # Measured: about 5 % of a core under the sanitizers, start-up included; the bound allows
+                    # for a busy machine.
+                    self.assertLess(cpu / seconds, 0.25, f"{cpu:.2f} s of CPU in {seconds:.1f} s")
 
     def test_child_killed_outright(self):
         """The program behind vaskapp killed with SIGKILL (as the out-of-memory killer does): the
