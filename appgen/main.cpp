@@ -119,6 +119,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
         return door::BadOptionStatus;
     }
+    if (options.door && !appgen::ClaimServerNode(doorStart)) {
+        // Told at once and closed: a caller beyond the caps costs no session.
+        // Behind the launcher's "Please wait. . ." on a line of its own.
+        const bool behindLauncher = std::getenv(platform::ChildPathVariable) != nullptr;
+        const std::string busy = std::string(behindLauncher ? "\r\n" : "") + appgen::AllNodesBusyText;
+        if (write(doorStart.connection.outputFd, busy.data(), busy.size()) < 0) {
+        }
+        door::SessionRecord record = appgen::DoorLogRecord(doorStart, {}, platform::DisplayEnd::Finished,
+                                                           std::time(nullptr), std::time(nullptr));
+        record.outcome = door::SessionOutcome::Busy;
+        appgen::WriteDoorLog(doorStart, record);
+        return 1;
+    }
     std::vector<uint16_t> scriptKeys;
     // A door runs over its connection; a display named in the environment (the tests' headless runs)
     // still wins.

@@ -97,6 +97,18 @@ bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::stri
     return true;
 }
 
+bool ClaimServerNode(DoorStart& doorStart) {
+    const door::DoorOptions& options = doorStart.options;
+    if (!options.telnet || options.dropFileKind != door::DropFileKind::None) return true;
+    // Servers writing into the same folder share their caps.
+    struct stat folder;
+    const std::string out = options.outDir.empty() ? "." : options.outDir;
+    if (::stat(out.c_str(), &folder) != 0) return true;
+    const std::string scope = std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino);
+    doorStart.serverNode = door::ClaimNode(scope, doorStart.peer, options.nodes);
+    return doorStart.serverNode != 0;
+}
+
 door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,
                                   platform::DisplayEnd how, std::time_t begun, std::time_t ended) {
     door::SessionRecord record;

@@ -426,6 +426,7 @@ class SocketActivation:
 
     def __init__(self, folder, program, args):
         self.folder = folder
+        self.first = None
         for attempt in range(5):
             probe = socket.socket()
             probe.bind(("127.0.0.1", 0))
@@ -446,11 +447,11 @@ class SocketActivation:
                 self.stop()
         raise AssertionError("systemd-socket-activate did not listen on a free port")
 
-    def _connect(self, timeout=30.0):
+    def _connect(self, timeout=30.0, source=None):
         deadline = time.monotonic() + timeout
         while True:
             try:
-                return socket.create_connection(("127.0.0.1", self.port))
+                return socket.create_connection(("127.0.0.1", self.port), source_address=source and (source, 0))
             except ConnectionRefusedError:
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     raise
@@ -459,6 +460,10 @@ class SocketActivation:
     def connect(self, **client_options):
         sock, self.first = self.first or self._connect(), None
         return TelnetClient(sock, **client_options)
+
+    def connect_raw(self, source):
+        """A plain socket from the loopback address source (127.0.0.2 and on are other callers)."""
+        return self._connect(source=source)
 
     def stop(self):
         try:

@@ -6,6 +6,7 @@ once) compared page by page with the headless display and byte for byte with the
 sessions cut short, the time limits, a small window, a slow link and the start-up answers of several
 clients.
   VASK_BUILD_DIR=build door_session_test.py [unittest arguments]"""
+import datetime
 import os
 import signal
 import socket
@@ -44,10 +45,10 @@ class DoorTestCase(unittest.TestCase):
         self.addCleanup(door.close)
         return door
 
-    def server(self, folder):
+    def server(self, folder, args=()):
         """vaskapp as a telnet server of its own, as the README has it."""
         server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
-                                                        "--log", folder.log])
+                                                        "--log", folder.log] + list(args))
         self.addCleanup(self.assertNoSanitizerReport, server.stderr)
         self.addCleanup(server.stop)
         return server
@@ -179,6 +180,56 @@ class Concurrent(DoorTestCase):
         lines = h.wait_log(folder.log, 2)
         self.assertEqual(sorted(m.group("reason") for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
         self.assertEqual(os.listdir(folder.work), [])
+
+
+class NodeCaps(DoorTestCase):
+    def test_callers_beyond_the_caps(self):
+        """--nodes 2/1: a second caller from one address, and a third caller in all, read that all nodes
+        are busy and are hung up at once; every session's line names its node, the caller's address and
+        its process, and whoever is turned away is logged too."""
+        folder = self.folder("caps")
+        server = self.server(folder, ["--nodes", "2/1"])
+        first, server.first = server.first, None  # the server's first connection, from 127.0.0.1
+        self.addCleanup(first.close)
+        will_echo = b"\xff\xfb\x01"  # the door's first offer: its node is claimed by then
+        first.settimeout(h.PAGE_WAIT)
+        received = b""
+        while will_echo not in received:
+            chunk = first.recv(4096)
+            self.assertTrue(chunk, f"the first caller was hung up after {received!r}")
+            received += chunk
+        busy = b"All nodes are busy, try later.\r\n"
+        sessions = [first]
+        for source, turned_away in (("127.0.0.1", True), ("127.0.0.2", False), ("127.0.0.3", True)):
+            with self.subTest(source=source):
+                caller = server.connect_raw(source)
+                self.addCleanup(caller.close)
+                caller.settimeout(h.PAGE_WAIT)
+                received = b""
+                while True:
+                    chunk = caller.recv(4096)
+                    received += chunk
+                    if not chunk or not turned_away and will_echo in received:
+                        break
+                if turned_away:
+                    # On a line of its own, behind the launcher's "Please wait. . ." when that came first.
+                    self.assertIn(received, (busy, b"\r\nPlease wait. . .\r\n" + busy))
+                else:
+                    self.assertNotIn(b"busy", received)
+                    sessions.append(caller)
+        for caller in sessions:
+            caller.close()
+        lines = h.wait_log(folder.log, 4)
+        self.assertEqual(len(lines), 4, [m.group(0) for m in lines])
+        ended = sorted((m.group("reason"), m.group("peer"), int(m.group("node"))) for m in lines)
+        self.assertEqual(ended, [("all nodes busy", "127.0.0.1", 0), ("all nodes busy", "127.0.0.3", 0),
+                                 ("hang-up", "127.0.0.1", 1), ("hang-up", "127.0.0.2", 2)])
+        self.assertEqual(len({m.group("pid") for m in lines}), 4, "one process each")
+        for m in lines:
+            self.assertIsNone(m.group("alias"), "no handle typed")
+            # The end's moment with its zone: the same instant as the test's clock, give or take.
+            ended_at = datetime.datetime.fromisoformat(m.group("time")).timestamp()
+            self.assertLess(abs(time.time() - ended_at), 600, m.group(0))
 
 
 class SessionEnds(DoorTestCase):
