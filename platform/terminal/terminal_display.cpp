@@ -12,6 +12,7 @@
 
 #include "platform/display_support.h"
 #include "platform/exit.h"
+#include "platform/frame_clock.h"
 #include "platform/terminal/tty.h"
 #include "platform/terminal/tty_session.h"
 #include "platform/vga.h"
@@ -122,6 +123,7 @@ void TerminalDisplay::Draw(const Pc& pc) {
         return;
     }
     redrawDue_ = false;
+    redrawAfterNs_ = MonotonicNs() + FrameNs;
     frame_.clear();
     session_->BeforeFrame(pc, writer_, frame_);
     // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
@@ -156,16 +158,19 @@ void TerminalDisplay::Sleep(int64_t deadline) {
     ppoll(fds, 3, &timeout, nullptr);
 }
 
+// A redraw the terminal asked for (a new size, room again on a slow link) goes out at most once a
+// frame, however many reports arrive: a storm of size reports costs one page per frame.
 void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
     Service();
-    if (redrawDue_) Draw(pc);
+    if (redrawDue_ && MonotonicNs() >= redrawAfterNs_) Draw(pc);
     if (!keys_.empty()) return;
     if (MonotonicNs() >= deadlineNs) return;
     int64_t wake = deadlineNs;
     if (decoder_.Pending()) wake = std::min(wake, escDeadlineNs_);
+    if (redrawDue_) wake = std::min(wake, redrawAfterNs_);
     Sleep(wake);
     Service();
-    if (redrawDue_) Draw(pc);
+    if (redrawDue_ && MonotonicNs() >= redrawAfterNs_) Draw(pc);
 }
 
 void TerminalDisplay::TakeKeys(std::vector<uint16_t>& out) {

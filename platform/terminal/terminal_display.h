@@ -77,7 +77,8 @@ class TerminalDisplay final : public Display {
     int64_t escDeadlineNs_ = 0;
     bool inTerminal_ = false;
     bool noticeShown_ = false;
-    bool redrawDue_ = false;  // the terminal changed (size, resume) while the program waits
+    bool redrawDue_ = false;     // the terminal changed (size, resume) while the program waits
+    int64_t redrawAfterNs_ = 0;  // the last frame went out just before this: the next waits for it
     bool bell_ = false;
     bool bellInBurst_ = false;  // rung for the keys typed ahead
     bool blinkShown_ = true;    // the blink phase of the frame on screen

@@ -454,6 +454,26 @@ class Terminals(DoorTestCase):
         client.send_key(h.key_script(FULL_KEYS)[0])
         h.wait_for_page(client, pages[1], "the first key", varying=h.unchecked_colours(pages, True)[1])
 
+    def test_size_report_storm(self):
+        """85 KB of window-size reports (two sizes by turns, as a window being dragged about) cost at
+        most a page per frame: the door's output stays a small multiple of one page, and the key typed
+        behind the storm still takes the applicant on."""
+        pages = full_pages()
+        folder = self.folder("storm")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS)
+        client = door.client
+        h.wait_for_page(client, pages[0], "the first page", varying=h.unchecked_colours(pages, True)[0])
+        before = len(client.received)
+        report = lambda w, r: bytes([255, 250, 31, 0, w, 0, r, 255, 240])  # noqa: E731
+        storm = (report(100, 30) + report(80, 25)) * (85000 // 18)
+        h.in_parallel(lambda: client.sock.sendall(storm + h.key_script(FULL_KEYS)[0].encode("cp437")),
+                      lambda: h.wait_for_page(client, pages[1], "the key behind the storm",
+                                              varying=h.unchecked_colours(pages, True)[1]))
+        sent = len(client.received) - before
+        print(f"\n{len(storm)} bytes of size reports: {sent} bytes out", file=sys.stderr)
+        # Before, each report redrew the page: 16.8 MB out.
+        self.assertLess(sent, 1_000_000)
+
     def test_start_up_answers(self):
         """Whatever a client answers to the start-up queries (or not at all), the first pages come
         right, no answer is typed into a field, and only a CTerm client gets fonts and palette."""
