@@ -12,7 +12,10 @@ install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET vaskkit)
   install(TARGETS vaskkit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES README.md LICENSE THIRD-PARTY.md docs/notes/door.md DESTINATION ${VASK_DOC_DIR})
+# The guides keep the tree's folders so that their links between each other still resolve.
+install(FILES README.md LICENSE THIRD-PARTY.md DESTINATION ${VASK_DOC_DIR})
+install(FILES docs/applicants.md docs/sysops.md docs/groups.md docs/kit.md DESTINATION ${VASK_DOC_DIR}/docs)
+install(FILES docs/notes/door.md DESTINATION ${VASK_DOC_DIR}/docs/notes)
 install(CODE "
   set(VASK_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
   set(VASK_VERSION [[${PROJECT_VERSION}]])
