@@ -2,6 +2,7 @@
 #include "door/session_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,10 @@ std::string FormatLogLine(const SessionRecord& record) {
 int AppendLogLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) return errno;
+    // Nodes ending together take turns: the end of the file is looked at, and cut back, by one at a
+    // time (a lock of a process that dies goes with it).
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     // A line left short before (the disk was full, and cutting it back failed) is ended here.
     const std::string whole = LastByte(fd) >= 0 && LastByte(fd) != '\n' ? "\n" + line : line;
     // One write of a short line to a file opened for appending lands whole at its end, also when other

@@ -128,8 +128,10 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
         // Ctrl-C and Ctrl-\ end a session as on a terminal; they are the caller's keys, not garbage.
         if (byte == 0x03 || byte == 0x1C) byte = 'x';
     }
-    for (int i = 0; i < 20000; ++i) garbage += "\xff\xfd\x18";  // IAC DO TTYPE
-    garbage += "\xff\xfa\x1f\x00\x50";                          // IAC SB NAWS, never ended
+    // IAC DO TTYPE, each turned down: well below the refusals that make a caller hostile (the random
+    // bytes bring a few dozen more), which a flood past them is (DoorLink's own test).
+    for (int i = 0; i < 500; ++i) garbage += "\xff\xfd\x18";
+    garbage += "\xff\xfa\x1f\x00\x50";  // IAC SB NAWS, never ended
     std::atomic<bool> sent{false};
     std::thread caller([&] {
         for (size_t at = 0; at < garbage.size();) {
@@ -173,13 +175,18 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
         const char* what;
         int stallLimitMs;
         size_t written;   // bytes of output the door writes first
-        bool floods;      // the caller sends negotiation requests for all options, again and again
+        int floods;       // rounds of negotiation requests for all options the caller sends
         bool endsAtOnce;  // the link is taken as gone before any time passes
+        SessionEnd why;   // when it ends
     };
+    // A round turns down about 250 requests: past 1,000 refusals the caller is hostile.
     const Case cases[] = {
-        {"refusals wait once each", 60'000, 0, true, false},
-        {"a caller who never reads is gone after the stall limit", 200, 20'000, true, false},
-        {"more output than the link holds", 60'000, DoorLink::MostUnsentBytes + 1, false, true},
+        {"refusals wait once each", 60'000, 0, 3, false, SessionEnd::Finished},
+        {"a caller who never reads is gone after the stall limit", 200, 20'000, 3, false,
+         SessionEnd::Stalled},
+        {"more output than the link holds", 60'000, DoorLink::MostUnsentBytes + 1, 0, true,
+         SessionEnd::Stalled},
+        {"turned down too often", 60'000, 0, 20, false, SessionEnd::Hostile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,7 +196,7 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
         setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         std::string flood;
-        for (int round = 0; round < 20; ++round)
+        for (int round = 0; round < c.floods; ++round)
             for (int option = 0; option < 256; ++option)
                 flood += std::string("\xff") + (option % 2 ? "\xfd" : "\xfb") + static_cast<char>(option);
         {
@@ -200,7 +207,7 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
             bool ended = false;
             const int64_t deadline = MonotonicNs() + 20'000'000'000;
             for (size_t at = 0; !ended && MonotonicNs() < deadline;) {
-                if (c.floods && at < flood.size()) {
+                if (at < flood.size()) {
                     const ssize_t n =
                         send(pair[1], flood.data() + at, std::min<size_t>(flood.size() - at, 3000),
                              MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -208,14 +215,18 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
                 }
                 ended = link.Read(keys) == platform::terminal::ReadResult::Ended;
                 most = std::max(most, link.unsentBytes());
-                if (c.endsAtOnce || (c.stallLimitMs > 1000 && at == flood.size())) break;
+                // All sent, and read past the pauses of a caller who sends only protocol.
+                if (c.endsAtOnce || (c.why == SessionEnd::Finished && at == flood.size() &&
+                                     MonotonicNs() > link.InputPausedUntil() + DoorLink::ProtocolPauseNs))
+                    break;
             }
             EXPECT_EQ(keys, "");
-            if (c.stallLimitMs > 1000 && !c.endsAtOnce) {
+            if (c.why == SessionEnd::Finished) {
                 EXPECT_FALSE(ended);
                 EXPECT_LE(most, 4u * 256 * 3 + c.written) << "refusals waiting";
             } else {
                 EXPECT_TRUE(ended);
+                EXPECT_EQ(link.EndReason(), c.why);
             }
         }
         close(pair[0]);
