@@ -35,6 +35,15 @@ std::string ReceiveByteByByte(door::TelnetFilter& filter, const std::string& inp
     return keys;
 }
 
+// A socket may cut the input anywhere: cases are fed whole and byte by byte.
+constexpr bool Ways[] = {false, true};
+std::string Receive(door::TelnetFilter& filter, const std::string& input, bool byteByByte) {
+    return byteByByte ? ReceiveByteByByte(filter, input) : ReceiveWhole(filter, input);
+}
+std::string WayName(const char* what, bool byteByByte) {
+    return std::string(what) + (byteByByte ? ", byte by byte" : ", whole");
+}
+
 TEST(TelnetFilter, OffersWhatTheDoorNeeds) {
     door::TelnetFilter filter;
     filter.Start();
@@ -75,11 +84,10 @@ TEST(TelnetFilter, InputBecomesKeysAndEvents) {
          "\r" + S({IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}) + std::string(1, '\0'), "\r", 80, 25},
     };
     for (const Case& c : cases) {
-        for (bool byteByByte : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+        for (bool byteByByte : Ways) {
+            SCOPED_TRACE(WayName(c.what, byteByByte));
             door::TelnetFilter filter;
-            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
-                      c.keys);
+            EXPECT_EQ(Receive(filter, c.input, byteByByte), c.keys);
             int columns = 0, rows = 0;
             std::string type;
             for (const door::TelnetEvent& event : filter.TakeEvents()) {
@@ -183,11 +191,10 @@ TEST(TelnetFilter, ASubnegotiationOfAnyLengthIsDroppedWhole) {
         {"never closed", S({IAC, SB, NAWS, 0}) + std::string(20000, 'a') + "XYZ", ""},
     };
     for (const Case& c : cases) {
-        for (bool byteByByte : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+        for (bool byteByByte : Ways) {
+            SCOPED_TRACE(WayName(c.what, byteByByte));
             door::TelnetFilter filter;
-            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
-                      c.keys);
+            EXPECT_EQ(Receive(filter, c.input, byteByByte), c.keys);
         }
     }
     // The terminal type is still reported, cut to its longest.
@@ -224,11 +231,10 @@ TEST(TelnetFilter, OnlyAgreedOptionsAreSubnegotiated) {
          S({IAC, DO, NAWS}), 0},
     };
     for (const Case& c : cases) {
-        for (bool byteByByte : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+        for (bool byteByByte : Ways) {
+            SCOPED_TRACE(WayName(c.what, byteByByte));
             door::TelnetFilter filter;
-            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
-                      c.keys);
+            EXPECT_EQ(Receive(filter, c.input, byteByByte), c.keys);
             EXPECT_EQ(filter.TakeOutput(), c.reply);
             EXPECT_EQ(filter.Refusals(), c.refusals);
         }
