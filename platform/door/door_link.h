@@ -45,7 +45,7 @@ class DoorLink final : public terminal::Connection {
     DisplayEnd EndReason() const { return endReason_; }
     // Until when (MonotonicNs) the input is not read: a caller who sends nothing but protocol is read
     // a part per pause, so that it costs little while it lasts. 0: not paused.
-    int64_t InputPausedUntil() const { return pausedUntilNs_; }
+    int64_t InputPausedUntil() const override { return pausedUntilNs_; }
 
     // Bytes written to the connection so far (figures for the bench).
     uint64_t bytesSent() const { return bytesSent_; }

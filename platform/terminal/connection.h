@@ -3,6 +3,7 @@
 // The byte stream a terminal display talks over: an input and an output descriptor, whether they are
 // a terminal, and the far end's size when known. The controlling tty is one connection; a socket or
 // a board's standard streams are others.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ class Connection {
     virtual void Write(std::string_view bytes);
     // Appends what is waiting without blocking. Ended: end of input or a read error.
     virtual ReadResult Read(std::string& out);
+    // Until when (MonotonicNs) Read takes nothing however much waits; 0: not paused.
+    virtual int64_t InputPausedUntil() const { return 0; }
 
   protected:
     int in_ = -1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/frame_clock.h"
 #include "platform/terminal/terminal_writer.h"
 #include "platform/terminal/tty.h"
 
@@ -172,8 +173,10 @@ ProbeReceipt RunProbe(Connection& link, std::string_view query, int timeoutMs, P
     for (bool done = false; !done;) {
         const int64_t left = deadline - NowMs();
         if (left <= 0) break;
-        pollfd p[2] = {{link.fd(), POLLIN, 0}, {hook.WaitingOutput(), POLLOUT, 0}};
-        if (poll(p, 2, static_cast<int>(left)) <= 0) continue;
+        // Input held back for a while (a caller sending only protocol) is not waited for meanwhile.
+        const int64_t pausedMs = (link.InputPausedUntil() - MonotonicNs() + 999999) / 1000000;
+        pollfd p[2] = {{pausedMs > 0 ? -1 : link.fd(), POLLIN, 0}, {hook.WaitingOutput(), POLLOUT, 0}};
+        if (poll(p, 2, static_cast<int>(pausedMs > 0 ? std::min(left, pausedMs) : left)) <= 0) continue;
         hook.Flush();
         const size_t from = received.size() > LongestReply ? received.size() - LongestReply : 0;
         if (link.Read(received) == ReadResult::Ended) break;

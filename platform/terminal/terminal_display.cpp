@@ -167,7 +167,8 @@ void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
     if (MonotonicNs() >= deadlineNs) return;
     int64_t wake = deadlineNs;
     if (decoder_.Pending()) wake = std::min(wake, escDeadlineNs_);
-    if (redrawDue_) wake = std::min(wake, redrawAfterNs_);
+    // A redraw held back by a slow link waits for room instead (the session wakes for that).
+    if (redrawDue_ && redrawAfterNs_ > MonotonicNs()) wake = std::min(wake, redrawAfterNs_);
     Sleep(wake);
     Service();
     if (redrawDue_ && MonotonicNs() >= redrawAfterNs_) Draw(pc);
