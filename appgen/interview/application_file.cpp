@@ -134,12 +134,14 @@ int CreateOutput(const Text& fileName) {
     name[fileName.Length()] = '\0';
     if (std::strlen(name) != static_cast<size_t>(fileName.Length())) return EINVAL;
     DropOutput();
-    SetChosenApplicationFileName(name);
+    // Until a file is under way there is none to name in a report.
+    SetChosenApplicationFileName("");
     if (const int error = BeginFile(ApplicationFolder(), Output); error != 0) return error;
     if (const int error = CheckName(Output, name, ApplicationNaming()); error != 0) {
         AbandonFile(Output);
         return error;
     }
+    SetChosenApplicationFileName(name);
     OutputFd = Output.fd;
     return 0;
 }

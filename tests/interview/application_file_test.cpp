@@ -268,8 +268,9 @@ TEST_F(ApplicationFileTest, DoorReportsWhyTheFileCannotBeCreated) {
         testing::internal::CaptureStderr();
         try {
             appgen::WriteApplicationFile(c.name, appgen::PositionEntries);
-        } catch (const platform::ProgramExit& exit) {
-            status = exit.status;
+        } catch (const appgen::ApplicationFileFailure& failure) {
+            status = failure.status;
+            EXPECT_TRUE(failure.fileName.Empty()) << "no file was made: the log names none";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report + "\n");
         EXPECT_EQ(status, c.status);
