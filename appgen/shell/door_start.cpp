@@ -110,7 +110,7 @@ bool ClaimServerNode(DoorStart& doorStart) {
 }
 
 door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,
-                                  platform::DisplayEnd how, std::time_t begun, std::time_t ended) {
+                                  std::time_t begun, std::time_t ended) {
     door::SessionRecord record;
     record.start = begun;
     record.end = ended;
@@ -118,14 +118,14 @@ door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutco
     record.peer = doorStart.peer;
     record.pid = static_cast<long>(getpid());
     record.alias = !outcome.handle.Empty() ? outcome.handle.Str() : PlainAlias(doorStart.dropFile.alias);
-    record.fileName = outcome.fileName.Str();
+    record.fileName = outcome.fileName;
     if (!outcome.fileError.Empty()) {
         record.outcome = door::SessionOutcome::FileError;
         record.reason = outcome.fileError.Str();
-    } else if (!outcome.fileName.Empty()) {
+    } else if (!outcome.fileName.empty()) {
         record.outcome = door::SessionOutcome::FileWritten;
     } else {
-        record.outcome = OutcomeOfEnd(how, outcome.status);
+        record.outcome = OutcomeOfEnd(outcome.how, outcome.status);
         if (record.outcome == door::SessionOutcome::Signalled) record.signal = outcome.status - 128;
     }
     if (doorStart.dropFile.minutesUnread)
