@@ -220,7 +220,6 @@ void DoorLink::TrackProtocol(size_t bytes, bool keys, int64_t nowNs) {
     if (keys) {
         protocolSinceNs_ = 0;
         protocolBytes_ = 0;
-        pausedUntilNs_ = 0;
         return;
     }
     if (protocolSinceNs_ == 0) protocolSinceNs_ = nowNs;
@@ -246,6 +245,9 @@ terminal::ReadResult DoorLink::Read(std::string& out) {
         Break(n == 0 ? InputEndKind() : DisplayEnd::ConnectionLost);
         return terminal::ReadResult::Ended;
     }
+    // A caller who takes none of the output while it sends is read a part per pause too: keys
+    // flooding in cost little, and one who reads catches up at once.
+    if (Backlogged()) pausedUntilNs_ = now + ProtocolPauseNs;
     if (!telnet_) {
         out.append(buffer, static_cast<size_t>(n));
         return terminal::ReadResult::Data;
