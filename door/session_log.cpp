@@ -107,6 +107,53 @@ std::string FormatLogLine(const SessionRecord& record) {
     return line + "\n";
 }
 
+bool ParseWrittenFileLine(std::string_view line, int& node, std::string& alias, std::string& fileName) {
+    // A number after `key`, from `at` on; the position behind it, or npos.
+    const auto numberAfter = [line](std::string_view key, size_t at, long& number) {
+        if (line.substr(at, key.size()) != key) return std::string_view::npos;
+        at += key.size();
+        const size_t digitsAt = at;
+        number = 0;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - digitsAt < 9)
+            number = number * 10 + (line[at++] - '0');
+        return at == digitsAt ? std::string_view::npos : at;
+    };
+    long number = 0, pid = 0;
+    size_t at = line.find(" node ");
+    if (at == std::string_view::npos || (at = numberAfter(" node ", at, number)) == std::string_view::npos)
+        return false;
+    constexpr std::string_view Peer = " peer ";
+    if (line.substr(at, Peer.size()) != Peer) return false;
+    at = line.find(' ', at + Peer.size());
+    if (at == std::string_view::npos || (at = numberAfter(" pid ", at, pid)) == std::string_view::npos)
+        return false;
+    constexpr std::string_view Alias = " alias ";
+    if (line.substr(at, Alias.size()) != Alias) return false;
+    at += Alias.size();
+    std::string_view aliasRead;
+    if (line.substr(at, 1) == "-") {
+        ++at;
+    } else if (line.substr(at, 1) == "\"") {
+        // Quotes in an alias were written as '?', so the next quote ends it.
+        const size_t end = line.find('"', at + 1);
+        if (end == std::string_view::npos) return false;
+        aliasRead = line.substr(at + 1, end - at - 1);
+        at = end + 1;
+    } else {
+        return false;
+    }
+    constexpr std::string_view Written = " file written ";
+    if (line.substr(at, Written.size()) != Written) return false;
+    at += Written.size();
+    const size_t nameEnd = std::min(line.find(' ', at), line.find('\n', at));
+    const std::string_view name = line.substr(at, nameEnd == std::string_view::npos ? nameEnd : nameEnd - at);
+    if (name.empty()) return false;
+    node = static_cast<int>(number);
+    alias = std::string(aliasRead);
+    fileName = std::string(name);
+    return true;
+}
+
 int AppendLogLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) return errno;

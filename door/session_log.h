@@ -3,6 +3,7 @@
 #pragma once
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace door {
 
@@ -45,6 +46,10 @@ std::string FormatLogLine(const SessionRecord& record);
 std::string FormatLogFields(const SessionRecord& record);
 // "2026-12-12T23:44:17+01:00": local time with its offset from UTC.
 std::string FormatLogTime(std::time_t when);
+
+// Reads back a line FormatLogLine wrote for a written file: node, alias (empty for '-') and file name
+// as the line has them. False for any other line.
+bool ParseWrittenFileLine(std::string_view line, int& node, std::string& alias, std::string& fileName);
 
 // Appends the line with one write to a file opened for appending: a line another session left short
 // (a full disk) is ended first, and a line this write leaves short is cut back, so that every line

@@ -63,7 +63,15 @@ export async function submitApplication(url, name, bytes) {
       headers: { 'Content-Type': 'application/octet-stream', 'X-Application-File': name },
     });
     if (response.ok) return { ok: true };
-    return { ok: false, why: `the group's server answered ${response.status}${response.statusText ? ` ${response.statusText}` : ''}` };
+    // A receiver that says why (vaskinbox answers {"error": ...}) has its reason shown as well.
+    let reason = '';
+    try {
+      const answer = await response.json();
+      if (answer && typeof answer.error === 'string') reason = `: ${answer.error.slice(0, 300)}`;
+    } catch {
+      reason = '';
+    }
+    return { ok: false, why: `the group's server answered ${response.status}${response.statusText ? ` ${response.statusText}` : ''}${reason}` };
   } catch {
     // The browser does not say why a request failed: a request it may not read the answer of tells a
     // refusal (CORS) from a server that is not there.
