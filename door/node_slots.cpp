@@ -53,9 +53,9 @@ bool ParseNodeCaps(const std::string& text, NodeCaps& caps) {
 int ClaimNode(const std::string& scope, const std::string& peer, const NodeCaps& caps) {
     const std::string base = "vaskapp-" + scope + "-";
     if (!peer.empty()) {
+        const std::string from = base + "from-" + peer + "-";
         bool share = false;
-        for (int i = 1; i <= caps.perSource && !share; ++i)
-            share = Hold(base + "from-" + peer + "-" + std::to_string(i));
+        for (int i = 1; i <= caps.perSource && !share; ++i) share = Hold(from + std::to_string(i));
         if (!share) return 0;
     }
     for (int node = 1; node <= caps.total; ++node)
