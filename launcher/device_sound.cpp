@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/device_sound.h"
 
-#include <libopenmpt/libopenmpt.h>
-
+#include "launcher/libraries.h"
 #include "launcher/music_player.h"
 
 namespace launcher {
@@ -36,6 +35,7 @@ float Quantise(float sample, int levels) {
 void DeviceSound::Start(openmpt_module* module, int deviceCode, int mixRateHz, int outputRateHz) {
     *this = DeviceSound{};
     module_ = module;
+    if (module) read_ = Openmpt()->read_float_mono;
     character_ = CharacterOf(deviceCode, mixRateHz);
     outputRateHz_ = outputRateHz;
     if (character_.lowpassHz > 0)
@@ -48,7 +48,7 @@ float DeviceSound::NextSourceSample() {
     if (sourceNext_ == sourceCount_) {
         sourceNext_ = 0;
         sourceCount_ =
-            static_cast<int>(openmpt_module_read_float_mono(module_, character_.sourceRateHz, 512, source_));
+            static_cast<int>(read_(module_, character_.sourceRateHz, 512, source_));
         if (sourceCount_ == 0) return 0;
     }
     return Quantise(source_[sourceNext_++], character_.levels);

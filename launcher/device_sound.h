@@ -3,6 +3,7 @@
 // each output sample, cut to the device's steps and filtered like its output stage. Renders into the
 // caller's buffer; the audio backend only copies it out.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 struct openmpt_module;
@@ -29,6 +30,7 @@ class DeviceSound {
     float NextSourceSample();
 
     openmpt_module* module_ = nullptr;
+    size_t (*read_)(openmpt_module*, int32_t, size_t, float*) = nullptr;
     DeviceCharacter character_ = {};
     int outputRateHz_ = 0;
     int phase_ = 0;

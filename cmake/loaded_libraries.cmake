@@ -1,0 +1,16 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# SDL2 and libopenmpt are loaded at run time (dlopen) by the launcher and the window, so a package
+# starts where neither is installed: the programs take only their headers, never a link to them.
+#   vask_sdl2_headers, vask_openmpt_headers
+include_guard(GLOBAL)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET GLOBAL libopenmpt)
+foreach(library SDL2 OPENMPT)
+  string(TOLOWER ${library} name)
+  add_library(vask_${name}_headers INTERFACE)
+  target_include_directories(vask_${name}_headers SYSTEM INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::${library},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(vask_${name}_headers INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::${library},INTERFACE_COMPILE_OPTIONS>)
+  target_link_libraries(vask_${name}_headers INTERFACE ${CMAKE_DL_LIBS})
+endforeach()
