@@ -47,8 +47,7 @@ void DeviceSound::Start(openmpt_module* module, int deviceCode, int mixRateHz, i
 float DeviceSound::NextSourceSample() {
     if (sourceNext_ == sourceCount_) {
         sourceNext_ = 0;
-        sourceCount_ =
-            static_cast<int>(read_(module_, character_.sourceRateHz, 512, source_));
+        sourceCount_ = static_cast<int>(read_(module_, character_.sourceRateHz, 512, source_));
         if (sourceCount_ == 0) return 0;
     }
     return Quantise(source_[sourceNext_++], character_.levels);

@@ -103,8 +103,8 @@ int ResolveDevice(int deviceCode) {
 void ApplyVolumes() {
     const uint32_t volumes = Volumes.load(std::memory_order_relaxed);
     openmpt_module_ext_interface_interactive interactive;
-    if (Module && Openmpt()->ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
-                                                   &interactive, sizeof interactive))
+    if (Module && Openmpt()->ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
+                                               sizeof interactive))
         for (int channel = 0; channel < ModuleChannels; ++channel)
             interactive.set_channel_volume(Module, channel, (volumes >> 8 * channel & 0xFF) / 255.0);
 }
@@ -140,8 +140,8 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     const OpenmptCalls& openmpt = *Openmpt();
     if (whole) {
         if (effectFlag == 1 && !later) formats::DropVolumeSlides(data);
-        Module = openmpt.ext_create_from_memory(data, length, openmpt.log_func_silent, nullptr, nullptr, nullptr,
-                                               &error, nullptr, nullptr);
+        Module = openmpt.ext_create_from_memory(data, length, openmpt.log_func_silent, nullptr, nullptr,
+                                                nullptr, &error, nullptr, nullptr);
     }
     free(data);
     if (!Module) return error == OPENMPT_ERROR_OUT_OF_MEMORY ? MusicNoMemory : MusicUnreadable;

@@ -3,7 +3,9 @@
 # make dist: dist.sh [OUT] writes OUT/vaskapp-VERSION-linux-x86_64.tar.gz and -linux-aarch64.tar.gz
 # (OUT defaults to build/dist). Each is built by this machine's GCC 12 (the cross compiler for
 # aarch64) against Debian 11's C library, so the programs run on glibc 2.31 and newer; the C++
-# library, libtelnet, libpng and zlib are linked in, SDL2 and libopenmpt come from the host.
+# library, libtelnet, libpng and zlib are linked in, SDL2 and libopenmpt are loaded from the host when
+# it has them. Each archive carries vaskkit with what it packs a group's kit with (lib/vaskapp, the
+# page in share/vaskapp/web), the kits and kit.md.
 # VASK_DIST_ARCHS="x86_64" builds one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,14 +43,17 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   mv "$stage/opt/vaskapp" "$stage/$name"
   rmdir "$stage/opt"
   # The static web page, when it was built (make web).
-  if [ -f build/web/index.html ]; then
+  if [ -f build/web/index.html ] && [ ! -d "$stage/$name/share/vaskapp/web" ]; then
     mkdir -p "$stage/$name/share/vaskapp"
     cp -r build/web "$stage/$name/share/vaskapp/web"
   fi
+  # A group starts in the unpacked folder: bin/vaskkit build kits/example --out OUT, with kit.md at hand.
+  ln -s share/vaskapp/kits "$stage/$name/kits"
+  ln -s share/doc/vaskapp/kit.md "$stage/$name/kit.md"
 
   # Nothing may need a newer C library than the oldest supported, nor the host's C++ library.
-  for program in "$stage/$name"/bin/*; do
-    if [ "$(basename "$program")" = vaskapp ]; then
+  for program in "$stage/$name"/bin/* "$stage/$name"/lib/vaskapp/*; do
+    if [ "$(basename "$program")" = vaskapp ] || [ "$(basename "$program")" = launcher ]; then
       # The launcher in front has no section headers for objdump; its version needs are plain strings.
       needs=$(head -c 16884 "$program" | strings -a | grep -E '^(GLIBC|GLIBCXX|CXXABI)_[0-9.]+$' || true)
     else

@@ -148,8 +148,8 @@ void SdlPresenter::Run(WindowSettings settings) {
             scale = FittingScale(settings.aspect, usable.w, usable.h - 48);  // room for the title bar
         }
         const PictureSize size = ScaledPictureSize(settings.aspect, scale);
-        sdl.window = call.CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                      size.height, SDL_WINDOW_RESIZABLE);
+        sdl.window = call.CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       size.width, size.height, SDL_WINDOW_RESIZABLE);
     }
     if (sdl.window) {
         sdl.renderer = call.CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -266,7 +266,7 @@ bool SdlPresenter::Present(Sdl& sdl, bool force) {
     if (!sdl.texture || scale != sdl.textureScale) {
         if (sdl.texture) call.DestroyTexture(sdl.texture);
         sdl.texture = call.CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        size.width, size.height);
+                                         size.width, size.height);
         sdl.textureScale = scale;
         if (!sdl.texture) return false;
     }

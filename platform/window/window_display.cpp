@@ -8,8 +8,8 @@
 #include "platform/display.h"
 #include "platform/display_support.h"
 #include "platform/exit.h"
-#include "platform/window/sdl_presenter.h"
 #include "platform/window/sdl_library.h"
+#include "platform/window/sdl_presenter.h"
 
 namespace platform {
 

@@ -179,7 +179,8 @@ TEST_F(RunTest, FailureMessages) {
         {"no libopenmpt", launcher::MusicNoLibrary, "/bin/sh",
          "\nMusic needs libopenmpt0 (sudo apt install libopenmpt0).", true, stopped},
         // A child that never started is not the normal end's status.
-        {"SHELL unset", launcher::MusicPlaying, nullptr, "\nError swapping child program.", false, stopped, 127},
+        {"SHELL unset", launcher::MusicPlaying, nullptr, "\nError swapping child program.", false, stopped,
+         127},
         {"SHELL empty", launcher::MusicPlaying, "", "\nError swapping child program.", false, stopped, 127},
         {"SHELL missing", launcher::MusicPlaying, "/nonexistent/sh", "\nError swapping child program.", false,
          stopped, 127},

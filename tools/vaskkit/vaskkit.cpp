@@ -43,7 +43,8 @@ int Usage() {
         "       vaskkit build DIR --out OUT [--parts DIR]\n"
         "       vaskkit compile DIR --out FILE [--cpp]\n"
         "  build writes OUT/<group name>, the package (also the door), and OUT/web/, the page;\n"
-        "  --parts is the folder of the released launcher, appgen.child and web/ (default: vaskkit's own)\n",
+        "  --parts is the folder of the released launcher, appgen.child and web/ (default: beside vaskkit,\n"
+        "  or in ../lib/vaskapp and ../share/vaskapp/web from it)\n",
         stderr);
     return 2;
 }
@@ -94,14 +95,32 @@ fs::path OwnDirectory(const char* argv0) {
     return error ? fs::absolute(argv0).parent_path() : self.parent_path();
 }
 
+// Where the released launcher, appgen.child and page are.
+struct Parts {
+    fs::path programs;
+    fs::path web;
+};
+
+// --parts names one folder holding all three. Otherwise they are beside vaskkit in a build tree, and
+// in an install (a release archive, the Debian package) under bin/../lib/vaskapp and
+// bin/../share/vaskapp/web.
+Parts FindParts(const std::string& given, const char* argv0) {
+    if (!given.empty()) return {given, fs::path(given) / WebDirName};
+    const fs::path own = OwnDirectory(argv0);
+    std::error_code error;
+    if (fs::exists(own / "appgen.child", error)) return {own, own / WebDirName};
+    const fs::path prefix = own.parent_path();
+    return {prefix / "lib" / "vaskapp", prefix / "share" / "vaskapp" / WebDirName};
+}
+
 // The package and the page in a fresh folder beside OUT, moved into OUT only when all is written.
-int Build(const std::string& dir, const fs::path& out, const fs::path& parts) {
+int Build(const std::string& dir, const fs::path& out, const Parts& parts) {
     vaskkit::CompiledKit kit;
     if (!Compile(dir, kit)) return 1;
     std::vector<uint8_t> launcher, child;
-    if (!ReadAll(parts / "launcher", launcher) || !ReadAll(parts / "appgen.child", child)) {
+    if (!ReadAll(parts.programs / "launcher", launcher) || !ReadAll(parts.programs / "appgen.child", child)) {
         std::fprintf(stderr, "vaskkit: the released launcher and appgen.child are not in %s (see --parts)\n",
-                     parts.c_str());
+                     parts.programs.c_str());
         return 1;
     }
     // The kit rides behind the program, where the program looks for it; the program's own kit (the
@@ -125,7 +144,7 @@ int Build(const std::string& dir, const fs::path& out, const fs::path& parts) {
     const fs::path staging = out / (".vaskkit-" + std::to_string(getpid()));
     fs::remove_all(staging, error);
     bool ok = fs::create_directory(staging, error) && WriteAll(staging / kit.name, package, true);
-    const fs::path web = parts / WebDirName;
+    const fs::path& web = parts.web;
     const bool haveWeb = fs::is_regular_file(web / "vaskapp.wasm");
     if (ok && haveWeb) {
         fs::create_directory(staging / "web", error);
@@ -196,7 +215,7 @@ int main(int argc, char** argv) {
     }
     if (command == "build") {
         if (out.empty() || cpp) return Usage();
-        return Build(dir, out, parts.empty() ? OwnDirectory(argv[0]) : fs::path(parts));
+        return Build(dir, out, FindParts(parts, argv[0]));
     }
     if (command == "compile") {
         if (out.empty() || !parts.empty()) return Usage();
