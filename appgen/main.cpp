@@ -13,10 +13,12 @@
 
 #include "appgen/interview/kit.h"
 #include "appgen/shell/door_start.h"
+#include "appgen/shell/preview.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
+#include "platform/display_support.h"
 #include "platform/door/door_display.h"
 #include "platform/exit.h"
 #include "platform/handover.h"
@@ -73,6 +75,19 @@ void LeaveEndNote(const appgen::DoorStart& doorStart) {
     close(fd);
 }
 
+// A compiled kit in a file (vaskkit writes one for its preview); false with why when it is no kit.
+bool LoadKitFile(const std::string& path, const char*& why) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file) {
+        why = "cannot read VASK_KIT";
+        return false;
+    }
+    uint8_t* room = appgen::KitRoom();
+    const size_t size = std::fread(room, 1, formats::KitMaxBytes, file);
+    std::fclose(file);
+    return appgen::LoadKit(room, size, why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +109,19 @@ int main(int argc, char** argv) {
                      "\n%s: the group's kit in this program is damaged (%s); build it again with vaskkit\n",
                      program, why);
         return 2;
+    }
+    // vaskkit preview: one page of the kit compiled into VASK_KIT, instead of the interview.
+    const std::string preview = platform::EnvText("VASK_PREVIEW");
+    if (!preview.empty()) {
+        if (!LoadKitFile(platform::EnvText("VASK_KIT"), why)) {
+            std::fprintf(stderr, "appgen: the kit to preview: %s\n", why);
+            return 2;
+        }
+        // After the kit: it says how many positions there are.
+        if (!appgen::KnownPreviewPage(preview)) {
+            std::fprintf(stderr, "appgen: no page '%s' to preview\n", preview.c_str());
+            return 2;
+        }
     }
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
@@ -124,6 +152,10 @@ int main(int argc, char** argv) {
     platform::SetExitHandler(platform::ThrowProgramExit);
     appgen::ProgramOutcome outcome;
     try {
+        if (!preview.empty()) {
+            appgen::ShowPreview(preview);
+            platform::ExitProgram(0);
+        }
         outcome = appgen::RunApplicationGenerator();
         platform::ExitProgram(outcome.status);
     } catch (const appgen::ProgramEnded& ended) {

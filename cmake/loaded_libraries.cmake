@@ -8,9 +8,11 @@ pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET GLOBAL libopenmpt)
 foreach(library SDL2 OPENMPT)
   string(TOLOWER ${library} name)
   add_library(vask_${name}_headers INTERFACE)
-  target_include_directories(vask_${name}_headers SYSTEM INTERFACE
-    $<TARGET_PROPERTY:PkgConfig::${library},INTERFACE_INCLUDE_DIRECTORIES>)
-  target_compile_options(vask_${name}_headers INTERFACE
-    $<TARGET_PROPERTY:PkgConfig::${library},INTERFACE_COMPILE_OPTIONS>)
+  # The compiler's own folder stays out: named again it would come before the C++ library's headers,
+  # whose #include_next then misses the C library's (with a sysroot).
+  set(folders ${${library}_INCLUDE_DIRS})
+  list(FILTER folders EXCLUDE REGEX "/usr/include/?$")
+  target_include_directories(vask_${name}_headers SYSTEM INTERFACE ${folders})
+  target_compile_options(vask_${name}_headers INTERFACE ${${library}_CFLAGS_OTHER})
   target_link_libraries(vask_${name}_headers INTERFACE ${CMAKE_DL_LIBS})
 endforeach()

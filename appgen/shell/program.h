@@ -23,6 +23,9 @@ struct ProgramEnded : platform::ProgramExit {
 };
 
 void ShowTitle();
+// The closing picture with the kit's lines; the credits' rows (both as the end of a run shows them).
+void ShowClosingPicture();
+void ShowCreditLines();
 // The ApplicationGenerator from start-up to the credits; the status is 0.
 ProgramOutcome RunApplicationGenerator();
 

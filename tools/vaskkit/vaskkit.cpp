@@ -4,6 +4,7 @@
 //   vaskkit check DIR                       names every fault of the kit
 //   vaskkit build DIR --out OUT [--parts P]  OUT/<name> (package and door) and OUT/web/ (the page)
 //   vaskkit compile DIR --out FILE [--cpp]   the compiled kit alone (--cpp: as the program's own)
+//   vaskkit preview DIR [--page P] [--png OUTDIR]  one page live, or every page as PNG
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "formats/kit_layout.h"
 #include "tools/packer/pack.h"
 #include "tools/vaskkit/kit_compiler.h"
+#include "tools/vaskkit/preview.h"
 #include "vask_version.h"
 
 namespace fs = std::filesystem;
@@ -42,9 +44,12 @@ int Usage() {
         "usage: vaskkit check DIR\n"
         "       vaskkit build DIR --out OUT [--parts DIR]\n"
         "       vaskkit compile DIR --out FILE [--cpp]\n"
+        "       vaskkit preview DIR [--page general|essay|menu|position N|title|closing|credits]\n"
+        "       vaskkit preview DIR --png OUTDIR\n"
         "  build writes OUT/<group name>, the package (also the door), and OUT/web/, the page;\n"
         "  --parts is the folder of the released launcher, appgen.child and web/ (default: beside vaskkit,\n"
-        "  or in ../lib/vaskapp and ../share/vaskapp/web from it)\n",
+        "  or in ../lib/vaskapp and ../share/vaskapp/web from it);\n"
+        "  preview shows a page as the program draws it, its fields marked, again at each save\n",
         stderr);
     return 2;
 }
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 3) return Usage();
     const std::string command = argv[1], dir = argv[2];
-    std::string out, parts;
+    std::string out, parts, page, png;
     bool cpp = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
@@ -205,9 +210,27 @@ int main(int argc, char** argv) {
             parts = argv[++i];
         else if (std::strcmp(argv[i], "--cpp") == 0)
             cpp = true;
+        else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc && page.empty()) {
+            page = argv[++i];
+            // "--page position 2" as two words, as the usage writes it.
+            if (page == "position" && i + 1 < argc) page += std::string(" ") + argv[++i];
+        } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
         else
             return Usage();
     }
+    if (command == "preview") {
+        if (!out.empty() || cpp || (!png.empty() && !page.empty())) return Usage();
+        const fs::path child = FindParts(parts, argv[0]).programs / "appgen.child";
+        if (!fs::exists(child)) {
+            std::fprintf(stderr, "vaskkit: the released appgen.child is not in %s (see --parts)\n",
+                         child.parent_path().c_str());
+            return 1;
+        }
+        if (!png.empty()) return vaskkit::PreviewPictures(dir, child, png);
+        return vaskkit::PreviewLive(dir, child, page.empty() ? "general" : page);
+    }
+    if (!page.empty() || !png.empty()) return Usage();
     if (command == "check") {
         if (!out.empty() || !parts.empty() || cpp) return Usage();
         vaskkit::CompiledKit kit;

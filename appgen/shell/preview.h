@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The kit's preview for its group (vaskkit preview): one page as the interview draws it, without the
+// title before it, each field marked with its number and its wording.
+#include <string>
+
+namespace appgen {
+
+// "general", "essay", "menu", "position N", "title", "closing" or "credits"; false for another.
+bool KnownPreviewPage(const std::string& page);
+
+// Draws the page and waits for a key.
+void ShowPreview(const std::string& page);
+
+}  // namespace appgen
