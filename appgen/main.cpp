@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     appgen::ProgramOutcome outcome;
     try {
         if (!preview.empty()) {
-            appgen::ShowPreview(preview);
+            appgen::ShowPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
             platform::ExitProgram(0);
         }
         outcome = appgen::RunApplicationGenerator();

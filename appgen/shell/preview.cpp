@@ -19,6 +19,7 @@ namespace {
 // Black on light grey: no colour the program cycles, and unlike any field the interview draws.
 constexpr uint8_t MarkForeground = 0, MarkBackground = 7;
 constexpr uint8_t MarkFill = 0xFA;
+constexpr uint8_t FaultForeground = 15, FaultBackground = 4;  // white on red
 
 int PositionOf(const std::string& page) {
     if (page.rfind("position ", 0) != 0 || page.size() != 10) return 0;
@@ -52,7 +53,7 @@ bool KnownPreviewPage(const std::string& page) {
            page == "credits" || PositionOf(page) != 0;
 }
 
-void ShowPreview(const std::string& page) {
+void ShowPreview(const std::string& page, const std::string& fault) {
     InitScreen();
     ReadPalette(SavedPalette);
     SaveBasePalette();
@@ -78,6 +79,11 @@ void ShowPreview(const std::string& page) {
     } else if (page == "credits") {
         ClearScreen(0);
         ShowCreditLines();
+    }
+    if (!fault.empty()) {
+        Text line(fault.substr(0, 80).c_str());
+        line.Append(RepeatChar(static_cast<uint8_t>(80 - line.Length()), ' '));
+        WriteText(1, 25, FaultForeground, FaultBackground, line);
     }
     ReadKeyCode();
 }

@@ -9,7 +9,8 @@ namespace appgen {
 // "general", "essay", "menu", "position N", "title", "closing" or "credits"; false for another.
 bool KnownPreviewPage(const std::string& page);
 
-// Draws the page and waits for a key.
-void ShowPreview(const std::string& page);
+// Draws the page, with a fault of the kit's newer files across its last row when there is one (the
+// page is then the last sound kit's), and waits for a key.
+void ShowPreview(const std::string& page, const std::string& fault = {});
 
 }  // namespace appgen

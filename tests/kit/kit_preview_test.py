@@ -154,6 +154,12 @@ class Live(unittest.TestCase):
                 wait_for(b"Lumen Drift Preview Room", saved + WAIT)
                 # Reported, not asserted: half a second is for an idle machine (make bench).
                 print(f"redrawn {time.monotonic() - saved:.2f} s after the save", file=sys.stderr)
+                # A fault saved: the last sound page stays, the fault across its last row.
+                seen = b""
+                with open(path, "w") as file:
+                    file.write(text.replace('title = "title.ans"', 'title = "missing.ans"'))
+                wait_for(b"missing.ans", time.monotonic() + WAIT)
+                self.assertIn(b"Lumen Drift Preview Room", seen)
                 os.write(fd, b"\x1b")
                 _, status = os.waitpid(pid, 0)
                 self.assertEqual(os.waitstatus_to_exitcode(status), 0)

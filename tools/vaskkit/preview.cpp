@@ -44,12 +44,17 @@ bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && written;
 }
 
-// The kit compiled into scratch/kit.bin; the faults printed, false, when it has any.
-bool CompileInto(const std::string& kitDir, const fs::path& scratch) {
+// The kit compiled into scratch/kit.bin; false when it has faults (the first in firstFault, all of them
+// printed unless quiet).
+bool CompileInto(const std::string& kitDir, const fs::path& scratch, std::string* firstFault = nullptr) {
     CompiledKit kit;
     const std::vector<std::string> faults = CompileKit(kitDir, kit);
-    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
-    if (!faults.empty()) return false;
+    if (!firstFault)
+        for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
+    if (!faults.empty()) {
+        if (firstFault) *firstFault = faults.front();
+        return false;
+    }
     if (!WriteFile(scratch / "kit.bin", kit.blob)) {
         std::fprintf(stderr, "vaskkit: cannot write into %s\n", scratch.c_str());
         return false;
@@ -160,16 +165,22 @@ int PreviewLive(const std::string& kitDir, const fs::path& child, const std::str
     const char* display = std::getenv("VASK_DISPLAY");
     if (!(display && *display) && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))
         settings.push_back("VASK_DISPLAY=window");
+    bool sound = false;  // a kit compiled once: a later fault shows over its page
     for (;;) {
         pid_t pid = -1;
-        if (CompileInto(kitDir, scratch.path)) {
-            pid = StartChild(child, settings);
+        std::string fault;
+        const bool compiled = CompileInto(kitDir, scratch.path, sound ? &fault : nullptr);
+        sound = sound || compiled;
+        if (sound) {
+            std::vector<std::string> run = settings;
+            if (!compiled) run.push_back("VASK_PREVIEW_FAULT=" + fault);
+            pid = StartChild(child, run);
             if (pid < 0) {
                 std::fprintf(stderr, "vaskkit: cannot start %s\n", child.c_str());
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "vaskkit: the page comes back when the kit is mended and saved\n");
+            std::fprintf(stderr, "vaskkit: the page comes up when the kit is mended and saved\n");
         }
         // A saved file of the kit, or the page's end (a key typed in it).
         for (bool changed = false; !changed;) {
