@@ -20,7 +20,6 @@
 #include "platform/display_factory.h"
 #include "platform/display_support.h"
 #include "platform/door/door_display.h"
-#include "platform/exit.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -147,25 +146,16 @@ int main(int argc, char** argv) {
     }
     const std::time_t start = std::time(nullptr);
     platform::StartMachine(*display, std::move(scriptKeys));
-    // Every end, a signal's or a lost connection's deep in a wait too, unwinds to here once the
-    // display has given the screen back: how the session ended is known here, and logged.
-    platform::SetExitHandler(platform::ThrowProgramExit);
-    appgen::ProgramOutcome outcome;
-    try {
-        if (!preview.empty()) {
-            appgen::ShowPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
-            platform::ExitProgram(0);
-        }
-        outcome = appgen::RunApplicationGenerator();
-        platform::ExitProgram(outcome.status);
-    } catch (const appgen::ProgramEnded& ended) {
-        outcome = ended.outcome;
-    } catch (const platform::ProgramExit& exit) {
-        outcome.status = exit.status;
-    }
-    const platform::DisplayEnd how = display->Finish(platform::ThePc(), outcome.status, nullptr);
+    // Every end, a signal's or a lost connection's deep in a wait too, comes back here as the run's
+    // outcome; the display gives the screen back once, and how the session ended is logged.
+    const appgen::ProgramOutcome outcome =
+        preview.empty() ? appgen::RunApplicationGenerator()
+                        : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
+    std::fflush(stdout);
+    display->Finish(platform::ThePc(), outcome);
+    // Only now, with the screen given back, does the report stay readable.
+    if (!outcome.report.empty()) std::fprintf(stderr, "%s\n", outcome.report.c_str());
     if (overConnection)
-        appgen::WriteDoorLog(doorStart,
-                             appgen::DoorLogRecord(doorStart, outcome, how, start, std::time(nullptr)));
+        appgen::WriteDoorLog(doorStart, appgen::DoorLogRecord(doorStart, outcome, start, std::time(nullptr)));
     std::exit(outcome.status);
 }

@@ -12,7 +12,10 @@ install(TARGETS appgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET vaskkit)
   install(TARGETS vaskkit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES README.md LICENSE THIRD-PARTY.md docs/notes/door.md docs/kit.md DESTINATION ${VASK_DOC_DIR})
+# The guides keep the tree's folders so that their links between each other still resolve.
+install(FILES README.md LICENSE THIRD-PARTY.md DESTINATION ${VASK_DOC_DIR})
+install(FILES docs/applicants.md docs/sysops.md docs/groups.md docs/kit.md DESTINATION ${VASK_DOC_DIR}/docs)
+install(FILES docs/notes/door.md DESTINATION ${VASK_DOC_DIR}/docs/notes)
 # What vaskkit packs a group's kit with, where it looks from its own folder (bin/../lib/vaskapp,
 # bin/../share/vaskapp/web), and the kits to start from.
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher ${CMAKE_BINARY_DIR}/appgen.child DESTINATION lib/vaskapp)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/exit.h"
 #include "platform/frame_clock.h"
 #include "platform/pc.h"
 
@@ -22,10 +23,6 @@ struct PresentMoment {
     uint32_t us = 0;     // Delay and Tone: how long the time lasts
     FrameClock clock{};  // the machine's: pc.frame counts its frames
 };
-
-// How a display's session ended: the program's end, Ctrl-C, the far end gone (or a signal), a door's
-// time or inactivity limit.
-enum class DisplayEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
 
 class Display {
   public:
@@ -49,10 +46,10 @@ class Display {
     virtual void TakeKeys(std::vector<uint16_t>& /*out*/) {}
     // The speaker starts a tone of hz, or stops (0).
     virtual void Tone(uint16_t /*hz*/) {}
-    // Last presentation and restore of the host; the machine exits afterwards. report: a failure the
-    // user must see (one line), or null. Returns how the session ended; a later call returns the same
-    // at once.
-    virtual DisplayEnd Finish(Pc& pc, int status, const char* report) = 0;
+    // The last presentation and the host given back, once, by main when the run has ended: after the
+    // program's own end the last page stays and end.report is shown where the display can; after an
+    // end of the display's own (end.how) the page is left as it was and end.reason shown.
+    virtual void Finish(Pc& pc, const Ending& end) = 0;
 };
 
 }  // namespace platform

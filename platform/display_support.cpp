@@ -4,12 +4,11 @@
 #include <cstdlib>
 
 #include "platform/exit.h"
-#include "platform/pc.h"
 
 namespace platform {
 
 void EndOnCaughtSignal() {
-    if (const int signal = TakeEndingSignal()) ExitProgram(SignalEndStatus(signal));
+    if (const int signal = TakeEndingSignal()) EndProgram({.status = SignalEndStatus(signal)});
 }
 
 const char* EnvValue(const char* name) {

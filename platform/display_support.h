@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// What every display does alike: ending the program on a caught signal, finishing once, reading its
-// settings from the environment.
+// What every display does alike: ending the program on a caught signal, reading its settings from the
+// environment.
 #include <string>
 #include <string_view>
 
@@ -14,22 +14,6 @@ constexpr int SignalEndStatus(int signal) {
 // Ends the program with SignalEndStatus when an ending signal was caught (CatchEndingSignals);
 // returns otherwise. Displays without a terminal call it at each presentation and wait.
 void EndOnCaughtSignal();
-
-// Finish is the last presentation, but an exit while finishing (a signal, a closed window) comes
-// back to it: only the first call may do the work.
-class FinishGuard {
-  public:
-    // True on the first call only.
-    bool First() {
-        const bool first = !done_;
-        done_ = true;
-        return first;
-    }
-    bool done() const { return done_; }
-
-  private:
-    bool done_ = false;
-};
 
 // How a window's failure to open begins; with a terminal the program runs there instead.
 inline constexpr char WindowOpenFailure[] = "cannot open the window: ";

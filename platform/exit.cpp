@@ -7,7 +7,6 @@ namespace platform {
 
 namespace {
 
-ExitHandler Handler = nullptr;
 volatile sig_atomic_t EndingSignal = 0;
 
 void NoteEndingSignal(int signal) {
@@ -37,18 +36,6 @@ void CatchEndingSignals() {
 
 int TakeEndingSignal() {
     return EndingSignal;
-}
-
-void SetExitHandler(ExitHandler handler) {
-    Handler = handler;
-}
-
-void RunExitHandler(int status) {
-    if (Handler) Handler(status);
-}
-
-void ThrowProgramExit(int status) {
-    throw ProgramExit{status};
 }
 
 }  // namespace platform

@@ -83,7 +83,7 @@ void WaitUntil(Pc& pc, int64_t deadlineNs, bool stopOnKey) {
 
 [[noreturn]] void ScriptUsedUp() {
     std::fprintf(stderr, "vaskapp: the key script is used up and the program waits for a key\n");
-    ExitProgram(ScriptUsedUpStatus);
+    EndProgram({.status = ScriptUsedUpStatus});
 }
 
 }  // namespace
@@ -106,14 +106,19 @@ bool LoadStartPage(Pc& pc, const char* path) {
     return whole;
 }
 
-// The program ends here whatever ended it: the machine holds the display that gives the host back.
-void ExitProgram(int status, const char* report) {
-    Pc& pc = ThePc();
+void EndProgram(Ending ending) {
+#ifdef __EMSCRIPTEN__
+    // The page's build catches no exception: its display finishes here, and never returns.
+    State().display->Finish(ThePc(), ending);
+    std::abort();
+#else
+    throw ProgramEnding{std::move(ending)};
+#endif
+}
+
+void ExitProgram(int status) {
     std::fflush(stdout);
-    if (Display* display = State().display) display->Finish(pc, status, report);
-    // Only now, with the screen given back, does the report stay readable.
-    if (report) std::fprintf(stderr, "%s\n", report);
-    RunExitHandler(status);
+    State().display->Finish(ThePc(), Ending{.status = status});
     std::exit(status);
 }
 

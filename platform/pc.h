@@ -109,10 +109,9 @@ void WaitVerticalRetrace();  // returns at the start of the next retrace
 void DelayMilliseconds(uint32_t ms);
 void SpeakerTone(uint16_t hz, uint32_t ms);  // sound, delay, no sound
 
-// End of the program: present the last page, restore the host, exit with the status. report: a failure
-// the user must see (one line, without its line break), or null: the display shows it as it gives the
-// host back (a door's caller, a window's title), then it goes to standard error.
-[[noreturn]] void ExitProgram(int status, const char* report = nullptr);
+// The end of a program whose run returns no ending of its own (the page's): the display finishes
+// with the status, then the process exits. Every other program's main finishes its display itself.
+[[noreturn]] void ExitProgram(int status);
 
 // Start-up: a fresh machine in mode 3 with the standard font and colours and a blank page.
 void ResetPc(Pc& pc);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Renders the pictures for the README from headless runs of the built program (nothing drawn by
+# Renders the docs' pictures from headless runs of the built program (nothing drawn by
 # hand): docs/title.png, docs/general.png, docs/menu.png from the VGA snapshots, and docs/intro.gif,
 # the intro from the launcher's screen melting away to the general-information page sliding in;
 # docs/browser.png, the web page in headless Chromium; docs/door.png, the door's pages in a telnet client.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A picture of the page in the real browser (headless Chromium) for the README: the menu key, then a
+// A picture of the page in the real browser (headless Chromium) for the docs: the menu key, then a
 // key script typed as keyboard events, each when the program waits for one.
 //   node scripts/web_screenshot.mjs <build dir> <key script> <output.png>
 import fs from 'node:fs';

@@ -56,18 +56,15 @@ std::FILE* MakeOutputStream() {
 
 std::FILE* const OutputStream = MakeOutputStream();
 
-// Nothing still buffered may reach the file after a failure, not even at exit.
-// Ends the program with error; where the end unwinds, what failed goes up with it.
+// Ends the program with error; the name of the file that was made goes with it (a door's numbered
+// name; none locally, where the chosen name is the handle's).
 [[noreturn]] void EndWithFailure(int error, const char* report) {
-    const Text fileName = KeepsExistingApplicationFiles() ? Text(ChosenApplicationFileName()) : Text();
-    std::string_view reason = report ? report : "";
-    if (reason.substr(0, 8) == "appgen: ") reason.remove_prefix(8);
-    try {
-        platform::ExitProgram(error, report);
-    } catch (const platform::ProgramExit& exit) {
-        throw ApplicationFileFailure{{exit.status}, fileName, Text(reason)};
-    }
+    platform::EndProgram({.status = error,
+                          .report = report ? report : "",
+                          .fileName = KeepsExistingApplicationFiles() ? ChosenApplicationFileName() : ""});
 }
+
+// Nothing still buffered may reach the file after a failure, not even at exit.
 
 void DropOutput() {
     __fpurge(OutputStream);
@@ -197,6 +194,11 @@ void WriteTrailer(std::FILE* file) {
 }
 
 }  // namespace
+
+Text ApplicationFileError(std::string_view report) {
+    if (report.substr(0, 8) == "appgen: ") report.remove_prefix(8);
+    return Text(report);
+}
 
 void WriteBoxHeader(std::FILE* file, const Text& text) {
     const Text run = RepeatChar(text.Length(), 0xC4);

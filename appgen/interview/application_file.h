@@ -6,21 +6,16 @@
 
 #include "appgen/screen/text.h"
 #include "appgen/shell/menu.h"
-#include "platform/exit.h"
 
 namespace appgen {
 
-// A failed application file ends the program with this, where the end unwinds: the name of the file
-// that was made (a door's numbered name; empty when none was), and why it failed.
-struct ApplicationFileFailure : platform::ProgramExit {
-    Text fileName;
-    Text reason;
-};
-
-// Creates the file and writes it completely, or ends the program: the answers of the question
+// Creates the file and writes it completely, or ends the program (EndProgram, with the report and,
+// in a door, the numbered name that was made): the answers of the question
 // catalogue, and a section or a notice for each of the positions 1-7 as `positions` records them.
 // Returns the name written (a door's may be numbered).
 Text WriteApplicationFile(const Text& fileName, const PositionTable& positions);
+// Why the file failed, from the report the failure ended the program with (empty: none).
+Text ApplicationFileError(std::string_view report);
 void WriteBoxHeader(std::FILE* file, const Text& text);
 void WriteQuestionSection(std::FILE* file, int firstQuestion, int lastQuestion, const Text& title);
 

@@ -40,21 +40,21 @@ bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::stri
 }
 
 door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,
-                                  platform::DisplayEnd how, std::time_t begun, std::time_t ended) {
+                                  std::time_t begun, std::time_t ended) {
     door::SessionRecord record;
     record.start = begun;
     record.end = ended;
     record.node = doorStart.dropFile.node;
     // Without a drop file (a telnet server of its own) the alias is the handle as typed.
     record.alias = doorStart.dropFile.alias.empty() ? outcome.handle.Str() : doorStart.dropFile.alias;
-    record.fileName = outcome.fileName.Str();
+    record.fileName = outcome.fileName;
     if (!outcome.fileError.Empty()) {
         record.outcome = door::SessionOutcome::FileError;
         record.reason = outcome.fileError.Str();
-    } else if (!outcome.fileName.Empty()) {
+    } else if (!outcome.fileName.empty()) {
         record.outcome = door::SessionOutcome::FileWritten;
     } else {
-        switch (how) {
+        switch (outcome.how) {
             case platform::DisplayEnd::ConnectionLost:
                 record.outcome = door::SessionOutcome::ConnectionLost;
                 break;

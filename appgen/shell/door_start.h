@@ -25,7 +25,7 @@ bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::stri
 // The log's record of a session that ended so: a file written counts however the session then ended,
 // a file error is told with its reason, anything else by how the display ended.
 door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,
-                                  platform::DisplayEnd how, std::time_t begun, std::time_t ended);
+                                  std::time_t begun, std::time_t ended);
 // Appends the record to the --log file (none: nothing); a failure is told on standard error.
 void WriteDoorLog(const DoorStart& doorStart, const door::SessionRecord& record);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/preview.h"
 
+#include <utility>
+
 #include "appgen/interview/catalogue.h"
 #include "appgen/interview/kit.h"
 #include "appgen/screen/colour_text.h"
@@ -86,6 +88,16 @@ void ShowPreview(const std::string& page, const std::string& fault) {
         WriteText(1, 25, FaultForeground, FaultBackground, line);
     }
     ReadKeyCode();
+}
+
+ProgramOutcome RunPreview(const std::string& page, const std::string& fault) {
+    ProgramOutcome outcome;
+    try {
+        ShowPreview(page, fault);
+    } catch (platform::ProgramEnding& ended) {
+        static_cast<platform::Ending&>(outcome) = std::move(ended.ending);
+    }
+    return outcome;
 }
 
 }  // namespace appgen

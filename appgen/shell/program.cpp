@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/program.h"
 
+#include <utility>
+
 #include "appgen/interview/application_file.h"
 #include "appgen/interview/catalogue.h"
 #include "appgen/interview/interview.h"
@@ -77,28 +79,23 @@ void ShowTitle() {
 
 ProgramOutcome RunApplicationGenerator() {
     ProgramOutcome outcome;
-    // Ended early: what the program knew goes up with the end.
-    const auto endWith = [&outcome](int status) {
-        outcome.status = status;
-        outcome.handle = Question(HandleRecord).answer;
-        throw ProgramEnded{{status}, outcome};
-    };
+    Text written;
     try {
         InitScreen();
         ReadPalette(SavedPalette);
         SaveBasePalette();
         LoadCustomGlyphs();
         ShowTitle();
-        outcome.fileName = ConductInterview();
+        written = ConductInterview();
         ShowClosing();
         ShowCredits();
-    } catch (const ApplicationFileFailure& failure) {
-        outcome.fileName = failure.fileName;
-        outcome.fileError = failure.reason;
-        endWith(failure.status);
-    } catch (const platform::ProgramExit& exit) {
-        endWith(exit.status);
+    } catch (platform::ProgramEnding& ended) {
+        static_cast<platform::Ending&>(outcome) = std::move(ended.ending);
+        // The program's one failure is its application file's.
+        outcome.fileError = ApplicationFileError(outcome.report);
     }
+    // A file written counts however the run then ended.
+    if (outcome.fileName.empty()) outcome.fileName = written.View();
     outcome.handle = Question(HandleRecord).answer;
     return outcome;
 }

@@ -8,25 +8,19 @@ namespace appgen {
 
 extern Palette SavedPalette;
 
-// How the program ended, for whoever keeps a record of it (a door's log). Nothing here allocates.
-struct ProgramOutcome {
-    int status = 0;
-    Text fileName;   // the application file written; empty: none
-    Text fileError;  // why writing it failed; empty: it did not
+// How the program ended: the run's ending (for the display's Finish) and what a record of the session
+// (a door's log) wants besides.
+struct ProgramOutcome : platform::Ending {
+    Text fileError;  // why writing the application file failed; empty: it did not
     Text handle;     // as typed, or as the board gave it
-};
-
-// A program ended before its end (a signal, a lost connection, a session's limit, a file error),
-// where the end unwinds: what it knew goes up with it.
-struct ProgramEnded : platform::ProgramExit {
-    ProgramOutcome outcome;
 };
 
 void ShowTitle();
 // The closing picture with the kit's lines; the credits' rows (both as the end of a run shows them).
 void ShowClosingPicture();
 void ShowCreditLines();
-// The ApplicationGenerator from start-up to the credits; the status is 0.
+// The ApplicationGenerator from start-up to the credits (status 0), or to where it was ended
+// (EndProgram): a signal, a lost connection, a session's limit, a file error.
 ProgramOutcome RunApplicationGenerator();
 
 }  // namespace appgen

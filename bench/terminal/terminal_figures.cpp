@@ -122,9 +122,7 @@ class FigureDisplay final : public Display {
         inner_.Present(pc, moment);
     }
     void Tone(uint16_t hz) override { inner_.Tone(hz); }
-    platform::DisplayEnd Finish(Pc& pc, int status, const char* report) override {
-        return inner_.Finish(pc, status, report);
-    }
+    void Finish(Pc& pc, const platform::Ending& end) override { inner_.Finish(pc, end); }
 
     std::vector<std::unique_ptr<ModeFigures>> modes;
     std::unique_ptr<PeerFigures> peer;

@@ -105,18 +105,18 @@ class BrowserDisplay final : public Display {
     // files the program wrote go to the page, which offers them as downloads (and sends them on when
     // the group asked for that). The program never returns from here: an exit from inside a resumed
     // wait would surface on the page as an error.
-    DisplayEnd Finish(Pc&, int status, const char*) override {
-        if (!finish_.First()) return DisplayEnd::Finished;
+    void Finish(Pc&, const Ending& end) override {
+        finished_ = true;
         keyWait_ = false;
         HostTone(0);
         OfferWrittenFiles();
-        HostFinished(status);
+        HostFinished(end.status);
         for (;;) HostWaitForInput(static_cast<double>(IdleSliceNs) / 1e6);
     }
 
     // Keys from the page, as many as the type-ahead has room for; the rest are dropped.
     void Type(const std::vector<uint16_t>& words) {
-        if (finish_.done() || words.empty()) return;
+        if (finished_ || words.empty()) return;
         const size_t take = std::min(words.size(), room());
         typed_.insert(typed_.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(take));
         HostWake();
@@ -124,7 +124,7 @@ class BrowserDisplay final : public Display {
     size_t pending() const { return typed_.size() + machine::HostKeysWaiting(); }
     size_t room() const { return TypeAheadCapacity - std::min(TypeAheadCapacity, pending()); }
     bool waitingForKey() const { return keyWait_ && pending() == 0; }
-    bool finished() const { return finish_.done(); }
+    bool finished() const { return finished_; }
 
     // Milliseconds until the cursor or blinking characters next change on their own.
     double MsToNextBlink(const Pc& pc) const {
@@ -254,7 +254,7 @@ class BrowserDisplay final : public Display {
     std::vector<uint16_t> typed_;
     bool keyWait_ = false;
     int waitsSinceKeyWait_ = 0;
-    FinishGuard finish_;
+    bool finished_ = false;
     uint64_t still_ = 0;  // the fingerprint of all but the blink phases
     int phase_ = 0;
     uint32_t pageSerial_ = 0;

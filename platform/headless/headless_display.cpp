@@ -27,11 +27,9 @@ class HeadlessDisplay final : public Display {
         WriteFrame(pc);
     }
 
-    DisplayEnd Finish(Pc& pc, int, const char*) override {
-        if (!finish_.First()) return DisplayEnd::Finished;
+    void Finish(Pc& pc, const Ending&) override {
         snapshots_.Take(pc);
         WriteFrame(pc);
-        return DisplayEnd::Finished;
     }
 
   private:
@@ -59,7 +57,6 @@ class HeadlessDisplay final : public Display {
     PictureWriter picture_;
     bool framesDirMade_ = false;
     bool frameErrorShown_ = false;
-    FinishGuard finish_;
 };
 
 }  // namespace

@@ -50,11 +50,9 @@ class RecordingDisplay final : public Display {
         if (moment.reason == PresentReason::KeyWait) std::fflush(file_);
     }
 
-    DisplayEnd Finish(Pc& pc, int status, const char*) override {
-        if (!finish_.First()) return DisplayEnd::Finished;
-        Line(pc, "finish", static_cast<uint64_t>(status));
+    void Finish(Pc& pc, const Ending& end) override {
+        Line(pc, "finish", static_cast<uint64_t>(end.status));
         Close();
-        return DisplayEnd::Finished;
     }
 
   private:
@@ -81,7 +79,6 @@ class RecordingDisplay final : public Display {
     std::FILE* file_;
     std::string path_;
     int writeError_ = 0;
-    FinishGuard finish_;
 };
 
 }  // namespace

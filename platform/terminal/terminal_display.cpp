@@ -117,7 +117,7 @@ void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
 void TerminalDisplay::Draw(const Pc& pc) {
     if (!inTerminal_) return;
     WaitForRoom(pc);
-    if (!session_->MayWrite() && !finish_.done()) {
+    if (!session_->MayWrite() && !finishing_) {
         redrawDue_ = true;
         return;
     }
@@ -125,7 +125,7 @@ void TerminalDisplay::Draw(const Pc& pc) {
     frame_.clear();
     session_->BeforeFrame(pc, writer_, frame_);
     // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
-    blinkShown_ = finish_.done() || CharacterBlinkOn(pc.frame);
+    blinkShown_ = finishing_ || CharacterBlinkOn(pc.frame);
     writer_.RenderFrame(pc, blinkShown_, frame_);
     if (bell_) frame_ += '\a';
     bell_ = false;
@@ -259,8 +259,16 @@ void TerminalDisplay::Tone(uint16_t hz) {
     bellInBurst_ = true;
 }
 
-DisplayEnd TerminalDisplay::Finish(Pc& pc, int, const char* report) {
-    if (!finish_.First()) return end_;
+void TerminalDisplay::Finish(Pc& pc, const Ending& end) {
+    finishing_ = true;
+    if (end.how != DisplayEnd::Finished) {
+        // Ended here (Ctrl-C, the input gone, a limit): the terminal is given back as it stands.
+        const char* reason = end.reason.empty() ? nullptr : end.reason.c_str();
+        LeaveTerminal(nullptr);
+        if (!session_->Close(end.how, reason) && reason) std::fprintf(stderr, "appgen: %s\n", reason);
+        return;
+    }
+    const char* report = end.report.empty() ? nullptr : end.report.c_str();
     // A slow link gets the last page too.
     session_->Drain(1000);
     if (inTerminal_ && writer_.PageFits()) Draw(pc);
@@ -268,15 +276,10 @@ DisplayEnd TerminalDisplay::Finish(Pc& pc, int, const char* report) {
     // there instead (the page is whatever the run had on screen).
     LeaveTerminal(report ? nullptr : &pc);
     session_->Close(SessionEnd::Finished, report);
-    return end_;
 }
 
 void TerminalDisplay::End(int status, const char* message, SessionEnd how) {
-    finish_.First();
-    end_ = how;
-    LeaveTerminal(nullptr);
-    if (!session_->Close(how, message) && message) std::fprintf(stderr, "appgen: %s\n", message);
-    ExitProgram(status);
+    EndProgram({.status = status, .how = how, .reason = message ? message : ""});
 }
 
 }  // namespace platform::terminal

@@ -47,7 +47,7 @@ class TerminalDisplay final : public Display {
     void Wait(const Pc& pc, int64_t deadlineNs) override;
     void TakeKeys(std::vector<uint16_t>& out) override;
     void Tone(uint16_t hz) override;
-    DisplayEnd Finish(Pc& pc, int status, const char* report) override;
+    void Finish(Pc& pc, const Ending& end) override;
 
   private:
     void Draw(const Pc& pc);
@@ -81,8 +81,7 @@ class TerminalDisplay final : public Display {
     bool bell_ = false;
     bool bellInBurst_ = false;  // rung for the keys typed ahead
     bool blinkShown_ = true;    // the blink phase of the frame on screen
-    FinishGuard finish_;
-    DisplayEnd end_ = DisplayEnd::Finished;
+    bool finishing_ = false;    // the last page goes out whatever the link holds
 };
 
 }  // namespace platform::terminal

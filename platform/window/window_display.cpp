@@ -49,11 +49,11 @@ class WindowDisplay final : public Display {
     // The last screen (the credits, or the message of a failed application file) stays in the window
     // until a key typed from now on, as it would stay on the monitor; a closed window ends at once.
     // A failure's report shows in the title, so that it is seen without a terminal.
-    DisplayEnd Finish(Pc& pc, int, const char* report) override {
-        if (!finish_.First()) return DisplayEnd::Finished;
+    void Finish(Pc& pc, const Ending& end) override {
         presenter_.Publish(pc);
         if (!presenter_.closed() && !TakeEndingSignal()) {
-            presenter_.SetTitle(report ? std::string(report) + " (ended: press a key)" : EndedWindowTitle);
+            presenter_.SetTitle(end.report.empty() ? std::string(EndedWindowTitle)
+                                                   : end.report + " (ended: press a key)");
             std::deque<uint16_t> earlier;
             presenter_.TakeKeys(earlier);
             std::deque<uint16_t> typed;
@@ -63,18 +63,16 @@ class WindowDisplay final : public Display {
             }
         }
         presenter_.Close();
-        return DisplayEnd::Finished;
     }
 
   private:
     void EndIfClosed() {
-        if (presenter_.closed()) ExitProgram(ClosedStatus);
+        if (presenter_.closed()) EndProgram({.status = ClosedStatus});
         EndOnCaughtSignal();
     }
 
     WindowSettings settings_;
     SdlPresenter presenter_;
-    FinishGuard finish_;
 };
 
 }  // namespace

@@ -253,15 +253,16 @@ TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
 TEST(DoorDisplayTest, AFailureReportReachesTheCaller) {
     SocketDoor door(false);
     const char report[] = "appgen: flush of the application file failed: No space left on device";
-    door.display->Finish(door.pc, 28, report);
+    door.display->Finish(door.pc, {.status = 28, .report = report});
     const std::string received = ReadAvailable(door.caller);
     const size_t givenBack = received.find("\x1b[?33l");
     ASSERT_NE(givenBack, std::string::npos) << received;
     EXPECT_NE(received.find(report, givenBack), std::string::npos) << received;
 }
 
-// How the display ended is what main logs: a later Finish tells it, whatever ended the session.
-TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
+// How the display ended is what main logs: the end a wait brings says it, and Finish then gives the
+// client back once.
+TEST(DoorDisplayTest, TheEndSaysHowTheSessionEnded) {
     struct Case {
         const char* what;
         const char* typed;  // then the caller's end closes when hangUp
@@ -273,7 +274,6 @@ TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
         {"Ctrl-C", "\x03", false, SessionEnd::Interrupted},
         {"the program's own end", "", false, SessionEnd::Finished},
     };
-    platform::SetExitHandler(platform::ThrowProgramExit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SocketDoor door(false);
@@ -281,17 +281,21 @@ TEST(DoorDisplayTest, FinishTellsHowTheSessionEnded) {
             ASSERT_EQ(send(door.caller, c.typed, 1, 0), 1);
         }
         if (c.hangUp) shutdown(door.caller, SHUT_RDWR);
+        platform::Ending ending;
         if (*c.typed || c.hangUp) {
             testing::internal::CaptureStderr();
-            EXPECT_THROW(for (int64_t deadline = MonotonicNs() + 10'000'000'000; MonotonicNs() < deadline;)
-                             door.display->Wait(door.pc, MonotonicNs() + 10'000'000),
-                         platform::ProgramExit);
+            try {
+                for (int64_t deadline = MonotonicNs() + 10'000'000'000; MonotonicNs() < deadline;)
+                    door.display->Wait(door.pc, MonotonicNs() + 10'000'000);
+                ADD_FAILURE() << "the wait should have ended the session";
+            } catch (const platform::ProgramEnding& ended) {
+                ending = ended.ending;
+            }
             testing::internal::GetCapturedStderr();
         }
-        EXPECT_EQ(door.display->Finish(door.pc, 0, nullptr), c.how);
-        EXPECT_EQ(door.display->Finish(door.pc, 0, nullptr), c.how) << "again";
+        EXPECT_EQ(ending.how, c.how);
+        door.display->Finish(door.pc, ending);
     }
-    platform::SetExitHandler(nullptr);
 }
 
 // The board may share the descriptors (inetd gives one socket as both streams): the door never makes
@@ -397,10 +401,11 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
         SCOPED_TRACE(c.what);
         std::remove(start.options.logFile.c_str());
         appgen::ProgramOutcome outcome;
+        outcome.how = c.how;
         outcome.fileName = c.written;
         outcome.fileError = c.fileError;
         outcome.handle = "Typed";
-        appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, outcome, c.how, 1000, 1000));
+        appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, outcome, 1000, 1000));
         const std::string log = vasktest::ReadFile(start.options.logFile);
         EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
@@ -409,14 +414,15 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     appgen::DoorStart own;
     own.options.logFile = dir + "/typed.log";
     appgen::ProgramOutcome typed;
+    typed.how = SessionEnd::ConnectionLost;
     typed.handle = "Quinn";
-    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, SessionEnd::ConnectionLost, 1000, 1000));
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, 1000, 1000));
     EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"),
               std::string::npos);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     own.options.logFile = dir + "/unread.log";
     own.dropFile.minutesUnread = true;
-    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, {}, SessionEnd::Finished, 1000, 1000));
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, {}, 1000, 1000));
     EXPECT_NE(vasktest::ReadFile(own.options.logFile)
                   .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
               std::string::npos)

@@ -44,7 +44,7 @@ class DoorTestCase(unittest.TestCase):
         return door
 
     def server(self, folder):
-        """vaskapp as a telnet server of its own, as the README has it."""
+        """vaskapp as a telnet server of its own, as docs/sysops.md has it."""
         server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
                                                         "--log", folder.log])
         self.addCleanup(self.assertNoSanitizerReport, server.stderr)

@@ -13,7 +13,6 @@
 #include "appgen/shell/door_start.h"
 #include "appgen/shell/program.h"
 #include "door/options.h"
-#include "platform/exit.h"
 #include "platform/headless/headless_display.h"
 #include "platform/key_script.h"
 #include "platform/machine.h"
@@ -69,5 +68,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<platform::Display> display = platform::MakeHeadlessDisplay({argv[2], "", WritePage});
     platform::StartMachine(*display, std::move(script.keys));
-    platform::ExitProgram(appgen::RunApplicationGenerator().status);
+    const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();
+    display->Finish(platform::ThePc(), outcome);
+    if (!outcome.report.empty()) std::fprintf(stderr, "%s\n", outcome.report.c_str());
+    return outcome.status;
 }

@@ -9,7 +9,7 @@ client shows (its own code page font, or the one the door uploaded) and both col
     real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
     real_client_test.py putty [PICTURE]
 
-PuTTY runs in its default 80x24 window with the settings the README gives (code page 437, no UTF-8
+PuTTY runs in its default 80x24 window with the settings docs/sysops.md gives (code page 437, no UTF-8
 override); its font is an X server font, not one we hold, so each cell is read for its colours (every
 pixel the page's background or foreground as PuTTY's palette shows it, a blank only background) and
 its glyph by consistency: one character always the same picture, different characters different
@@ -339,7 +339,7 @@ def putty_differences(grab, page, varying, limit=6):
 
 
 def putty_session(home):
-    """PuTTY's defaults, but code page 437 as the README says and no question on closing; the
+    """PuTTY's defaults, but code page 437 as docs/sysops.md says and no question on closing; the
     machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells.
     PuTTY for X keeps its sessions as KEY=VALUE lines: any other line is passed over, and with
     them the code page (it would decode the page's bytes as UTF-8)."""

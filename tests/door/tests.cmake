@@ -67,7 +67,7 @@ if(NOT VASK_ORACLES_DIR)
 endif()
 foreach(run 1.7_25 1.8_25 1.7_24 1.8_24 1.8_28)
   string(REPLACE "_" ";" parts ${run})
-  # The README's picture of the door in SyncTERM comes from the run in its current release.
+  # docs/sysops.md's picture of the door in SyncTERM comes from the run in its current release.
   if(run STREQUAL "1.8_25")
     list(APPEND parts ${CMAKE_BINARY_DIR}/pictures/door-syncterm.png)
   endif()

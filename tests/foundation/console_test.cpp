@@ -98,8 +98,8 @@ TEST_F(ConsoleTest, UsedUpScriptEndsTheProgramWithStatusThree) {
     try {
         platform::DosReadKey();
         FAIL() << "the program should have ended";
-    } catch (const platform::ProgramExit& e) {
-        EXPECT_EQ(e.status, 3);
+    } catch (const platform::ProgramEnding& e) {
+        EXPECT_EQ(e.ending.status, 3);
     }
 }
 

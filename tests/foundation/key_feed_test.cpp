@@ -33,9 +33,7 @@ class HostDisplay final : public platform::Display {
         out.insert(out.end(), typed.begin(), typed.end());
         typed.clear();
     }
-    platform::DisplayEnd Finish(platform::Pc&, int, const char*) override {
-        return platform::DisplayEnd::Finished;
-    }
+    void Finish(platform::Pc&, const platform::Ending&) override {}
 
     std::vector<uint16_t> typed, atWait;
     int waits = 0, keyWaits = 0;
@@ -44,11 +42,7 @@ class HostDisplay final : public platform::Display {
 
 class KeyFeedTest : public ::testing::Test {
   protected:
-    void SetUp() override { platform::SetExitHandler(platform::ThrowProgramExit); }
-    void TearDown() override {
-        platform::machine::AttachDisplay(nullptr);
-        platform::SetExitHandler(nullptr);
-    }
+    void TearDown() override { platform::machine::AttachDisplay(nullptr); }
     void Start(const std::string& script) {
         const platform::KeyScript parsed = platform::ParseKeyScript(script);
         ASSERT_EQ(parsed.error, "");

@@ -56,7 +56,7 @@ TEST_F(MachineStateTest, SnapshotsAreTakenAtKeyWaitsAndAtExit) {
     pc().colourText[0] = 0xFA;
     pc().colourText[2] = 'x';
     EXPECT_EQ(platform::DosReadKey(), 'k');
-    EXPECT_THROW(platform::ExitProgram(0), platform::ProgramExit);
+    platform::machine::AttachedDisplay()->Finish(pc(), {});
     const std::string first = vasktest::ReadFile(dir + "/0001.txt");
     ASSERT_EQ(first.size(), 25u * 81 + 1);  // the middle dot takes two bytes
     EXPECT_EQ(first.substr(0, 4), "·x ");

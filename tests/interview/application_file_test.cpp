@@ -191,8 +191,8 @@ TEST_F(ApplicationFileTest, FileThatCannotBeCreatedShowsTheErrorAndEndsWithItsNu
         int status = -1;
         try {
             appgen::WriteApplicationFile(c.name, appgen::PositionEntries);
-        } catch (const platform::ProgramExit& exit) {
-            status = exit.status;
+        } catch (const platform::ProgramEnding& ended) {
+            status = ended.ending.status;
         }
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(pc().videoMode, 3);
@@ -218,23 +218,23 @@ TEST_F(ApplicationFileTest, FailedWriteOrFlushEndsAtOnceWithTheSystemError) {
     };
     const Case cases[] = {
         {"unbuffered header", _IONBF, [](std::FILE* f) { appgen::WriteBoxHeader(f, "Essay"); },
-         "appgen: write of the application file failed: No space left on device\n"},
+         "appgen: write of the application file failed: No space left on device"},
         {"buffered section", _IOFBF, [](std::FILE* f) { appgen::WriteQuestionSection(f, 53, 59, "Essay"); },
-         "appgen: flush of the application file failed: No space left on device\n"},
+         "appgen: flush of the application file failed: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Sink sink;
         sink.error = ENOSPC;
         std::FILE* f = OpenSink(sink, c.bufferMode);
-        int status = -1;
-        testing::internal::CaptureStderr();
+        platform::Ending ending;
         try {
             c.write(f);
-        } catch (const platform::ProgramExit& exit) {
-            status = exit.status;
+        } catch (const platform::ProgramEnding& ended) {
+            ending = ended.ending;
         }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+        EXPECT_EQ(ending.report, c.report);
+        const int status = ending.status;
         EXPECT_EQ(status, ENOSPC);
         std::fclose(f);
     }
@@ -264,14 +264,14 @@ TEST_F(ApplicationFileTest, DoorReportsWhyTheFileCannotBeCreated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         appgen::KeepExistingApplicationFiles((dir_ + "/" + c.folder).c_str());
-        int status = -1;
-        testing::internal::CaptureStderr();
+        platform::Ending ending;
         try {
             appgen::WriteApplicationFile(c.name, appgen::PositionEntries);
-        } catch (const platform::ProgramExit& exit) {
-            status = exit.status;
+        } catch (const platform::ProgramEnding& ended) {
+            ending = ended.ending;
         }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report + "\n");
+        EXPECT_EQ(ending.report, c.report);
+        const int status = ending.status;
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(RowText(1), "ERROR WRITING APPLICATION!" + std::string(54, ' '));
     }

@@ -51,7 +51,9 @@ class Installed(unittest.TestCase):
         for path in ["bin/vaskapp", "bin/appgen", "share/man/man1/vaskapp.1", "share/man/man1/appgen.1",
                      "lib/systemd/system/vaskapp.socket", "lib/systemd/system/vaskapp@.service",
                      "share/doc/vaskapp/README.md", "share/doc/vaskapp/LICENSE",
-                     "share/doc/vaskapp/THIRD-PARTY.md", "share/doc/vaskapp/kit.md",
+                     "share/doc/vaskapp/THIRD-PARTY.md", "share/doc/vaskapp/docs/sysops.md",
+                     "share/doc/vaskapp/docs/applicants.md", "share/doc/vaskapp/docs/notes/door.md",
+                     "share/doc/vaskapp/docs/kit.md", "share/doc/vaskapp/docs/groups.md",
                      "bin/vaskkit", "lib/vaskapp/launcher", "lib/vaskapp/appgen.child",
                      "share/vaskapp/kits/example/kit.toml", "share/vaskapp/kits/vask/kit.toml"]:
             with self.subTest(path=path):
@@ -252,9 +254,11 @@ class ManPage(unittest.TestCase):
         documented = set(re.findall(r"^\.B[IR]? (\\-\\-[a-z0-9]+)", self.source, re.M))
         self.assertEqual({o.replace("-", "\\-") for o in options}, documented)
 
-    def test_every_variable_of_the_readme(self):
-        with open(os.path.join(SOURCE, "README.md")) as readme:
-            variables = set(re.findall(r"^\| `([A-Z][A-Z_]+)` \|", readme.read(), re.M))
+    def test_every_variable_of_the_guides(self):
+        variables = set()
+        for guide in ["README.md", "docs/applicants.md", "docs/sysops.md", "docs/groups.md"]:
+            with open(os.path.join(SOURCE, guide)) as text:
+                variables |= set(re.findall(r"^\| `([A-Z][A-Z_]+)` \|", text.read(), re.M))
         self.assertIn("VASK_COLOURS", variables)
         for name in sorted(variables):
             with self.subTest(variable=name):

@@ -30,9 +30,7 @@ class FrameRecorder final : public platform::Display {
     void Wait(const platform::Pc& pc, int64_t deadlineNs) override { inner_->Wait(pc, deadlineNs); }
     void TakeKeys(std::vector<uint16_t>& out) override { inner_->TakeKeys(out); }
     void Tone(uint16_t hz) override { inner_->Tone(hz); }
-    platform::DisplayEnd Finish(platform::Pc& pc, int status, const char* report) override {
-        return inner_->Finish(pc, status, report);
-    }
+    void Finish(platform::Pc& pc, const platform::Ending& end) override { inner_->Finish(pc, end); }
 
     std::vector<uint32_t> delays;  // microseconds
 

@@ -196,7 +196,7 @@ TEST_F(MenuTest, QuitTakesOneFramePerPollThenSlideAndFade) {
 TEST_F(MenuTest, BarStaysOnItsEntryAfterAPageAndShowsTheMarks) {
     Boot("{Down}{Down}{Down}{Enter}{F10}");
     ShowMenu();
-    EXPECT_THROW(appgen::RunPositionMenu(), platform::ProgramExit);  // the script ran out in the menu
+    EXPECT_THROW(appgen::RunPositionMenu(), platform::ProgramEnding);  // the script ran out in the menu
     EXPECT_EQ(appgen::CurrentPosition, 4);
     EXPECT_EQ(AttrAt(40, 18), 0x1B);
     EXPECT_EQ(AttrAt(40, 17), 0x3B);

@@ -14,7 +14,6 @@ namespace vasktest {
 
 void MachineTest::Boot(const std::string& keys, const std::string& snapshotDir,
                        const std::string& framesDir) {
-    platform::SetExitHandler(platform::ThrowProgramExit);
     const platform::KeyScript script = platform::ParseKeyScript(keys);
     EXPECT_EQ(script.error, "");
     display_ = platform::MakeHeadlessDisplay({snapshotDir, framesDir, picture_});
@@ -24,7 +23,6 @@ void MachineTest::Boot(const std::string& keys, const std::string& snapshotDir,
 
 void MachineTest::TearDown() {
     platform::machine::AttachDisplay(nullptr);
-    platform::SetExitHandler(nullptr);
 }
 
 uint8_t MachineTest::CharAt(int column, int row) const {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// A fresh headless machine per test, fed from a key script; a program exit throws ProgramExit.
+// A fresh headless machine per test, fed from a key script; a program's end throws ProgramEnding.
 #include <gtest/gtest.h>
 
 #include <memory>

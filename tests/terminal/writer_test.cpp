@@ -165,9 +165,7 @@ class CheckingDisplay final : public platform::Display {
         inner_.Present(pc, moment);
     }
     void Tone(uint16_t hz) override { inner_.Tone(hz); }
-    platform::DisplayEnd Finish(Pc& pc, int status, const char* report) override {
-        return inner_.Finish(pc, status, report);
-    }
+    void Finish(Pc& pc, const platform::Ending& end) override { inner_.Finish(pc, end); }
 
     int checks = 0, failures = 0;
     size_t bytes = 0;
