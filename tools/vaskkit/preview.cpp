@@ -74,6 +74,7 @@ pid_t StartChild(const fs::path& child, const std::vector<std::string>& settings
     }
     texts.insert(texts.end(), settings.begin(), settings.end());
     std::vector<char*> env;
+    env.reserve(texts.size() + 1);
     for (std::string& t : texts) env.push_back(t.data());
     env.push_back(nullptr);
     std::string path = child.string();
