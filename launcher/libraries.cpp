@@ -39,24 +39,24 @@ bool Load(const char* soname, const char* names, void** table, int count, int re
     return true;
 }
 
+// The table once its library has loaded; null when it is missing. Tried once.
+template <class Calls>
+const Calls* Loaded(char& state, Calls& table, const char* soname, const char* names, int required) {
+    if (!state)
+        state = Load(soname, names, reinterpret_cast<void**>(&table), sizeof table / sizeof(void*), required)
+                    ? 1
+                    : 2;
+    return state == 1 ? &table : nullptr;
+}
+
 }  // namespace
 
 const SdlCalls* Sdl() {
-    if (!SdlState)
-        SdlState = Load("libSDL2-2.0.so.0", SdlNames, reinterpret_cast<void**>(&SdlTable),
-                        sizeof SdlTable / sizeof(void*), SdlRequired)
-                       ? 1
-                       : 2;
-    return SdlState == 1 ? &SdlTable : nullptr;
+    return Loaded(SdlState, SdlTable, "libSDL2-2.0.so.0", SdlNames, SdlRequired);
 }
 
 const OpenmptCalls* Openmpt() {
-    if (!OpenmptState)
-        OpenmptState = Load("libopenmpt.so.0", OpenmptNames, reinterpret_cast<void**>(&OpenmptTable),
-                            sizeof OpenmptTable / sizeof(void*), OpenmptRequired)
-                           ? 1
-                           : 2;
-    return OpenmptState == 1 ? &OpenmptTable : nullptr;
+    return Loaded(OpenmptState, OpenmptTable, "libopenmpt.so.0", OpenmptNames, OpenmptRequired);
 }
 
 }  // namespace launcher
