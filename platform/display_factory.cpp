@@ -74,7 +74,7 @@ std::unique_ptr<Display> MakeDisplayFromEnvironment(std::vector<uint16_t>& scrip
         // A package reaches systems without SDL2: it runs in the terminal there, and says so.
         if (!made && error == std::string(WindowOpenFailure) + WindowNeedsSdl && name != "terminal" &&
             HaveControllingTerminal()) {
-            std::fprintf(stderr, "The window is not open: %s. Running in the terminal.\n", WindowNeedsSdl);
+            std::fprintf(stderr, "\nThe window is not open: %s. Running in the terminal.\n", WindowNeedsSdl);
             for (const RegisteredDisplay& terminal : RegisteredDisplays)
                 if (std::string_view(terminal.name) == "terminal") return terminal.make(error);
         }
