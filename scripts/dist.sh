@@ -28,7 +28,9 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   packaging/dist/sysroot.sh "$debarch" "$sysroot"
   tree=$out/$arch
   if [ ! -f "$tree/build.ninja" ]; then
+    # -O2 rather than Release's -O3: the packaged program must stay a BBS download (under 600 KB).
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DCMAKE_TOOLCHAIN_FILE="$root/packaging/dist/toolchain.cmake" -DVASK_DIST_ARCH="$arch" \
       -DVASK_SYSROOT="$sysroot" -DVASK_TESTS=OFF -DVASK_PACK_RELATIVE_RELOCS=OFF >/dev/null
   fi
@@ -49,7 +51,7 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   fi
   # A group starts in the unpacked folder: bin/vaskkit build kits/example --out OUT, with kit.md at hand.
   ln -s share/vaskapp/kits "$stage/$name/kits"
-  ln -s share/doc/vaskapp/kit.md "$stage/$name/kit.md"
+  ln -s share/doc/vaskapp/docs/kit.md "$stage/$name/kit.md"
 
   # Nothing may need a newer C library than the oldest supported, nor the host's C++ library.
   for program in "$stage/$name"/bin/* "$stage/$name"/lib/vaskapp/*; do
