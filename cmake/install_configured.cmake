@@ -13,5 +13,10 @@ configure_file("${VASK_SOURCE_DIR}/packaging/systemd/vaskapp@.service.in" "${sta
 configure_file("${VASK_SOURCE_DIR}/packaging/vaskapp.1" "${staging}/vaskapp.1" @ONLY)
 file(INSTALL "${VASK_SOURCE_DIR}/packaging/systemd/vaskapp.socket" "${staging}/vaskapp@.service"
      DESTINATION "${UNITDIR}")
+if(VASK_WITH_INBOX)
+  configure_file("${VASK_SOURCE_DIR}/packaging/systemd/vaskinbox.service.in" "${staging}/vaskinbox.service" @ONLY)
+  file(INSTALL "${staging}/vaskinbox.service" DESTINATION "${UNITDIR}")
+  file(INSTALL "${VASK_SOURCE_DIR}/packaging/vaskinbox.1" DESTINATION "${CMAKE_INSTALL_PREFIX}/${VASK_MANDIR_REL}/man1")
+endif()
 file(INSTALL "${staging}/vaskapp.1" "${VASK_SOURCE_DIR}/packaging/appgen.1"
      DESTINATION "${CMAKE_INSTALL_PREFIX}/${VASK_MANDIR_REL}/man1")

@@ -69,6 +69,30 @@ std::string FormatLogLine(const SessionRecord& record) {
     return line;
 }
 
+bool ParseWrittenFileLine(std::string_view line, int& node, std::string& alias, std::string& fileName) {
+    const size_t nodeAt = line.find(" node ");
+    if (nodeAt == std::string_view::npos) return false;
+    size_t at = nodeAt + 6;
+    int number = 0;
+    const size_t digitsAt = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - digitsAt < 6)
+        number = number * 10 + (line[at++] - '0');
+    constexpr std::string_view AliasStart = " alias \"";
+    constexpr std::string_view Written = "\" file written ";
+    if (at == digitsAt || line.substr(at, AliasStart.size()) != AliasStart) return false;
+    at += AliasStart.size();
+    // Quotes in an alias were written as '?', so the first quote ends it.
+    const size_t aliasEnd = line.find('"', at);
+    if (aliasEnd == std::string_view::npos || line.substr(aliasEnd, Written.size()) != Written) return false;
+    const size_t nameAt = aliasEnd + Written.size();
+    const size_t nameEnd = line.find(' ', nameAt);
+    if (nameEnd == std::string_view::npos || nameEnd == nameAt) return false;
+    node = number;
+    alias = std::string(line.substr(at, aliasEnd - at));
+    fileName = std::string(line.substr(nameAt, nameEnd - nameAt));
+    return true;
+}
+
 int AppendLogLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) return errno;

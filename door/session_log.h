@@ -3,6 +3,7 @@
 #pragma once
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace door {
 
@@ -26,6 +27,10 @@ struct SessionRecord {
 std::string FormatLogLine(const SessionRecord& record);
 // The line up to its outcome: "2026-12-12 23:40:05 node 3 alias "Nyx Ray" ".
 std::string FormatLogStart(const SessionRecord& record);
+
+// Reads back a line FormatLogLine wrote for a written file: node, alias and file name as the line has
+// them. False for any other line.
+bool ParseWrittenFileLine(std::string_view line, int& node, std::string& alias, std::string& fileName);
 
 // Appends the line with one write to a file opened for appending; 0 or the system's error number.
 int AppendLogLine(const std::string& path, const std::string& line);

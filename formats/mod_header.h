@@ -20,9 +20,14 @@ void DropVolumeSlides(uint8_t* module);
 
 // The trackers' formats after ProTracker that the player also reads whole (libopenmpt plays them):
 // Scream Tracker 3 ("SCRM" at 44), FastTracker 2 ("Extended Module: " at 0), Impulse Tracker ("IMPM"
-// at 0). Their headers say nothing of the length, so the whole file is the module.
+// at 0). Their headers give no total length: ExpectedTrackerLength adds up what they point at.
 enum class TrackerFormat { None, S3m, Xm, It };
 TrackerFormat LaterTrackerFormat(const uint8_t* data, size_t size);
+
+// Bytes an S3M, XM or IT module needs for the patterns and samples its headers point at (the highest
+// end among them), or 0 for any other data. A compressed IT sample counts up to its start only.
+// `size` may be short of the result: the module is cut off.
+size_t ExpectedTrackerLength(const uint8_t* data, size_t size);
 
 // True when the header carries the tag "M.K." exactly.
 bool IsProTrackerTag(const uint8_t* data, size_t size);

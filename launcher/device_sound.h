@@ -20,30 +20,48 @@ struct DeviceCharacter {
 // The character of a device code; a device that makes no sound has sourceRateHz 0.
 DeviceCharacter CharacterOf(int deviceCode, int mixRateHz);
 
+// Fills up to `count` samples in -1..1 at `rateHz` from `source`; how many it gave, 0 when none are left.
+using SourceRead = size_t (*)(void* source, int rateHz, float* samples, size_t count);
+
 class DeviceSound {
   public:
     void Start(openmpt_module* module, int deviceCode, int mixRateHz, int outputRateHz);
+    // Any other source of samples, such as music rendered beforehand.
+    void Start(SourceRead read, void* source, int deviceCode, int mixRateHz, int outputRateHz);
     // Fills `frames` mono samples at the output rate.
     void Render(int16_t* out, int frames);
 
-  private:
-    float NextSourceSample();
+    // Output samples worked out together: a held sample lasts several output samples (4.8 for 10 kHz
+    // at 48 kHz), and while it is held the filters' response is a fixed sum of their state and it.
+    typedef float Quad __attribute__((vector_size(4 * sizeof(float))));
+    static constexpr int Lanes = 8;  // two quads
+    static constexpr int Terms = 5;  // the held sample, both low poles, the high pass's output and input
 
-    openmpt_module* module_ = nullptr;
-    size_t (*read_)(openmpt_module*, int32_t, size_t, float*) = nullptr;
+  private:
+    // Reads and quantises the next block of source samples; how many it holds.
+    int Refill();
+
+    static constexpr int SourceBlock = 512;
+    // How long a sample is held, found by a multiplication: exact for rates up to MaxRateHz.
+    static constexpr int ReciprocalShift = 40;
+    static constexpr int MaxRateHz = 1 << 19;
+
+    SourceRead read_ = nullptr;
+    void* source_ = nullptr;
     DeviceCharacter character_ = {};
     int outputRateHz_ = 0;
     int phase_ = 0;
-    float held_ = 0;
-    float source_[512] = {};
-    int sourceCount_ = 0;
-    int sourceNext_ = 0;
-    float lowpassCoefficient_ = 0;
-    float highpassCoefficient_ = 0;
-    float low1_ = 0;
-    float low2_ = 0;
-    float highIn_ = 0;
-    float highOut_ = 0;
+    int held_ = 0;  // output samples the held sample still lasts
+    float sample_ = 0;
+    bool highpass_ = false;
+    Quad state_ = {};  // the terms after the held sample
+    // For each term: the output 1..Lanes samples on (scaled to the output), and the state after them.
+    Quad output_[Terms][2] = {};
+    Quad next_[Lanes][Terms] = {};
+    uint64_t reciprocal_ = 0;
+    float samples_[SourceBlock] = {};
+    int sampleCount_ = 0;
+    int sampleNext_ = 0;
 };
 
 }  // namespace launcher

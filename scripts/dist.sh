@@ -36,6 +36,7 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   fi
   targets=(vaskapp appgen)
   ninja -C "$tree" -t targets all 2>/dev/null | grep -q '^vaskkit:' && targets+=(vaskkit)
+  ninja -C "$tree" -t targets all 2>/dev/null | grep -q '^vaskinbox:' && targets+=(vaskinbox)
   nice cmake --build "$tree" -j "$jobs" --target "${targets[@]}"
 
   name=vaskapp-$version-linux-$arch

@@ -15,6 +15,8 @@ packages=(
   libopenmpt-dev libsdl2-dev libxmp-dev libtomlplusplus-dev
   console-data libvterm-dev clang llvm
   libtelnet-dev libncurses-dev
+  libmicrohttpd-dev libsqlite3-dev libsodium-dev libcurl4-gnutls-dev nlohmann-json3-dev
+  python3-fonttools python3-brotli
 )
 if [ "${1:-}" != build ] && [ "${1:-}" != dist ]; then
   packages+=(
@@ -22,6 +24,7 @@ if [ "${1:-}" != build ] && [ "${1:-}" != dist ]; then
     xvfb xdotool x11-apps imagemagick xterm fonts-dejavu-core putty
     tecnoballz-data
     emscripten node-acorn chromium-headless-shell
+    nginx-light wrk
   )
 fi
 if [ "${1:-}" = dist ]; then

@@ -22,5 +22,6 @@ if [ -n "$destdir" ]; then
 fi
 targets=(vaskapp appgen)
 ninja -C "$build" -t targets all 2>/dev/null | grep -q '^vaskkit:' && targets+=(vaskkit)
+ninja -C "$build" -t targets all 2>/dev/null | grep -q '^vaskinbox:' && targets+=(vaskinbox)
 cmake --build "$build" --target "${targets[@]}"
 DESTDIR="$destdir" cmake --install "$build" --prefix "$prefix" --strip

@@ -6,7 +6,7 @@ set -euo pipefail
 build=${1:?usage: tidy.sh BUILD_DIR [SOURCE_DIR]}
 source=${2:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$source"
-mapfile -t files < <(find formats platform appgen launcher tools door -name '*.cpp' | sort)
+mapfile -t files < <(find formats platform appgen launcher tools door inbox -name '*.cpp' | sort)
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
 run-clang-tidy -quiet -p "$build" -j "$jobs" "${files[@]/#/$source/}" > "$build/tidy.log" 2>&1 || true

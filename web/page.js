@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the program: loading, the canvas, keys, the music, the application file at the end,
 // the keys for touch screens and the text of the screen for screen readers.
-import { loadGroupSettings, submitApplication } from './group.js';
+import { devicePrompt as promptFor, loadGroupSettings, showGroup, submitApplication } from './group.js';
 
 const status = document.getElementById('status');
 const canvas = document.getElementById('screen');
@@ -211,7 +211,8 @@ function typeKey(key, code = key, ctrl = false, alt = false, meta = false) {
   started();
 }
 // From the first key the program is given, leaving the page would lose the interview: ask first.
-const devicePrompt = 'Press 1, 2, 3 or 4 to choose the sound device (4: none).';
+let devicePrompt = promptFor(null);
+kitLoad.then((kit) => { devicePrompt = promptFor(kit); });
 function started() {
   drawSoon();
   if (vask.ended || vask.underway) return;
@@ -428,9 +429,7 @@ if (typeof WebAssembly !== 'object' || typeof createVaskapp !== 'function') {
       say(`Loading the program: ${Math.round(got / 1024)}${total ? ` of ${Math.round(total / 1024)}` : ''} KiB · music ${musicState}`);
     }
   };
-  groupLoad.then((group) => {
-    if (group.sourceUrl) document.getElementById('source-link').href = group.sourceUrl;
-  });
+  groupLoad.then(showGroup);
   Promise.all([loadWithProgress('vaskapp.wasm', progress), kitLoad])
     .then(([wasmBinary, kit]) => createVaskapp({
       wasmBinary,

@@ -7,6 +7,7 @@ latency on the handle field, and the bytes sent.
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -20,6 +21,28 @@ from link import Link  # noqa: E402
 FRAME_S = 0.014268
 PAGE_MARK = "to abort answers"        # on the general-information page, whose first field is the handle
 KEYS = "NyxRayVaskAdaLovelace"
+# What the intro's bytes carry: a font upload (the CTerm DCS and its selection), palette entries,
+# telnet negotiation; the rest is frames (cells, colours, moves, modes).
+BYTE_KINDS = [("font", re.compile(rb"\x1bP.*?\x1b\\|\x1b\[[0-9;]* D", re.S)),
+              ("palette", re.compile(rb"\x1b\]4;[^\x07\x1b]*(?:\x07|\x1b\\)")),
+              ("telnet", re.compile(rb"\xff[\xfb-\xfe].|\xff\xfa.*?\xff\xf0", re.S))]
+
+
+def byte_kinds(data):
+    """Bytes of each kind in data; what no kind matches counts as frames."""
+    kinds = dict.fromkeys(["font", "palette", "telnet", "frames"], 0)
+    at = 0
+    while at < len(data):
+        for name, pattern in BYTE_KINDS:
+            match = pattern.match(data, at)
+            if match:
+                kinds[name] += match.end() - at
+                at = match.end()
+                break
+        else:
+            kinds["frames"] += 1
+            at += 1
+    return kinds
 
 
 def local_intro(appgen):
@@ -46,6 +69,13 @@ def one_session(vaskapp, bits, delay, kind, transport, samples):
         link = Link(command, bits, delay, kind=kind, transport=transport, cwd=work, screen_log=True)
         c = link.client
         row = {"bits": bits, "kind": kind}
+        arrivals = []
+        feed = c._feed
+
+        def logged_feed(chunk):
+            arrivals.append((time.monotonic(), bytes(chunk)))
+            feed(chunk)
+        c._feed = logged_feed
         shown = lambda: any(PAGE_MARK in line for line in c.dump())  # noqa: E731
         if not link.run(shown, timeout=300):
             row["error"] = "the first page never came"
@@ -60,6 +90,8 @@ def one_session(vaskapp, bits, delay, kind, transport, samples):
         rest_time, rest_rows, rest_bytes = link.screens[-1]
         row["intro"] = rest_time - link.down.first
         row["intro_bytes"] = rest_bytes
+        row["intro_kinds"] = byte_kinds(b"".join(chunk for at, chunk in arrivals if at <= rest_time))
+        c._feed = feed
 
         latencies, before = [], link.down.bytes
         rng = random.Random(7)
@@ -106,8 +138,9 @@ def main():
     print(f"Intro: from the door's first byte to the first page complete on the client's screen; locally "
           f"{local:.2f} s ({local / FRAME_S:.0f} frames: melt, title, fade out, the page sliding in).")
     print()
-    print("| link | client | intro | vs local | key echo median | max | bytes: intro | per key | in all |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| link | client | intro | vs local | key echo median | max | bytes: intro | font | palette | frames "
+          "| per key | in all |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     results = []
     for kind in args.kinds.split(","):
         for bits in rates:
@@ -116,25 +149,29 @@ def main():
             row["delay"] = delay
             results.append(row)
             if "intro" not in row:
-                print(f"| {rate_name(bits)} | {kind} | {row.get('error')} | | | | | | |")
+                print(f"| {rate_name(bits)} | {kind} | {row.get('error')} | | | | | | | | | |")
                 continue
             lat = row["latencies"]
             echo = (f"{statistics.median(lat) * 1000:.0f} ms | {max(lat) * 1000:.0f} ms" if lat else "- | -")
             note = f" ({row['error']})" if "error" in row else ""
+            kinds = row["intro_kinds"]
             print(f"| {rate_name(bits)} | {kind} | {row['intro']:.2f} s | {row['intro'] / local - 1:+.0%} "
-                  f"| {echo} | {row['intro_bytes']:,} | {row['echo_bytes']:.0f} | {row['total_bytes']:,}{note} |")
+                  f"| {echo} | {row['intro_bytes']:,} | {kinds['font']:,} | {kinds['palette']:,} | {kinds['frames']:,} "
+                  f"| {row['echo_bytes']:.0f} | {row['total_bytes']:,}{note} |")
             sys.stdout.flush()
     print()
+    intro_goals = {9600: 0.15, 33600: 0.05}
     for row in results:
-        if row["bits"] != 33600 or "intro" not in row:
+        if row["bits"] not in intro_goals or "intro" not in row:
             continue
-        intro_goal = local * 1.10
+        intro_goal = local * (1 + intro_goals[row["bits"]])
         echo_goal = 0.100 + 2 * row["delay"]
         worst = max(row["latencies"]) if row["latencies"] else float("inf")
-        print(f"Goals at 33600 bit/s, {row['kind']}: intro within 10% of local (<= {intro_goal:.2f} s): "
-              f"{row['intro']:.2f} s, {'met' if row['intro'] <= intro_goal else 'NOT met'}; every key echoed within "
-              f"100 ms + the round trip (<= {echo_goal * 1000:.0f} ms): max {worst * 1000:.0f} ms, "
-              f"{'met' if worst <= echo_goal else 'NOT met'}.")
+        echo = (f"; every key echoed within 100 ms + the round trip (<= {echo_goal * 1000:.0f} ms): max "
+                f"{worst * 1000:.0f} ms, {'met' if worst <= echo_goal else 'NOT met'}" if row["bits"] == 33600 else "")
+        print(f"Goals at {row['bits']} bit/s, {row['kind']}: intro within {intro_goals[row['bits']]:.0%} of local "
+              f"(<= {intro_goal:.2f} s): {row['intro']:.2f} s, {'met' if row['intro'] <= intro_goal else 'NOT met'}"
+              f"{echo}.")
     end = os.getloadavg()
     print(f"Load average (1, 5, 15 min) at the start: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}, at the end: "
           f"{end[0]:.1f} {end[1]:.1f} {end[2]:.1f}, on {os.cpu_count()} cores.")

@@ -16,6 +16,11 @@ namespace {
 constexpr int64_t NsPerMs = 1000000;
 // How often a link whose kernel queue is still full is looked at again.
 constexpr int64_t BacklogLookNs = 5'000'000;
+// A slow link's frames: what it carries in this long, but not less than a few cells' worth; its speed
+// is measured on frames at least this large.
+constexpr double FrameSliceSeconds = 0.1;
+constexpr size_t MinFrameBytes = 128;
+constexpr uint64_t MeasuredBurstBytes = MinFrameBytes;
 
 std::string IdleUpText(int idleSeconds) {
     const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
@@ -82,12 +87,27 @@ void DoorTerminalSession::AddWaits(int64_t nowNs, std::array<pollfd, 2>& fds, in
 
 bool DoorTerminalSession::MayWrite() {
     if (link_.HoldsUnsent()) link_.Flush();
-    return !link_.Backlogged();
+    if (link_.Backlogged()) return false;
+    // All the last frame's bytes have crossed: how fast the link carried them.
+    const int64_t now = MonotonicNs();
+    const uint64_t carried = link_.bytesSent() - burstStartBytes_;
+    if (burstStartNs_ > 0 && carried >= MeasuredBurstBytes && now > burstStartNs_)
+        bytesPerSecond_ = static_cast<double>(carried) * 1e9 / static_cast<double>(now - burstStartNs_);
+    burstStartNs_ = 0;
+    return true;
 }
 
 // The program's glyphs (key caps, corners, the applied mark) go to a client that loads fonts, again
 // whenever the program changes them.
 void DoorTerminalSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& writer, std::string& out) {
+    // A frame starts on an empty link (MayWrite saw to it); a slow one gets what it carries in a
+    // slice of time, so that what it carries is never long out of date.
+    burstStartNs_ = MonotonicNs();
+    burstStartBytes_ = link_.bytesSent();
+    writer.SetFrameBudget(
+        bytesPerSecond_ > 0
+            ? std::max(MinFrameBytes, static_cast<size_t>(bytesPerSecond_ * FrameSliceSeconds))
+            : 0);
     writer.SetCp437StandIns(!LoadsFonts());
     if (!LoadsFonts()) return;
     // Until the program replaces a glyph the client's own code page font is the same; once it has put

@@ -63,6 +63,10 @@ class DoorTerminalSession final : public terminal::Session {
     bool idleWarned_ = false;
     bool entered_ = false;
     bool endRowUsed_ = false;  // the cursor left after the session stands on a row the page uses
+    // The link's speed, from how long the last large frame took to cross it (0: not known yet).
+    double bytesPerSecond_ = 0;
+    int64_t burstStartNs_ = 0;  // when the frame in flight started, 0 when none is
+    uint64_t burstStartBytes_ = 0;
 };
 
 // The texts the applicant reads.

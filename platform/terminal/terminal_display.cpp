@@ -124,9 +124,11 @@ void TerminalDisplay::Draw(const Pc& pc) {
     redrawDue_ = false;
     frame_.clear();
     session_->BeforeFrame(pc, writer_, frame_);
+    if (finishing_) writer_.SetFrameBudget(0);  // the last page goes whole
     // The last frame stays on the screen: blinking text in it is shown, not caught in its dark phase.
     blinkShown_ = finishing_ || CharacterBlinkOn(pc.frame);
     writer_.RenderFrame(pc, blinkShown_, frame_);
+    redrawDue_ = writer_.FramePending();
     if (bell_) frame_ += '\a';
     bell_ = false;
     if (!frame_.empty()) link_->Write(frame_);

@@ -294,9 +294,18 @@ void TerminalWriter::WriteCell(const Pc& pc, int index, std::string& out) {
     }
 }
 
+// Only the entries the page shows: a fade changes all sixteen, a picture uses a few of them. An entry
+// left behind is sent once a cell takes it up.
 void TerminalWriter::UpdatePalette(std::string& out) {
     if (options_.colours != ColourMode::Palette) return;
+    std::bitset<16> shown;
+    shown.set(colourKey_[0]);  // the margins and what a clear or a scroll leaves
+    for (int i = 0; i < ShownRows() * Columns; ++i) {
+        shown.set(desired_[i].bg & 15);
+        if (desired_[i].glyph != 0x20) shown.set(desired_[i].fg & 15);
+    }
     for (uint8_t c = 0; c < 16; ++c) {
+        if (!shown[colourKey_[c]]) continue;
         if (paletteKnown_[c] && paletteShown_[c] == paletteTarget_[c]) continue;
         out += "\x1b]4;";
         AppendNumber(out, AnsiIndex(c));
@@ -425,7 +434,7 @@ void TerminalWriter::ResetShown(std::string& out) {
 // Nothing the terminal shows can differ from the last frame: the program waits and nothing moved.
 bool TerminalWriter::SameAsLastFrame(const Pc& pc, bool blinkVisible) const {
     const CursorState& c = pc.cursor;
-    return haveLast_ && !redrawAll_ && (!blinking_ || blinkVisible == lastBlink_) &&
+    return haveLast_ && !redrawAll_ && !pending_ && (!blinking_ || blinkVisible == lastBlink_) &&
            c.startLine == lastCursor_.startLine && c.endLine == lastCursor_.endLine &&
            c.column == lastCursor_.column && c.row == lastCursor_.row && pc.loadedGlyphs == lastLoaded_ &&
            pc.dac == lastDac_ && VisiblePage(pc) == lastPage_;
@@ -457,10 +466,14 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
     LabelKeyCaps(pc, desired_, ShownRows());
     UpdatePalette(out);
     if (options_.scrollRegions) ScrollShown(out);
-    for (int i = 0; i < cells; ++i) {
-        if (!CellsEqual(desired_[i], shown_[i])) WriteCell(pc, i, out);
+    // A frame over its budget stops between cells; the next one goes on from the page as it is then.
+    pending_ = false;
+    for (int i = 0; i < cells && !pending_; ++i) {
+        if (CellsEqual(desired_[i], shown_[i])) continue;
+        pending_ = frameBudget_ > 0 && out.size() - body >= frameBudget_;
+        if (!pending_) WriteCell(pc, i, out);
     }
-    UpdateCursor(pc, out);
+    if (!pending_) UpdateCursor(pc, out);
 
     if (out.size() == body) {
         out.resize(start);

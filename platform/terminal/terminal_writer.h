@@ -74,6 +74,11 @@ class TerminalWriter {
     void SetBanner(std::string text);
     // Whether the last frame had characters that blink (the caller then presents at blink changes).
     bool HasBlinkingCells() const { return blinking_; }
+    // At most about this many bytes of cells a frame (0: no limit), for a link that carries only so
+    // much before the page has moved on; the rest is left to the next frame.
+    void SetFrameBudget(size_t bytes) { frameBudget_ = bytes; }
+    // The last frame stopped at its budget: the terminal does not show the machine yet.
+    bool FramePending() const { return pending_; }
 
     // The last row (from 0, as shown) the terminal shows anything on but the page's black; -1: none.
     int LastUsedRow() const;
@@ -112,6 +117,8 @@ class TerminalWriter {
     int originColumn_ = 0, originRow_ = 0;
     bool redrawAll_ = true;
     bool blinking_ = false;
+    size_t frameBudget_ = 0;
+    bool pending_ = false;
     bool lastRowShown_ = false;  // a 24-row terminal shows the page's last row instead of its 24th
 
     std::array<TermCell, Columns * Rows> shown_{};

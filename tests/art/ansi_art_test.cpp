@@ -54,10 +54,18 @@ const Case Cases[] = {
     {"CR alone returns to column 1", "AB\rC", 1, {{1, 1, 'C', 0x07}, {2, 1, 'B', 0x07}}},
     {"LF alone also returns to column 1", "AB\nC", 2, {{1, 2, 'C', 0x07}}},
     {"a full row wraps at once", Row80 + "y", 2, {{80, 1, 'x', 0x07}, {1, 2, 'y', 0x07}}},
-    {"so CR LF after a full row leaves a blank row",
-     Row80 + "\r\ny",
+    {"CR LF right after a full row ends that row, as the editors save it",
+     Row80 + "\r\ny\r\n" + Row80 + "\nz",
+     4,
+     {{1, 2, 'y', 0x07}, {2, 2, ' ', 0x07}, {80, 3, 'x', 0x07}, {1, 4, 'z', 0x07}}},
+    {"a second line break after a full row is a blank row",
+     Row80 + "\r\n\r\ny",
      3,
      {{1, 2, ' ', 0x07}, {1, 3, 'y', 0x07}}},
+    {"the line wrap and cursor switches change nothing drawn",
+     Esc + "?7h" + Esc + "?25lA" + Esc + "?25h",
+     1,
+     {{1, 1, 'A', 0x07}, {2, 1, ' ', 0x07}}},
     {"cursor position H and f",
      Esc + "2;5HA" + Esc + "HB" + Esc + "3fC" + Esc + ";10HD",
      3,
@@ -244,23 +252,43 @@ std::vector<uint8_t> WithSauce(int dataType, int fileType, int width, int height
 TEST(AnsiArt, RefusedInputsNameFileLineAndColumn) {
     const ErrorCase cases[] = {
         {Art(Esc + "38;5;1mA", 1), 0, "case.ans:1:1: graphics parameter 38 is not supported"},
-        {Art("AB\r\n" + Esc + "?7h", 2), 0, "case.ans:2:3: byte 0x3F in a control sequence is not supported"},
+        {Art("AB\r\n" + Esc + "?7l", 2), 0,
+         "case.ans:2:1: ESC[?7l turns line wrap off, but the program wraps after column 80: save without it"},
+        {Art(Esc + "?1049h", 1), 0,
+         "case.ans:1:1: ESC[?1049h is a terminal's mode switch, not part of a picture: save as plain ANSI "
+         "without it"},
+        {Art("AB" + Esc + "?=", 1), 0, "case.ans:1:3: byte 0x3D in a control sequence is not supported"},
+        {Art(" \xE2\x96\x88", 1), 0,
+         "case.ans:1:2: the file is UTF-8, not CP437: the bytes E2 96 88 (█) show as Γûê: save as CP437 "
+         "(DOS) in the editor"},
         {Art("\x1b(B", 1), 0, "case.ans:1:1: escape not followed by '[' is not supported"},
         {Art("A\tB", 1), 0, "case.ans:1:2: control byte 0x09 is not supported"},
         {Art("A\r\nBC\x07", 2), 0, "case.ans:2:3: control byte 0x07 is not supported"},
         {Art("AB" + Esc + "5", 1), 0, "case.ans:1:3: unterminated control sequence"},
         {Art(Esc + "5n", 1), 0, "case.ans:1:1: control sequence ending in 'n' is not supported"},
         {Art("A\r\nB", 1), 0,
-         "case.ans:2:1: character on row 2 lies below the picture's 1 lines (SAUCE TInfo2)"},
+         "case.ans:2:1: this row is drawn, but the SAUCE record gives the picture 1 lines: set its number of "
+         "lines "
+         "(height) in the editor's SAUCE settings, or remove what lies below"},
         {Art(Esc + "1;81H", 1), 0, "case.ans:1:1: cursor column 81 outside 1-80"},
-        {Art(Esc + "99999m", 1), 0, "case.ans:1:7: control sequence parameter too large"},
+        {Art(Esc + "99999m", 1), 0, "case.ans:1:1: control sequence parameter too large"},
         {Art(Esc + "3J", 1), 0, "case.ans:1:1: erase mode 3 is not supported"},
-        {Bytes("AB\r\nCD"), 0, "case.ans:2:3: no SAUCE record at the end of the file"},
-        {WithSauce(2, 1, 80, 1), 0, "case.ans:1:3: SAUCE DataType/FileType is not 1/1 (ANSi)"},
-        {WithSauce(1, 2, 80, 1), 0, "case.ans:1:3: SAUCE DataType/FileType is not 1/1 (ANSi)"},
-        {WithSauce(1, 1, 132, 1), 0, "case.ans:1:3: SAUCE TInfo1 gives 132 columns, not 80"},
-        {WithSauce(1, 1, 80, 0), 0, "case.ans:1:3: SAUCE TInfo2 gives no number of lines"},
-        {Art("A", 3), 5, "case.ans:1:3: SAUCE TInfo2 gives 3 lines, the image has 5"},
+        {Bytes("AB\r\nCD"), 0,
+         "case.ans:2:3: no SAUCE record at the end of the file: save the picture with SAUCE on"},
+        {WithSauce(2, 1, 80, 1), 0,
+         "case.ans:1:2: the SAUCE record says DataType/FileType 2/1, not 1/1 (ANSi): save the picture as "
+         "ANSI"},
+        {WithSauce(1, 2, 80, 1), 0,
+         "case.ans:1:2: the SAUCE record says DataType/FileType 1/2, not 1/1 (ANSi): save the picture as "
+         "ANSI"},
+        {WithSauce(1, 1, 132, 1), 0,
+         "case.ans:1:2: the SAUCE record gives 132 columns: set the width to 80 in the editor's SAUCE "
+         "settings"},
+        {WithSauce(1, 1, 80, 0), 0,
+         "case.ans:1:2: the SAUCE record gives no number of lines: set the height (1 lines) in the editor's "
+         "SAUCE "
+         "settings"},
+        {Art("A", 3), 5, "case.ans:1:2: the SAUCE record gives 3 lines, the image has 5"},
     };
     for (const ErrorCase& c : cases) {
         try {

@@ -57,7 +57,8 @@ TEST(Artc, RefusesBadArtWithItsPlaceAndWritesNothing) {
     const std::string dir = vasktest::MakeTempDir("artc_bad");
     const BadCase cases[] = {
         {"unsupported sequence", arttest::Art("ok\r\n\x1b[1;36;38m", 2), "2", ":2:1: graphics parameter 38"},
-        {"wrong height", arttest::Art("ok", 4), "10", ":1:4: SAUCE TInfo2 gives 4 lines, the image has 10"},
+        {"wrong height", arttest::Art("ok", 4), "10",
+         ":1:3: the SAUCE record gives 4 lines, the image has 10"},
         {"no SAUCE", std::vector<uint8_t>{'o', 'k'}, "1", ":1:3: no SAUCE record"},
     };
     for (const BadCase& c : cases) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The example kit's page in a real browser (Debian's chromium-headless-shell): vaskkit builds the
-// page from the released one with the kit as data; the whole interview typed as keyboard events shows
+// page from the released one with the kit as data, in the group's name (title, icon, header line,
+// device line) and with the group's own config.json keys kept; the whole interview typed as keyboard events shows
 // the kit's menu as the headless package shows it and gives the download of the golden file; the
 // page's config.json is the kit's submission address; a damaged kit.bin stops the page with one line.
 // Exit status 77 when the browser or the released page is missing.
@@ -19,14 +20,24 @@ const deadline = 60000;
 const fail = (message) => { throw new Error(message); };
 const data = path.join(source, 'tests/data/kit');
 
-// The package and the page of the example kit.
+// The package and the page of the example kit, built over a page whose config.json the group edited:
+// the kit's keys are the kit's, a key of the group's own stays.
 const out = path.join(work, 'out');
+fs.mkdirSync(path.join(out, 'web'), { recursive: true });
+fs.writeFileSync(path.join(out, 'web', 'config.json'),
+                 '{ "sourceUrl": "https://old.example/", "board": { "nodes": [1, 2] } }\n');
 const built = spawnSync(path.join(build, 'vaskkit'), ['build', path.join(source, 'kits/example'), '--out', out,
                                                       '--parts', build], { encoding: 'utf8' });
 if (built.status !== 0) fail(`vaskkit build: ${built.stderr}`);
 const config = JSON.parse(fs.readFileSync(path.join(out, 'web', 'config.json'), 'utf8'));
-if (config.submissionUrl !== 'https://lumen.example/apply') fail(`config.json: ${JSON.stringify(config)}`);
-fs.rmSync(path.join(out, 'web', 'config.json'));  // nothing is sent from the test
+const expected = {
+  sourceUrl: 'https://lumen.example/generator-source.tar.gz', board: { nodes: [1, 2] },
+  title: 'Lumen Drift Application Generator', submissionUrl: 'https://lumen.example/apply',
+  contact: 'the Lumen Drift staff at staff@lumen.example', musicCredit: 'Drift by quill of Lumen Drift',
+};
+if (JSON.stringify(config) !== JSON.stringify(expected)) fail(`config.json: ${JSON.stringify(config)}`);
+// Nothing is sent from the test.
+fs.writeFileSync(path.join(out, 'web', 'config.json'), JSON.stringify({ ...config, submissionUrl: '' }));
 
 // The keys as presses, and the menu as the package shows it headless after the essay.
 const script = fs.readFileSync(path.join(data, 'example.keys'), 'utf8').replace(/\n/g, '');
@@ -71,6 +82,33 @@ try {
   const untilWaiting = () => page.waitForFunction(() => vask.waiting() && vask.pending() === 0, null,
                                                   { timeout: deadline });
   await untilWaiting();
+  // The page in the group's name: the tab's title, its icon (drawn from the kit's header), the header
+  // line with the music's credit and the source, the device line with the kit's devices only.
+  const group = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="icon"]');
+    const icon = new Image();
+    icon.src = link.href;
+    await icon.decode();
+    const svg = await (await fetch(link.href)).text();
+    return { title: document.title, icon: link.getAttribute('href'), iconWidth: icon.naturalWidth,
+             iconHeight: icon.naturalHeight, svg,
+             header: document.getElementById('about').textContent.replace(/\s+/g, ' ').trim(),
+             source: document.getElementById('source-link').href,
+             status: document.getElementById('status').textContent };
+  });
+  if (group.title !== 'Lumen Drift Application Generator') fail(`the tab's title: ${group.title}`);
+  if (group.icon !== 'favicon.svg' || !(group.iconWidth > 0)) fail(`the icon: ${group.icon}, ${group.iconWidth}`);
+  if (group.svg === fs.readFileSync(path.join(source, 'web/favicon.svg'), 'utf8') || group.iconWidth !== group.iconHeight) {
+    fail(`the icon is not drawn from the kit's header: ${group.svg.slice(0, 200)}`);
+  }
+  if (!group.header.startsWith('Lumen Drift Application Generator · ') ||
+      !group.header.endsWith('· music: Drift by quill of Lumen Drift')) {
+    fail(`the header line: ${group.header}`);
+  }
+  if (group.source !== 'https://lumen.example/generator-source.tar.gz') fail(`the source link: ${group.source}`);
+  if (group.status !== 'Press 1, 2 or 4 to choose the sound device (4: none).') {
+    fail(`the device line: ${group.status}`);
+  }
   await page.keyboard.press('1');  // the XM plays
   await page.waitForFunction(() => vask.audio && vask.audio.node, null, { timeout: deadline });
   const keys = presses(script);

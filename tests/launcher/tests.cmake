@@ -21,6 +21,7 @@ vask_test(launcher_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/package_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_sequence_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_player_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/device_sound_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/door_args_test.cpp
   LIBS vask_launcher_test_support)
 

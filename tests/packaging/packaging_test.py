@@ -60,6 +60,10 @@ class Installed(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         for program in ["vaskapp", "appgen"]:
             self.assertTrue(os.access(os.path.join(self.prefix, "bin", program), os.X_OK))
+        if os.path.exists(os.path.join(BUILD, "vaskinbox")):
+            for path in ["bin/vaskinbox", "share/man/man1/vaskinbox.1", "lib/systemd/system/vaskinbox.service"]:
+                with self.subTest(path=path):
+                    self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         # The payload behind the launcher survives the install (--strip must leave it alone).
         with open(os.path.join(BUILD, "vaskapp"), "rb") as built, \
              open(os.path.join(self.prefix, "bin/vaskapp"), "rb") as installed:
@@ -115,13 +119,15 @@ class Installed(unittest.TestCase):
         # systemd checks the program exists, so the copies name the one installed in the staging tree;
         # anything it cannot parse is only a warning, hence no output at all is the pass.
         units = os.path.join(self.prefix, "lib/systemd/system")
+        names = ["vaskapp.socket", "vaskapp@.service"]
+        if os.path.exists(os.path.join(units, "vaskinbox.service")):
+            names.append("vaskinbox.service")
         with tempfile.TemporaryDirectory(prefix="vask-units-") as copies:
-            for name in ["vaskapp.socket", "vaskapp@.service"]:
+            for name in names:
                 text = read(os.path.join(units, name))
                 with open(os.path.join(copies, name), "w") as copy:
                     copy.write(text.replace("ExecStart=/opt/vask/", f"ExecStart={self.prefix}/"))
-            result = run([analyze, "verify", "--man=no", os.path.join(copies, "vaskapp.socket"),
-                          os.path.join(copies, "vaskapp@.service")])
+            result = run([analyze, "verify", "--man=no"] + [os.path.join(copies, name) for name in names])
             self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 
     def test_socket_unit_serves_the_door(self):

@@ -300,6 +300,37 @@ TEST_F(WriterTest, LoadedGlyphShowsItsStandInOnlyWhileLoaded) {
     EXPECT_EQ(term.Cell(0, 0).ch, U'╬');
 }
 
+TEST_F(WriterTest, AFrameOverItsBudgetGoesOnInTheNextFromThePageAsItIsThen) {
+    FillAllCodes();
+    TerminalWriter writer({ColourMode::Sixteen, Charset::Utf8, false});
+    VtermScreen term(80, 25);
+    UseVgaPalette(term);
+    term.Feed(Render(writer));
+    // The page changes everywhere, twice while its first frames are on their way.
+    constexpr size_t Budget = 300;
+    writer.SetFrameBudget(Budget);
+    pc().cursor.column = 5;
+    int frames = 0;
+    std::string out;
+    for (int change = 0; change < 3; ++change) {
+        for (int i = 0; i < platform::Columns * platform::Rows; ++i)
+            pc().colourText[i * 2] = static_cast<uint8_t>('a' + (i + change) % 26);
+        out = Render(writer);
+        ++frames;
+        ASSERT_TRUE(writer.FramePending());
+        term.Feed(out);
+    }
+    while (writer.FramePending() && frames < 1000) {
+        out = Render(writer);
+        ++frames;
+        // A cell's bytes (a move, its colours, its glyph) may go past the budget, nothing more.
+        EXPECT_LE(out.size(), Budget + 32);
+        term.Feed(out);
+    }
+    EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::Sixteen, true));
+    EXPECT_EQ(Render(writer), "");
+}
+
 TEST_F(WriterTest, NothingIsWrittenWhenNothingChanged) {
     FillAllCodes();
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, true});
@@ -316,6 +347,7 @@ TEST_F(WriterTest, NothingIsWrittenWhenNothingChanged) {
 
 TEST_F(WriterTest, PaletteModeFadesAndCyclesThroughPaletteEntriesOnly) {
     FillAllCodes();
+    pc().colourText[2 * 100 + 1] = 0x0C;  // the menu bar's colour
     TerminalWriter writer({ColourMode::Palette, Charset::Utf8, false});
     Render(writer);
     for (int i = 0; i < 768; ++i) pc().dac[i] = static_cast<uint8_t>(pc().dac[i] / 2);  // a fade step
@@ -329,6 +361,14 @@ TEST_F(WriterTest, PaletteModeFadesAndCyclesThroughPaletteEntriesOnly) {
     const std::string cycle = Render(writer);
     EXPECT_EQ(Count(cycle, "\x1b]4;"), 1);
     EXPECT_EQ(cycle, "\x1b]4;9;rgb:cb/" + cycle.substr(cycle.size() - 6));
+
+    // A colour no cell shows changes nothing on the terminal until a cell takes it up.
+    pc().dac[platform::AttributeToDacIndex(13) * 3] = 50;
+    EXPECT_EQ(Render(writer), "");
+    pc().colourText[2 * 101 + 1] = 0x0D;
+    const std::string taken = Render(writer);
+    EXPECT_EQ(Count(taken, "\x1b]4;13;rgb:cb/"), 1);
+    EXPECT_LT(taken.find("\x1b]4;"), taken.find("\x1b[")) << "the entry before the cell that shows it";
 }
 
 TEST_F(WriterTest, SlidingPictureScrollsARegionInsteadOfRewritingIt) {
@@ -607,8 +647,8 @@ TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
     EXPECT_NE(out.find("\x1b[1;37"), std::string::npos);
     EXPECT_NE(out.find("\x1b[22;37m"), std::string::npos);
     EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*(9[0-7]|10[0-7])(;[0-9]+)*m")));
-    EXPECT_EQ(Count(out, "\x1b]4;"), 16);
-    EXPECT_EQ(Count(out, "\x1b\\"), 16);
+    EXPECT_EQ(Count(out, "\x1b]4;"), 3) << "black, grey and white: the colours on the page";
+    EXPECT_EQ(Count(out, "\x1b\\"), 3);
     EXPECT_EQ(out.find('\a'), std::string::npos);
 }
 

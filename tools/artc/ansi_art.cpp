@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/cp437.h"
+
 namespace artc {
 
 namespace {
@@ -17,53 +19,111 @@ constexpr int MaxParameter = 9999;
 // ANSI numbers its colours red, green, blue by bits 0-2; the PC by blue, green, red.
 constexpr uint8_t PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-[[noreturn]] void FailAt(const std::string& name, const std::vector<uint8_t>& bytes, std::size_t at,
-                         const std::string& what) {
-    int line = 1, column = 1;
-    for (std::size_t k = 0; k < at && k < bytes.size(); ++k) {
-        if (bytes[k] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+// Faults are named by the picture's row and column (where the pen was), as an editor shows them.
+[[noreturn]] void FailAt(const std::string& name, int row, int column, const std::string& what) {
+    throw ArtError(name + ":" + std::to_string(row) + ":" + std::to_string(column) + ": " + what);
+}
+
+// Rows a picture may reach while its height is not known (no usable SAUCE record).
+constexpr int UnknownHeight = 1000;
+
+// The first multi-byte sequence when every byte from 0x80 up belongs to well-formed UTF-8 (the file
+// was saved as UTF-8, not CP437); npos otherwise. Its length goes to `length`.
+std::size_t Utf8Start(const std::vector<uint8_t>& bytes, std::size_t end, std::size_t& length) {
+    std::size_t first = std::string::npos;
+    for (std::size_t i = 0; i < end;) {
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
         }
+        const std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                              : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4 ? 4
+                                                       : 0;
+        if (n == 0 || i + n > end) return std::string::npos;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((bytes[i + k] & 0xC0) != 0x80) return std::string::npos;
+        if (first == std::string::npos) {
+            first = i;
+            length = n;
+        }
+        i += n;
     }
-    throw ArtError(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what);
+    return first;
+}
+
+// Terminal mode switches (ESC [ ? n h/l) that some editors write at the start; these change nothing
+// that is drawn, the others are explained.
+std::string PrivateModeFault(int mode, char final) {
+    const std::string seq = "ESC[?" + std::to_string(mode) + final;
+    if (mode == 33 && final == 'h')
+        return seq +
+               " turns on iCE colours (bright backgrounds), which the program shows as blinking "
+               "text: save without iCE colours";
+    if (mode == 7 && final == 'l')
+        return seq + " turns line wrap off, but the program wraps after column 80: save without it";
+    return seq + " is a terminal's mode switch, not part of a picture: save as plain ANSI without it";
 }
 
 class Interpreter {
   public:
-    Interpreter(const std::string& name, const std::vector<uint8_t>& bytes, std::size_t end, int height)
-        : name_(name), bytes_(bytes), end_(end), height_(height) {
+    Interpreter(const std::string& name, const std::vector<uint8_t>& bytes, std::size_t end, int height,
+                bool heightKnown)
+        : name_(name), bytes_(bytes), end_(end), height_(height), heightKnown_(heightKnown) {
         cells_.assign(static_cast<std::size_t>(ArtWidth) * static_cast<std::size_t>(height),
                       Cell{UnwrittenCharacter, UnwrittenAttribute});
     }
 
     std::vector<Cell> Run() {
+        std::size_t utf8Length = 0;
+        const std::size_t utf8 = Utf8Start(bytes_, end_, utf8Length);
         std::size_t i = 0;
         while (i < end_) {
             const uint8_t b = bytes_[i];
             if (b == EndOfFile) break;
+            if (i == utf8) Fail(Utf8Fault(i, utf8Length));
             if (b == '\r') {
                 x_ = 0;
             } else if (b == '\n') {
+                // A row of 80 characters has wrapped already: the line break that editors write
+                // behind it ends that row, it adds none.
+                if (!wrapped_) {
+                    ++y_;
+                    reached_ = std::max(reached_, y_ + 1);
+                }
                 x_ = 0;
-                ++y_;
+                wrapped_ = false;
             } else if (b == Esc) {
+                wrapped_ = false;
                 i = Sequence(i);
                 continue;
             } else if (b < 0x20) {
-                Fail(i, "control byte " + Hex(b) + " is not supported");
+                Fail("control byte " + Hex(b) + " is not supported");
             } else {
-                Put(i, b);
+                Put(b);
             }
             ++i;
         }
         return std::move(cells_);
     }
 
+    int Row() const { return y_ + 1; }
+    int Column() const { return x_ + 1; }
+    int Reached() const { return reached_; }
+
   private:
-    [[noreturn]] void Fail(std::size_t at, const std::string& what) const { FailAt(name_, bytes_, at, what); }
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(name_, y_ + 1, x_ + 1, what); }
+
+    std::string Utf8Fault(std::size_t at, std::size_t length) const {
+        std::string hex, shown, meant(reinterpret_cast<const char*>(&bytes_[at]), length);
+        for (std::size_t k = 0; k < length; ++k) {
+            hex += (k ? " " : "") + Hex(bytes_[at + k]).substr(2);
+            shown += platform::Cp437ToUtf8[bytes_[at + k]];
+        }
+        return "the file is UTF-8, not CP437: the bytes " + hex + " (" + meant + ") show as " + shown +
+               ": save as CP437 (DOS) in the editor";
+    }
 
     static std::string Hex(uint8_t b) {
         char s[8];
@@ -73,15 +133,21 @@ class Interpreter {
 
     uint8_t Attribute() const { return PcAttribute(fg_, bg_, bold_, blink_, reverse_); }
 
-    void Put(std::size_t at, uint8_t character) {
+    void Put(uint8_t character) {
         if (y_ >= height_)
-            Fail(at, "character on row " + std::to_string(y_ + 1) + " lies below the picture's " +
-                         std::to_string(height_) + " lines (SAUCE TInfo2)");
+            Fail(heightKnown_ ? "this row is drawn, but the SAUCE record gives the picture " +
+                                    std::to_string(height_) +
+                                    " lines: set its number of lines (height) in the editor's SAUCE "
+                                    "settings, or remove what lies below"
+                              : "the picture is longer than " + std::to_string(height_) + " rows");
         cells_[static_cast<std::size_t>(y_) * ArtWidth + static_cast<std::size_t>(x_)] =
             Cell{character, Attribute()};
+        reached_ = std::max(reached_, y_ + 1);
+        wrapped_ = false;
         if (++x_ == ArtWidth) {  // wraps at once, as the editors save full rows without a line break
             x_ = 0;
             ++y_;
+            wrapped_ = true;
         }
     }
 
@@ -94,27 +160,40 @@ class Interpreter {
     // Reads "ESC [ params final" from bytes_[start]; returns the index after it.
     std::size_t Sequence(std::size_t start) {
         std::size_t i = start + 1;
-        if (i >= end_ || bytes_[i] != '[') Fail(start, "escape not followed by '[' is not supported");
+        if (i >= end_ || bytes_[i] != '[') Fail("escape not followed by '[' is not supported");
         ++i;
+        const bool privateMode = i < end_ && bytes_[i] == '?';
+        if (privateMode) ++i;
         std::vector<int> params;
         int value = -1;  // -1: parameter left empty
         for (;; ++i) {
-            if (i >= end_ || bytes_[i] == EndOfFile) Fail(start, "unterminated control sequence");
+            if (i >= end_ || bytes_[i] == EndOfFile) Fail("unterminated control sequence");
             const uint8_t b = bytes_[i];
             if (b >= '0' && b <= '9') {
                 value = (value < 0 ? 0 : value) * 10 + (b - '0');
-                if (value > MaxParameter) Fail(i, "control sequence parameter too large");
+                if (value > MaxParameter) Fail("control sequence parameter too large");
             } else if (b == ';') {
                 params.push_back(value);
                 value = -1;
             } else if (b >= 0x40 && b <= 0x7E) {
                 break;
             } else {
-                Fail(i, "byte " + Hex(b) + " in a control sequence is not supported");
+                Fail("byte " + Hex(b) + " in a control sequence is not supported");
             }
         }
         if (value >= 0 || !params.empty()) params.push_back(value);
-        Apply(start, static_cast<char>(bytes_[i]), params);
+        const char final = static_cast<char>(bytes_[i]);
+        if (privateMode) {
+            const bool harmless = (final == 'h' && params.size() == 1 && params[0] == 7) ||
+                                  ((final == 'h' || final == 'l') && params.size() == 1 && params[0] == 25);
+            if (!harmless)
+                Fail(final == 'h' || final == 'l' ? PrivateModeFault(params.empty() ? 0 : params[0], final)
+                                                  : std::string("ESC[?...") + final +
+                                                        " is a terminal's private sequence, not part of a "
+                                                        "picture: save as plain ANSI without it");
+            return i + 1;
+        }
+        Apply(final, params);
         return i + 1;
     }
 
@@ -122,15 +201,15 @@ class Interpreter {
         return k < params.size() && params[k] > 0 ? params[k] : fallback;
     }
 
-    void Apply(std::size_t at, char final, const std::vector<int>& params) {
+    void Apply(char final, const std::vector<int>& params) {
         switch (final) {
             case 'm':
-                Graphics(at, params);
+                Graphics(params);
                 break;
             case 'H':
             case 'f': {
                 const int row = Param(params, 0, 1), column = Param(params, 1, 1);
-                if (column > ArtWidth) Fail(at, "cursor column " + std::to_string(column) + " outside 1-80");
+                if (column > ArtWidth) Fail("cursor column " + std::to_string(column) + " outside 1-80");
                 y_ = row - 1;
                 x_ = column - 1;
                 break;
@@ -156,17 +235,17 @@ class Interpreter {
                 y_ = savedY_;
                 break;
             case 'J':
-                EraseDisplay(at, params.empty() ? 0 : params[0]);
+                EraseDisplay(params.empty() ? 0 : params[0]);
                 break;
             case 'K':
-                EraseLine(at, params.empty() ? 0 : params[0]);
+                EraseLine(params.empty() ? 0 : params[0]);
                 break;
             default:
-                Fail(at, std::string("control sequence ending in '") + final + "' is not supported");
+                Fail(std::string("control sequence ending in '") + final + "' is not supported");
         }
     }
 
-    void EraseDisplay(std::size_t at, int mode) {
+    void EraseDisplay(int mode) {
         const int here = y_ * ArtWidth + x_;
         if (mode <= 0) {
             Erase(here, ArtWidth * height_ - 1);
@@ -176,11 +255,11 @@ class Interpreter {
             Erase(0, ArtWidth * height_ - 1);
             x_ = y_ = 0;  // ANSI.SYS homes the cursor after clearing
         } else {
-            Fail(at, "erase mode " + std::to_string(mode) + " is not supported");
+            Fail("erase mode " + std::to_string(mode) + " is not supported");
         }
     }
 
-    void EraseLine(std::size_t at, int mode) {
+    void EraseLine(int mode) {
         const int start = y_ * ArtWidth, here = start + x_;
         if (mode <= 0) {
             Erase(here, start + ArtWidth - 1);
@@ -189,11 +268,11 @@ class Interpreter {
         } else if (mode == 2) {
             Erase(start, start + ArtWidth - 1);
         } else {
-            Fail(at, "erase mode " + std::to_string(mode) + " is not supported");
+            Fail("erase mode " + std::to_string(mode) + " is not supported");
         }
     }
 
-    void Graphics(std::size_t at, const std::vector<int>& params) {
+    void Graphics(const std::vector<int>& params) {
         if (params.empty()) {
             Reset();
             return;
@@ -218,7 +297,7 @@ class Interpreter {
             } else if (p >= 40 && p <= 47) {
                 bg_ = p - 40;
             } else {
-                Fail(at, "graphics parameter " + std::to_string(p) + " is not supported");
+                Fail("graphics parameter " + std::to_string(p) + " is not supported");
             }
         }
     }
@@ -233,8 +312,11 @@ class Interpreter {
     const std::vector<uint8_t>& bytes_;
     const std::size_t end_;
     const int height_;
+    const bool heightKnown_;
     std::vector<Cell> cells_;
     int x_ = 0, y_ = 0, savedX_ = 0, savedY_ = 0;
+    int reached_ = 0;       // rows drawn on or begun by a line break
+    bool wrapped_ = false;  // the last character filled column 80
     int fg_ = 7, bg_ = 0;
     bool bold_ = false, blink_ = false, reverse_ = false;
 };
@@ -249,21 +331,32 @@ uint8_t PcAttribute(int foreground, int background, bool bold, bool blink, bool 
 
 Picture CompileAnsiArt(const std::string& name, const std::vector<uint8_t>& bytes, int expectedHeight) {
     Picture picture;
-    if (!ReadSauce(bytes, picture.sauce))
-        FailAt(name, bytes, bytes.size(), "no SAUCE record at the end of the file");
+    const bool haveSauce = ReadSauce(bytes, picture.sauce);
     const Sauce& s = picture.sauce;
-    const std::size_t at = s.recordOffset;
-    if (s.dataType != formats::SauceDataTypeCharacter || s.fileType != formats::SauceFileTypeAnsi)
-        FailAt(name, bytes, at, "SAUCE DataType/FileType is not 1/1 (ANSi)");
+    const bool ansi =
+        s.dataType == formats::SauceDataTypeCharacter && s.fileType == formats::SauceFileTypeAnsi;
+    const bool known = haveSauce && ansi && s.tInfo1 == ArtWidth && s.tInfo2 > 0;
+    // The picture is read first, so that a fault of the record is named where the drawing ends.
+    Interpreter reader(name, bytes, haveSauce ? s.recordOffset : bytes.size(),
+                       known ? s.tInfo2 : UnknownHeight, known);
+    picture.cells = reader.Run();
+    const auto fail = [&](const std::string& what) { FailAt(name, reader.Row(), reader.Column(), what); };
+    const std::string settings = " in the editor's SAUCE settings";
+    if (!haveSauce) fail("no SAUCE record at the end of the file: save the picture with SAUCE on");
+    if (!ansi)
+        fail("the SAUCE record says DataType/FileType " + std::to_string(s.dataType) + "/" +
+             std::to_string(s.fileType) + ", not 1/1 (ANSi): save the picture as ANSI");
     if (s.tInfo1 != ArtWidth)
-        FailAt(name, bytes, at, "SAUCE TInfo1 gives " + std::to_string(s.tInfo1) + " columns, not 80");
-    if (s.tInfo2 == 0) FailAt(name, bytes, at, "SAUCE TInfo2 gives no number of lines");
+        fail("the SAUCE record gives " + std::to_string(s.tInfo1) + " columns: set the width to 80" +
+             settings);
+    if (s.tInfo2 == 0)
+        fail("the SAUCE record gives no number of lines: set the height (" +
+             std::to_string(reader.Reached()) + " lines)" + settings);
     if (expectedHeight > 0 && s.tInfo2 != expectedHeight)
-        FailAt(name, bytes, at,
-               "SAUCE TInfo2 gives " + std::to_string(s.tInfo2) + " lines, the image has " +
-                   std::to_string(expectedHeight));
+        fail("the SAUCE record gives " + std::to_string(s.tInfo2) + " lines, the image has " +
+             std::to_string(expectedHeight));
     picture.height = s.tInfo2;
-    picture.cells = Interpreter(name, bytes, at, picture.height).Run();
+    picture.drawnRows = reader.Reached();
     return picture;
 }
 

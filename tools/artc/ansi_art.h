@@ -28,10 +28,11 @@ struct Picture {
     int height = 0;
     std::vector<Cell> cells;  // row by row
     Sauce sauce;
+    int drawnRows = 0;  // rows drawn on or begun by a line break: what the file itself shows
     const Cell& At(int column, int row) const { return cells[(row - 1) * width + (column - 1)]; }  // 1-based
 };
 
-// The message reads "<name>:<line>:<column>: <what>", line and column counted in the file's bytes.
+// The message reads "<name>:<row>:<column>: <what>", the picture's row and column where the pen was.
 class ArtError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

@@ -30,6 +30,11 @@ std::string CheckModule(const std::vector<uint8_t>& music) {
     if (formats::LaterTrackerFormat(music.data(), music.size()) != formats::TrackerFormat::None) {
         if (music.size() < formats::ModHeaderBytes)
             return "it is cut short: " + std::to_string(music.size()) + " bytes";
+        const std::size_t described = formats::ExpectedTrackerLength(music.data(), music.size());
+        if (music.size() < described)
+            return "it is cut short: " + std::to_string(music.size()) +
+                   " bytes, its patterns and samples go on to byte " + std::to_string(described) +
+                   " at least";
         return {};
     }
     if (!formats::IsProTrackerTag(music.data(), music.size()))

@@ -4,7 +4,13 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,12 +18,16 @@
 
 #include "formats/kit_layout.h"
 #include "formats/mod_header.h"
+#include "platform/cp437.h"
 #include "tools/artc/ansi_art.h"
 #include "tools/packer/pack.h"
+#include "tools/vaskkit/favicon.h"
 
 namespace vaskkit {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* SettingsName = "kit.toml";
 constexpr int Columns = 80;
@@ -26,11 +36,17 @@ constexpr int PageRoom = 10;  // rows 14-23
 constexpr uint8_t FieldDot = 0xFA;
 constexpr int NarrowWidth = 18, WideWidth = 20;
 constexpr int MaxQuestionLength = 80;
+// No picture or module of a package comes near this; a larger file is a mistake, not art.
+constexpr std::uintmax_t MaxFileBytes = 16 << 20;
 
 struct Picture {
     std::string file;
     artc::Picture art;
 };
+
+// When a picture is on the screen: the program's glyphs are loaded before the title and stay until
+// the closing picture; colour 1 is the menu bar's from the header on.
+enum class Shown { Intro, Interview, Closing };
 
 struct Field {
     int column, row, length;  // row on the screen, the page resting at row 14
@@ -66,6 +82,12 @@ class Compiler {
                 Fault(value,
                       "unknown key '" + std::string(key.str()) + "'" + (where.empty() ? "" : " in " + where));
         }
+    }
+    const toml::table* OptionalTable(const toml::table& parent, const char* key) {
+        const toml::node* node = parent.get(key);
+        if (node && !node->is_table())
+            return Fault(*node, std::string("[") + key + "] must be a table"), nullptr;
+        return node ? node->as_table() : nullptr;
     }
     const toml::table* Table(const toml::table& parent, const char* key, const toml::node& at) {
         const toml::node* node = parent.get(key);
@@ -112,18 +134,47 @@ class Compiler {
         return lines;
     }
 
+    // A file of the kit named at `at`, whole; a fault names what is wrong with the name or the file.
+    std::optional<std::vector<uint8_t>> ReadKitFile(const toml::node& at, const std::string& file) {
+        if (file.empty()) return Fault(at, "the file name is empty"), std::nullopt;
+        const fs::path path = fs::path(dir_) / file;
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status)) {
+            std::string near;
+            for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path(), error)) {
+                const std::string name = e.path().filename().string();
+                if (name.size() == path.filename().string().size() &&
+                    std::equal(
+                        name.begin(), name.end(), path.filename().string().begin(),
+                        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); }))
+                    near = name;
+            }
+            return Fault(at, file + ": no such file" + (near.empty() ? "" : "; did you mean " + near + "?")),
+                   std::nullopt;
+        }
+        if (fs::is_directory(status)) return Fault(at, file + " is a folder, not a file"), std::nullopt;
+        if (!fs::is_regular_file(status)) return Fault(at, file + " is not a plain file"), std::nullopt;
+        if (const auto size = fs::file_size(path, error); !error && size > MaxFileBytes)
+            return Fault(at, file + " has " + std::to_string(size) + " bytes, more than a kit's file may (" +
+                                 std::to_string(MaxFileBytes) + ")"),
+                   std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Fault(at, file + ": cannot read it (" + std::strerror(errno) + ")"), std::nullopt;
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return Fault(at, file + ": cannot read it"), std::nullopt;
+        return bytes;
+    }
+
     std::optional<Picture> ReadPicture(const toml::table& table, const char* key, const std::string& where,
-                                       int maxHeight, const char* room) {
+                                       int maxHeight, const char* room, Shown shown) {
         const auto file = String(table, key, 200, true, where);
         if (!file) return std::nullopt;
-        const std::string path = dir_ + "/" + *file;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Fault(*table.get(key), *file + ": no such file"), std::nullopt;
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+        const auto bytes = ReadKitFile(*table.get(key), *file);
+        if (!bytes) return std::nullopt;
         Picture p{*file, {}};
         try {
-            p.art = artc::CompileAnsiArt(*file, bytes, 0);
+            p.art = artc::CompileAnsiArt(*file, *bytes, 0);
         } catch (const artc::ArtError& e) {
             faults_.push_back(e.what());
             return std::nullopt;
@@ -134,8 +185,19 @@ class Compiler {
                       std::to_string(maxHeight));
             return std::nullopt;
         }
+        if (p.art.drawnRows < p.art.height)
+            Fault(*file, p.art.drawnRows + 1, 1,
+                  "the SAUCE record gives " + std::to_string(p.art.height) +
+                      " lines, but the picture ends at row " + std::to_string(p.art.drawnRows) +
+                      ": set its number of lines (height) to " + std::to_string(p.art.drawnRows) +
+                      " in the editor's SAUCE settings");
+        CheckCells(p, shown);
         return p;
     }
+
+    // Cells that would not show as drawn: what the program does to colour 1, to the glyphs it replaces
+    // and to the blink bit.
+    void CheckCells(const Picture& p, Shown shown);
 
     // "(" then one or more 0xFA then ")", row by row; a field may not touch the frame.
     std::vector<Field> FindFields(const Picture& page) {
@@ -147,7 +209,13 @@ class Compiler {
                     continue;
                 int end = column + 1;
                 while (end <= Columns && page.art.At(end, row).character == FieldDot) ++end;
-                if (end > Columns || page.art.At(end, row).character != ')') continue;
+                if (end > Columns || page.art.At(end, row).character != ')') {
+                    Fault(page.file, row, std::min(end, Columns),
+                          "this answer field has no ')' after its " + std::to_string(end - column - 1) +
+                              " dots: a field is '(', a dot (0xFA) for each character, then ')'");
+                    column = end - 1;
+                    continue;
+                }
                 if (row == 1 || row == page.art.height || column == 1 || end == Columns)
                     Fault(page.file, row, column + 1,
                           "an answer field lies on the page's frame, outside the page");
@@ -185,7 +253,7 @@ class Compiler {
     // A page with its answers' wordings, one per field found; an empty wording continues the field
     // above it (the next row, the same column and length).
     std::optional<Page> ReadPage(const toml::table& table, const std::string& where) {
-        auto picture = ReadPicture(table, "page", where, PageRoom, "a page");
+        auto picture = ReadPicture(table, "page", where, PageRoom, "a page", Shown::Interview);
         const toml::node* node = table.get("answers");
         if (!node) Fault(table, "missing key 'answers' in " + where);
         if (!picture || !node) return std::nullopt;
@@ -226,8 +294,115 @@ class Compiler {
     }
 
     bool ValidAddress(const std::string& kind, const std::string& address);
-    std::optional<std::vector<uint8_t>> ReadMusic(const toml::table& music, uint16_t& mask);
+    void CheckMenuRoom(const Picture& menu, int positions);
+    std::optional<std::vector<uint8_t>> ReadMusic(const toml::table& music, uint16_t& mask,
+                                                  std::string& credit);
 };
+
+// Code page 437's line-drawing characters: a reserved glyph beside one was meant as a box's part.
+bool LineDrawing(uint8_t c) {
+    return c >= 0xB3 && c <= 0xDA;
+}
+bool Blank(uint8_t c) {
+    return c == 0x00 || c == 0x20 || c == 0xFF;
+}
+
+constexpr uint8_t FirstReserved = 0xCE, LastReserved = 0xD8;
+constexpr uint8_t EscCap[5] = {0xCF, 0xD0, 0xD1, 0xD2, 0xD3};
+
+// The program's glyph in place of each reserved code, and a character of the same shape to draw.
+struct Reserved {
+    const char* shows;
+    const char* draw;
+};
+constexpr Reserved ReservedGlyphs[] = {
+    {"the mark of a position applied for (a face)", "0xC5 (┼)"},
+    {"the left end of the ESC key cap", "0xCA (╩) or 0xC1 (┴)"},
+    {"the E of the ESC key cap", "0xC1 (┴) or 0xCA (╩)"},
+    {"the S of the ESC key cap", "0xCB (╦) or 0xC2 (┬)"},
+    {"the C of the ESC key cap", "0xC2 (┬) or 0xCB (╦)"},
+    {"the right end of the ESC key cap", "0xC8 (╚) or 0xC0 (└)"},
+    {"the F10 key cap", "0xC0 (└) or 0xC8 (╚)"},
+    {"a block with a curved lower right corner", "0xDA (┌) or 0xC9 (╔)"},
+    {"a block with a curved upper right corner", "0xDA (┌) or 0xC9 (╔)"},
+    {"a block with a curved upper left corner", "0xC5 (┼)"},
+    {"a block with a curved lower left corner", "0xC5 (┼)"},
+};
+
+std::string Hex(uint8_t b) {
+    char s[8];
+    std::snprintf(s, sizeof s, "0x%02X", b);
+    return s;
+}
+
+void Compiler::CheckCells(const Picture& p, Shown shown) {
+    const artc::Picture& a = p.art;
+    const auto inCap = [&](int column, int row) {
+        for (int start = column - 4; start <= column; ++start) {
+            if (start < 1 || start + 4 > a.width) continue;
+            bool whole = true;
+            for (int k = 0; k < 5; ++k) whole = whole && a.At(start + k, row).character == EscCap[k];
+            if (whole) return true;
+        }
+        return false;
+    };
+    for (int row = 1; row <= a.height; ++row) {
+        // Colour 1 and blinking cells in runs along the row: one fault for each run.
+        std::string run;
+        int runStart = 0;
+        const auto flush = [&](int column) {
+            if (!run.empty()) {
+                const std::string columns = column - 1 > runStart ? " (columns " + std::to_string(runStart) +
+                                                                        "-" + std::to_string(column - 1) + ")"
+                                                                  : "";
+                Fault(p.file, row, runStart, run + columns);
+            }
+            run.clear();
+        };
+        for (int column = 1; column <= a.width; ++column) {
+            const artc::Cell c = a.At(column, row);
+            const bool ink = !Blank(c.character), paper = c.character != 0xDB;
+            std::string what;
+            if (c.attribute & 0x80 && (ink || paper))
+                what =
+                    "a bright background (iCE colours) shows as a dark one that blinks: draw with the 8 "
+                    "dark backgrounds only, iCE colours off";
+            else if (shown == Shown::Interview &&
+                     ((ink && (c.attribute & 0x0F) == 1) || (paper && (c.attribute >> 4 & 0x07) == 1)))
+                what =
+                    "blue (colour 1) shows in the menu bar's changing colour, not blue: the program "
+                    "cycles it; draw with light blue (9) or another colour";
+            if (what != run) {
+                flush(column);
+                run = what;
+                runStart = column;
+            }
+        }
+        flush(a.width + 1);
+
+        if (shown == Shown::Closing) continue;
+        for (int column = 1; column <= a.width; ++column) {
+            const uint8_t c = a.At(column, row).character;
+            if (c < FirstReserved || c > LastReserved || inCap(column, row)) continue;
+            bool boxed = false;
+            const int around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& d : around) {
+                const int x = column + d[0], y = row + d[1];
+                if (x < 1 || x > a.width || y < 1 || y > a.height || inCap(x, y)) continue;
+                boxed = boxed || LineDrawing(a.At(x, y).character);
+            }
+            if (!boxed) continue;
+            const Reserved& r = ReservedGlyphs[c - FirstReserved];
+            Fault(p.file, row, column,
+                  Hex(c) + " (" + std::string(platform::Cp437ToUtf8[c]) + ") shows as " + r.shows +
+                      ": the program draws its own glyphs for 0xCE-0xD8; draw " + r.draw + " instead");
+        }
+    }
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 std::string Expand(std::string text, const std::string& name, const std::string& title) {
     for (const auto& [key, value] :
@@ -238,6 +413,35 @@ std::string Expand(std::string text, const std::string& name, const std::string&
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The program writes the labels over the menu picture, rows 2 down, one for each position and QUIT:
+// a frame or block drawn where a label goes is lost under it.
+void Compiler::CheckMenuRoom(const Picture& menu, int positions) {
+    const int entries = positions + 1, lastRow = entries + 1;
+    if (menu.art.height < lastRow + 1) {
+        Fault(menu.file, menu.art.height, 1,
+              "the menu has " + std::to_string(menu.art.height) + " rows: its " + std::to_string(positions) +
+                  " labels and QUIT go on rows 2-" + std::to_string(lastRow) + ", so the picture needs " +
+                  std::to_string(lastRow + 1) + " rows to keep its frame below them");
+        return;
+    }
+    for (int entry = 1; entry <= entries; ++entry) {
+        const bool narrow = entry == 1 || entry == entries;
+        const int first = narrow ? 33 : 32, last = narrow ? 50 : 51, row = entry + 1;
+        for (int column = first; column <= last; ++column) {
+            const uint8_t c = menu.art.At(column, row).character;
+            if (c < 0xB0 || c > 0xDF) continue;
+            Fault(menu.file, row, column,
+                  "the label of " +
+                      (entry == entries ? std::string("QUIT") : "position " + std::to_string(entry)) +
+                      " is written over the " + Hex(c) + " (" + std::string(platform::Cp437ToUtf8[c]) +
+                      ") drawn here: the labels take columns " + std::to_string(first) + "-" +
+                      std::to_string(last) + " of rows 2-" + std::to_string(lastRow) +
+                      "; draw the panel's frame around them");
+            break;
+        }
+    }
 }
 
 bool Compiler::ValidAddress(const std::string& kind, const std::string& address) {
@@ -266,8 +470,10 @@ bool Compiler::ValidAddress(const std::string& kind, const std::string& address)
     return port >= 1 && port <= 65535;
 }
 
-std::optional<std::vector<uint8_t>> Compiler::ReadMusic(const toml::table& music, uint16_t& mask) {
-    OnlyKeys(music, {"file", "devices"}, "[music]");
+std::optional<std::vector<uint8_t>> Compiler::ReadMusic(const toml::table& music, uint16_t& mask,
+                                                        std::string& credit) {
+    OnlyKeys(music, {"file", "devices", "credit"}, "[music]");
+    if (auto c = String(music, "credit", 80, false, "[music]")) credit = *c;
     mask = 0x000F;
     if (const toml::node* devices = music.get("devices")) {
         const char* const names[4] = {"soundblaster", "speaker", "soundsource", "none"};
@@ -288,34 +494,50 @@ std::optional<std::vector<uint8_t>> Compiler::ReadMusic(const toml::table& music
     }
     const auto file = String(music, "file", 200, true, "[music]");
     if (!file) return std::nullopt;
-    std::ifstream in(dir_ + "/" + *file, std::ios::binary);
-    if (!in) return Fault(*music.get("file"), *file + ": no such file"), std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = ReadKitFile(*music.get("file"), *file);
+    if (!bytes) return std::nullopt;
     // The package's own check first (a MOD exactly as the launcher reads it), then the player's.
-    if (const std::string why = packer::CheckModule(bytes); !why.empty())
-        return Fault(*file, 1, 1, "the music player cannot play it: " + why), std::nullopt;
+    const auto refuse = [&](const std::string& why) {
+        Fault(*file, 1, 1, "the music player cannot play it: " + why);
+        return std::nullopt;
+    };
+    if (const std::string why = packer::CheckModule(*bytes); !why.empty()) return refuse(why);
     openmpt_module* module =
-        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+        openmpt_module_create_from_memory2(bytes->data(), bytes->size(), openmpt_log_func_silent, nullptr,
                                            nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!module)
-        return Fault(*file, 1, 1, "the music player cannot play it: libopenmpt does not read it"),
-               std::nullopt;
+    if (!module) return refuse("libopenmpt does not read it");
     const double seconds = openmpt_module_get_duration_seconds(module);
+    // Played through once, quietly and coarsely: a damaged pattern or order list ends it early.
+    constexpr int32_t Rate = 8000;
+    std::vector<int16_t> buffer(Rate);
+    double played = 0;
+    for (std::size_t n; played <= seconds + 1 &&
+                        (n = openmpt_module_read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
+        played += static_cast<double>(n) / Rate;
     openmpt_module_destroy(module);
-    if (!(seconds > 0))
-        return Fault(*file, 1, 1, "the music player cannot play it: it plays nothing"), std::nullopt;
+    if (!(seconds > 0)) return refuse("it plays nothing");
+    if (played + 1 < seconds) {
+        char why[120];
+        std::snprintf(why, sizeof why, "it stops after %.1f of its %.1f seconds", played, seconds);
+        return refuse(why);
+    }
     return bytes;
 }
 
 std::vector<std::string> Compiler::Run(CompiledKit& out) {
-    const std::string settings = dir_ + "/" + SettingsName;
+    std::error_code error;
+    if (dir_.empty()) return {"vaskkit: no kit folder named"};
+    if (!fs::exists(dir_, error)) return {dir_ + ": no such folder"};
+    if (!fs::is_directory(dir_, error)) return {dir_ + " is a file, not a kit folder"};
+    if (!fs::exists(fs::path(dir_) / SettingsName, error))
+        return {std::string(SettingsName) + ":1:1: no such file in " + dir_};
     toml::table root;
-    {
-        std::ifstream probe(settings);
-        if (!probe) return {std::string(SettingsName) + ":1:1: no such file in " + dir_};
-    }
+    const auto settings = ReadKitFile(root, SettingsName);
+    if (!settings) return faults_;
     try {
-        root = toml::parse_file(settings);
+        root =
+            toml::parse(std::string_view(reinterpret_cast<const char*>(settings->data()), settings->size()),
+                        std::string_view(SettingsName));
     } catch (const toml::parse_error& e) {
         Fault(SettingsName, static_cast<int>(e.source().begin.line),
               static_cast<int>(e.source().begin.column), std::string(e.description()));
@@ -346,7 +568,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
 
     uint16_t mask = 0x000F;
     std::optional<std::vector<uint8_t>> music;
-    if (const toml::table* m = Table(root, "music", root)) music = ReadMusic(*m, mask);
+    if (const toml::table* m = Table(root, "music", root)) music = ReadMusic(*m, mask, out.musicCredit);
     PutU16(mask);
 
     // The upload list.
@@ -392,7 +614,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
 
     // Credits and the closing lines.
     std::vector<std::string> credits, screen, closing;
-    if (const toml::table* c = Table(root, "credits", root)) {
+    if (const toml::table* c = OptionalTable(root, "credits")) {
         OnlyKeys(*c, {"file", "screen"}, "[credits]");
         credits = Lines(*c, "file", formats::KitMaxCreditLines, 80, "the file's credits");
         screen = Lines(*c, "screen", formats::KitMaxScreenCredits, 160, "the credits screen");
@@ -403,11 +625,9 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
     PutU8(static_cast<int>(std::min<std::size_t>(screen.size(), formats::KitMaxScreenCredits)));
     for (std::size_t i = 0; i < screen.size() && i < formats::KitMaxScreenCredits; ++i)
         PutText(Expand(screen[i], name, title).substr(0, 160));
-    if (const toml::node* c = root.get("closing")) {
-        if (const toml::table* t = c->as_table()) {
-            OnlyKeys(*t, {"lines"}, "[closing]");
-            closing = Lines(*t, "lines", formats::KitMaxClosingLines, Columns - 3, "the closing lines");
-        }
+    if (const toml::table* t = OptionalTable(root, "closing")) {
+        OnlyKeys(*t, {"lines"}, "[closing]");
+        closing = Lines(*t, "lines", formats::KitMaxClosingLines, Columns - 3, "the closing lines");
     }
     PutU8(static_cast<int>(std::min<std::size_t>(closing.size(), formats::KitMaxClosingLines)));
     for (std::size_t i = 0; i < closing.size() && i < formats::KitMaxClosingLines; ++i) PutText(closing[i]);
@@ -421,12 +641,14 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
             const char* key;
             int room;
             const char* what;
-        } pictures[] = {{"title", 19, "the title"},
-                        {"header", 12, "the header"},
-                        {"menu", PageRoom, "the menu"},
-                        {"closing", 25, "the closing picture"}};
+            Shown shown;
+        } pictures[] = {{"title", 19, "the title", Shown::Intro},
+                        {"header", 12, "the header", Shown::Interview},
+                        {"menu", PageRoom, "the menu", Shown::Interview},
+                        {"closing", 25, "the closing picture", Shown::Closing}};
         for (int i = 0; i < 4; ++i)
-            fixed[i] = ReadPicture(*art, pictures[i].key, "[art]", pictures[i].room, pictures[i].what);
+            fixed[i] = ReadPicture(*art, pictures[i].key, "[art]", pictures[i].room, pictures[i].what,
+                                   pictures[i].shown);
     }
 
     int questions = 0;
@@ -476,6 +698,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
                   std::string(key) == "general" ? "the page has no answer field for the handle"
                                                 : "the page has no answer field");
     }
+    if (fixed[2] && positionCount > 0) CheckMenuRoom(*fixed[2], positionCount);
     for (const auto& page : pages)
         if (page) questions += static_cast<int>(page->fields.size());
     if (faults_.empty()) {
@@ -490,22 +713,51 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
         Fault(root, "the pages have " + std::to_string(questions) + " answer fields, at most " +
                         std::to_string(formats::KitMaxQuestions));
 
-    if (const toml::node* w = root.get("web")) {
-        if (const toml::table* t = w->as_table()) {
-            OnlyKeys(*t, {"submission", "contact"}, "[web]");
-            if (auto url = String(*t, "submission", 200, false, "[web]")) {
+    const toml::table* web = OptionalTable(root, "web");
+    std::string iconFile;
+    if (web) {
+        OnlyKeys(*web, {"submission", "contact", "source", "icon"}, "[web]");
+        for (const auto& [key, value] :
+             {std::pair<const char*, std::string*>{"submission", &out.submissionUrl},
+              {"source", &out.sourceUrl}})
+            if (auto url = String(*web, key, 200, false, "[web]")) {
                 if (url->rfind("https://", 0) != 0 && url->rfind("http://", 0) != 0)
-                    Fault(*t->get("submission"), "the submission address is an http:// or https:// address");
-                out.submissionUrl = *url;
+                    Fault(*web->get(key),
+                          std::string("the ") + key + " address is an http:// or https:// address");
+                *value = *url;
             }
-            if (auto contact = String(*t, "contact", 80, false, "[web]")) out.contact = *contact;
-        } else {
-            Fault(*w, "[web] must be a table");
+        if (auto contact = String(*web, "contact", 80, false, "[web]")) out.contact = *contact;
+        if (auto icon = String(*web, "icon", 200, false, "[web]")) iconFile = *icon;
+    }
+    // The icon: a picture of the kit drawn small, or an image file as it is; else the header's.
+    const std::string extension = fs::path(iconFile).extension().string();
+    if (iconFile.empty() && fixed[1]) {
+        out.icon = Bytes(FaviconSvg(fixed[1]->art));
+    } else if (!iconFile.empty()) {
+        const toml::node& at = *web->get("icon");
+        if (const auto bytes = ReadKitFile(at, iconFile)) {
+            if (extension == ".ans") {
+                try {
+                    out.icon = Bytes(FaviconSvg(artc::CompileAnsiArt(iconFile, *bytes, 0)));
+                } catch (const artc::ArtError& e) {
+                    faults_.push_back(e.what());
+                }
+            } else if (extension == ".svg" || extension == ".png" || extension == ".ico") {
+                out.icon = *bytes;
+            } else {
+                Fault(at, "the icon is a picture of the kit (.ans) or an image (.svg, .png, .ico)");
+            }
         }
     }
+    out.iconName = "favicon" + (extension == ".png" || extension == ".ico" ? extension : std::string(".svg"));
 
     if (!faults_.empty()) return faults_;
     out.name = name;
+    out.title = title;
+    out.positions = positionCount;
+    out.fields = questions;
+    out.pictures = 4 + static_cast<int>(pages.size());
+    out.musicFile = root["music"]["file"].value_or(std::string());
     out.music = std::move(*music);
     out.deviceMask = mask;
     out.blob.assign(formats::KitMagic, formats::KitMagic + sizeof formats::KitMagic);
@@ -537,8 +789,12 @@ std::string CentredLabel(const std::string& label, int width) {
 }
 
 std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out) {
-    Compiler compiler(directory);
-    return compiler.Run(out);
+    try {
+        Compiler compiler(directory);
+        return compiler.Run(out);
+    } catch (const std::exception& e) {
+        return {directory + ": cannot read the kit: " + e.what()};
+    }
 }
 
 }  // namespace vaskkit

@@ -14,11 +14,23 @@ struct CompiledKit {
     std::string name;           // the group's name: the package's file name
     std::vector<uint8_t> music;
     uint16_t deviceMask = 0x000F;
-    std::string submissionUrl;  // for the page's config.json; empty when the kit names none
-    std::string contact;        // where to send the file when the page cannot
+    std::string title;  // the generator's title: the page's title and header line
+    // The page's config.json; each empty when the kit names none.
+    std::string submissionUrl;
+    std::string contact;  // where to send the file when the page cannot
+    std::string sourceUrl;
+    std::string musicCredit;
+    // The page's icon: its file name in the page and its bytes (an SVG made from a kit picture, or
+    // the kit's own image file).
+    std::string iconName;
+    std::vector<uint8_t> icon;
+    // What was checked, for the tool's last line.
+    int pictures = 0, fields = 0, positions = 0;
+    std::string musicFile;
 };
 
 // The faults found, in the order of the files; empty when the kit is sound and `out` is complete.
+// Never throws: any fault, of the kit or of reading it, is one of the texts.
 std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out);
 
 // A label centred in a menu entry of the given width (18 or 20), as the original labels are.

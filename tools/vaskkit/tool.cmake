@@ -6,7 +6,7 @@
 # Copied into a folder of their own, so no other header of the build machine comes along.
 find_path(VASK_TOMLPLUSPLUS_INCLUDE toml++/toml.h NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(COPY ${VASK_TOMLPLUSPLUS_INCLUDE}/toml++ DESTINATION ${CMAKE_BINARY_DIR}/tomlplusplus)
-add_library(vask_kit_compiler STATIC ${CMAKE_CURRENT_LIST_DIR}/kit_compiler.cpp)
+add_library(vask_kit_compiler STATIC ${CMAKE_CURRENT_LIST_DIR}/kit_compiler.cpp ${CMAKE_CURRENT_LIST_DIR}/favicon.cpp)
 target_include_directories(vask_kit_compiler PUBLIC ${PROJECT_SOURCE_DIR})
 target_include_directories(vask_kit_compiler SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/tomlplusplus)
 target_compile_definitions(vask_kit_compiler PRIVATE TOML_HEADER_ONLY=1)

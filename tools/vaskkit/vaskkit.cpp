@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,20 +38,95 @@ std::string JsonString(const std::string& text) {
     return out + '"';
 }
 
+std::string HtmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The members of a JSON object as written: each key (decoded only as far as the kit's keys need)
+// with its value's text untouched, so that what a group added by hand goes back as it was.
+using JsonMembers = std::vector<std::pair<std::string, std::string>>;
+
+bool ReadJsonObject(const std::string& text, JsonMembers& members) {
+    std::size_t i = 0;
+    const auto space = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    const auto string = [&](std::string* decoded) {
+        if (i >= text.size() || text[i] != '"') return false;
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\' && ++i >= text.size()) return false;
+            if (decoded) *decoded += text[i];
+        }
+        return i++ < text.size();
+    };
+    // A value: a string, or anything up to the comma or brace that ends it, brackets matched.
+    const auto value = [&] {
+        const std::size_t start = i;
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!string(nullptr)) return false;
+                continue;
+            }
+            if (depth == 0 && (c == ',' || c == '}')) break;
+            if (c == '{' || c == '[') ++depth;
+            if ((c == '}' || c == ']') && --depth < 0) return false;
+            ++i;
+        }
+        std::size_t end = i;
+        while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+        members.back().second = text.substr(start, end - start);
+        return depth == 0 && end > start;
+    };
+    space();
+    if (i >= text.size() || text[i++] != '{') return false;
+    space();
+    if (i < text.size() && text[i] == '}') return true;
+    for (;;) {
+        space();
+        members.emplace_back();
+        if (!string(&members.back().first)) return false;
+        space();
+        if (i >= text.size() || text[i++] != ':') return false;
+        space();
+        if (!value()) return false;
+        if (i >= text.size()) return false;
+        if (text[i++] == '}') break;
+    }
+    space();
+    return i == text.size();
+}
+
 constexpr const char* WebDirName = "web";
 
+constexpr const char* UsageText =
+    "usage: vaskkit check DIR\n"
+    "       vaskkit build DIR --out OUT [--parts DIR]\n"
+    "       vaskkit compile DIR --out FILE [--cpp]\n"
+    "       vaskkit preview DIR [--page general|essay|menu|position N|title|closing|credits]\n"
+    "       vaskkit preview DIR --png OUTDIR\n"
+    "  build writes OUT/<group name>, the package (also the door), and OUT/web/, the page;\n"
+    "  --parts is the folder of the released launcher, appgen.child and web/ (default: beside vaskkit,\n"
+    "  or in ../lib/vaskapp and ../share/vaskapp/web from it);\n"
+    "  preview shows a page as the program draws it, its fields marked, again at each save\n"
+    "  docs/kit.md describes the kit: kit.toml, the pictures and the music\n";
+
 int Usage() {
-    std::fputs(
-        "usage: vaskkit check DIR\n"
-        "       vaskkit build DIR --out OUT [--parts DIR]\n"
-        "       vaskkit compile DIR --out FILE [--cpp]\n"
-        "       vaskkit preview DIR [--page general|essay|menu|position N|title|closing|credits]\n"
-        "       vaskkit preview DIR --png OUTDIR\n"
-        "  build writes OUT/<group name>, the package (also the door), and OUT/web/, the page;\n"
-        "  --parts is the folder of the released launcher, appgen.child and web/ (default: beside vaskkit,\n"
-        "  or in ../lib/vaskapp and ../share/vaskapp/web from it);\n"
-        "  preview shows a page as the program draws it, its fields marked, again at each save\n",
-        stderr);
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -69,10 +145,63 @@ bool WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes, bool exec
 }
 
 // The faults, one a line; true when there were none.
-bool Compile(const std::string& dir, vaskkit::CompiledKit& kit) {
+bool Compile(const std::string& dir, vaskkit::CompiledKit& kit, bool summary = false) {
     const std::vector<std::string> faults = vaskkit::CompileKit(dir, kit);
     for (const std::string& f : faults) std::fprintf(stderr, "%s\n", f.c_str());
+    if (summary && faults.empty())
+        std::printf("%s: checked kit.toml, %d pictures (%d positions, %d answer fields) and %s: no fault\n",
+                    dir.c_str(), kit.pictures, kit.positions, kit.fields, kit.musicFile.c_str());
+    else if (summary)
+        std::fprintf(stderr, "%s: %zu fault%s: nothing would be built\n",
+                     dir.empty() ? "vaskkit" : dir.c_str(), faults.size(), faults.size() == 1 ? "" : "s");
     return faults.empty();
+}
+
+// config.json: the kit's keys, and any other key a group wrote into the page's earlier one; a key
+// the kit leaves empty keeps the value it had there.
+bool PageSettings(const vaskkit::CompiledKit& kit, const fs::path& earlier, std::string& json) {
+    JsonMembers members;
+    std::vector<uint8_t> bytes;
+    if (fs::exists(earlier) &&
+        (!ReadAll(earlier, bytes) || !ReadJsonObject(std::string(bytes.begin(), bytes.end()), members))) {
+        std::fprintf(stderr, "vaskkit: %s is no JSON object: mend it or remove it, it is left as it is\n",
+                     earlier.c_str());
+        return false;
+    }
+    const std::pair<const char*, std::string> ours[] = {{"title", kit.title},
+                                                        {"submissionUrl", kit.submissionUrl},
+                                                        {"contact", kit.contact},
+                                                        {"sourceUrl", kit.sourceUrl},
+                                                        {"musicCredit", kit.musicCredit}};
+    for (const auto& ourKey : ours) {
+        const std::string key = ourKey.first, &value = ourKey.second;
+        auto at = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
+        if (at == members.end())
+            members.emplace_back(key, JsonString(value));
+        else if (!value.empty())
+            at->second = JsonString(value);
+    }
+    json = "{\n";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        json += "  " + JsonString(members[i].first) + ": " + members[i].second +
+                (i + 1 < members.size() ? ",\n" : "\n");
+    json += "}\n";
+    return true;
+}
+
+// The page's index.html in the group's name: its title and its icon.
+std::string GroupPage(std::string html, const vaskkit::CompiledKit& kit) {
+    const std::size_t open = html.find("<title>"), close = html.find("</title>");
+    if (open != std::string::npos && close > open)
+        html.replace(open + 7, close - open - 7, HtmlText(kit.title));
+    const std::string icon = "href=\"favicon.svg\" type=\"image/svg+xml\"";
+    if (const std::size_t at = html.find(icon); at != std::string::npos && !kit.icon.empty()) {
+        const std::string type = kit.iconName.ends_with(".png")   ? "image/png"
+                                 : kit.iconName.ends_with(".ico") ? "image/x-icon"
+                                                                  : "image/svg+xml";
+        html.replace(at, icon.size(), "href=\"" + kit.iconName + "\" type=\"" + type + "\"");
+    }
+    return html;
 }
 
 std::string CppSource(const std::vector<uint8_t>& blob) {
@@ -155,16 +284,26 @@ int Build(const std::string& dir, const fs::path& out, const Parts& parts) {
         fs::create_directory(staging / "web", error);
         for (const fs::directory_entry& e : fs::directory_iterator(web, error)) {
             const std::string name = e.path().filename();
-            if (!e.is_regular_file() || name == "config.json" || name == "kit.bin" || name == "music.mod")
+            if (!e.is_regular_file() || name == "config.json" || name == "kit.bin" || name == "music.mod" ||
+                name == "index.html")
                 continue;
             ok = ok && fs::copy_file(e.path(), staging / "web" / name, error);
         }
-        ok = ok && WriteAll(staging / "web" / "kit.bin", kit.blob, false) &&
-             WriteAll(staging / "web" / "music.mod", kit.music, false);
+        std::vector<uint8_t> index;
+        ok = ok && ReadAll(web / "index.html", index);
+        const std::string html = GroupPage(std::string(index.begin(), index.end()), kit);
+        ok =
+            ok &&
+            WriteAll(staging / "web" / "index.html", std::vector<uint8_t>(html.begin(), html.end()), false) &&
+            WriteAll(staging / "web" / "kit.bin", kit.blob, false) &&
+            WriteAll(staging / "web" / "music.mod", kit.music, false) &&
+            (kit.icon.empty() || WriteAll(staging / "web" / kit.iconName, kit.icon, false));
         if (ok) {
-            const std::string json = "{ \"submissionUrl\": " + JsonString(kit.submissionUrl) +
-                                     ", \"contact\": " + JsonString(kit.contact) +
-                                     ", \"sourceUrl\": \"\" }\n";
+            std::string json;
+            if (!PageSettings(kit, out / "web" / "config.json", json)) {
+                fs::remove_all(staging, error);
+                return 1;
+            }
             ok = WriteAll(staging / "web" / "config.json", std::vector<uint8_t>(json.begin(), json.end()),
                           false);
         }
@@ -192,11 +331,13 @@ int Build(const std::string& dir, const fs::path& out, const Parts& parts) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("vaskkit " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT, stdout);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(UsageText, stdout);
         return 0;
     }
     if (argc < 3) return Usage();
@@ -234,7 +375,7 @@ int main(int argc, char** argv) {
     if (command == "check") {
         if (!out.empty() || !parts.empty() || cpp) return Usage();
         vaskkit::CompiledKit kit;
-        return Compile(dir, kit) ? 0 : 1;
+        return Compile(dir, kit, true) ? 0 : 1;
     }
     if (command == "build") {
         if (out.empty() || cpp) return Usage();
@@ -251,4 +392,16 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No input may end the tool without a word: what the checks above did not foresee is one line.
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vaskkit: %s\n", e.what());
+        return 1;
+    }
 }
