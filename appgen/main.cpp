@@ -13,10 +13,12 @@
 
 #include "appgen/interview/kit.h"
 #include "appgen/shell/door_start.h"
+#include "appgen/shell/preview.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
+#include "platform/display_support.h"
 #include "platform/door/door_display.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
@@ -75,6 +77,19 @@ void LeaveEndNote(const appgen::DoorStart& doorStart) {
     close(fd);
 }
 
+// A compiled kit in a file (vaskkit writes one for its preview); false with why when it is no kit.
+bool LoadKitFile(const std::string& path, const char*& why) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file) {
+        why = "cannot read VASK_KIT";
+        return false;
+    }
+    uint8_t* room = appgen::KitRoom();
+    const size_t size = std::fread(room, 1, formats::KitMaxBytes, file);
+    std::fclose(file);
+    return appgen::LoadKit(room, size, why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +112,19 @@ int main(int argc, char** argv) {
                      "\n%s: the group's kit in this program is damaged (%s); build it again with vaskkit\n",
                      program, why);
         return 2;
+    }
+    // vaskkit preview: one page of the kit compiled into VASK_KIT, instead of the interview.
+    const std::string preview = platform::EnvText("VASK_PREVIEW");
+    if (!preview.empty()) {
+        if (!LoadKitFile(platform::EnvText("VASK_KIT"), why)) {
+            std::fprintf(stderr, "appgen: the kit to preview: %s\n", why);
+            return 2;
+        }
+        // After the kit: it says how many positions there are.
+        if (!appgen::KnownPreviewPage(preview)) {
+            std::fprintf(stderr, "appgen: no page '%s' to preview\n", preview.c_str());
+            return 2;
+        }
     }
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
@@ -124,7 +152,9 @@ int main(int argc, char** argv) {
     platform::StartMachine(*display, std::move(scriptKeys));
     // Every end, a signal's or a lost connection's deep in a wait too, comes back here as the run's
     // outcome; the display gives the screen back once, and how the session ended is logged.
-    const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();
+    const appgen::ProgramOutcome outcome =
+        preview.empty() ? appgen::RunApplicationGenerator()
+                        : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
     std::fflush(stdout);
     display->Finish(platform::ThePc(), outcome);
     // Only now, with the screen given back, does the report stay readable.
