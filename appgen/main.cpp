@@ -15,10 +15,12 @@
 #include "appgen/interview/kit.h"
 #include "appgen/interview/prefill.h"
 #include "appgen/shell/door_start.h"
+#include "appgen/shell/preview.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
+#include "platform/display_support.h"
 #include "platform/door/door_display.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
@@ -48,11 +50,14 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     // A board's socket speaks telnet as it came from the caller.
     setup.telnet = doorStart.connection.telnet || doorStart.connection.socket;
     setup.charset = doorStart.options.charset;
+    setup.charsetChosen = doorStart.options.charsetChosen;
     setup.minutesLeft = doorStart.dropFile.minutesLeft;
     setup.idleSeconds = doorStart.options.idleSeconds;
     setup.screenRows = doorStart.dropFile.screenRows;
     // Raw telnet without a drop file: the door is the server, no board takes the caller over after it.
     setup.ownServer = doorStart.options.telnet && doorStart.options.dropFileKind == door::DropFileKind::None;
+    if (doorStart.options.dropFileKind != door::DropFileKind::None && doorStart.options.boardWait)
+        setup.boardWaitSeconds = door::BoardWaitSeconds;
     return setup;
 }
 
@@ -73,8 +78,10 @@ void LeaveEndNote(const appgen::DoorStart& doorStart, const std::string& alias) 
     std::tm local{};
     const long offset = localtime_r(&record.start, &local) ? local.tm_gmtoff : 0;
     static std::time_t begun = record.start;
-    const std::string note = std::to_string(begun) + "\n" + std::to_string(offset) + "\n" + logFile + "\n" +
-                             door::FormatLogFields(record) + "signal ";
+    // The zone as the log writes it ("+01:00"), behind its offset plus a day (never negative).
+    const std::string zone = door::FormatLogTime(record.start).substr(19);
+    const std::string note = std::to_string(begun) + "\n" + std::to_string(offset + 86400) + zone + "\n" +
+                             logFile + "\n" + door::FormatLogFields(record) + "signal ";
     // Replaced in one step: the launcher never reads half a note.
     const std::string part = NotePath + ".new";
     const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -88,11 +95,25 @@ void NoteHandle(const appgen::Text& handle) {
     if (NotedDoor) LeaveEndNote(*NotedDoor, handle.Str());
 }
 
+// A compiled kit in a file (vaskkit writes one for its preview); false with why when it is no kit.
+bool LoadKitFile(const std::string& path, const char*& why) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file) {
+        why = "cannot read VASK_KIT";
+        return false;
+    }
+    uint8_t* room = appgen::KitRoom();
+    const size_t size = std::fread(room, 1, formats::KitMaxBytes, file);
+    std::fclose(file);
+    return appgen::LoadKit(room, size, why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     PrepareProcess();
-    if (std::getenv(platform::ChildPathVariable)) appgen::RemoveStaleRunDirectories();
+    if (const char* childPath = std::getenv(platform::ChildPathVariable))
+        appgen::RemoveStaleRunDirectories(childPath);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("appgen " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT, stdout);
         return 0;
@@ -110,12 +131,25 @@ int main(int argc, char** argv) {
                      program, why);
         return 2;
     }
+    // vaskkit preview: one page of the kit compiled into VASK_KIT, instead of the interview.
+    const std::string preview = platform::EnvText("VASK_PREVIEW");
+    if (!preview.empty()) {
+        if (!LoadKitFile(platform::EnvText("VASK_KIT"), why)) {
+            std::fprintf(stderr, "appgen: the kit to preview: %s\n", why);
+            return 2;
+        }
+        // After the kit: it says how many positions there are.
+        if (!appgen::KnownPreviewPage(preview)) {
+            std::fprintf(stderr, "appgen: no page '%s' to preview\n", preview.c_str());
+            return 2;
+        }
+    }
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
         return status;
     appgen::DoorStart doorStart;
     if (options.door && !appgen::StartDoor(options, doorStart, error)) {
-        std::fprintf(stderr, "%s%s: %s\n", fromLauncher ? "\n" : "", program, error.c_str());
+        appgen::ReportStartFailure(doorStart, error, program, fromLauncher);
         return door::BadOptionStatus;
     }
     if (options.door && !appgen::ClaimServerNode(doorStart)) {
@@ -155,7 +189,9 @@ int main(int argc, char** argv) {
     platform::StartMachine(*display, std::move(scriptKeys));
     // Every end, a signal's or a lost connection's deep in a wait too, comes back here as the run's
     // outcome; the display gives the screen back once, and how the session ended is logged.
-    const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();
+    const appgen::ProgramOutcome outcome =
+        preview.empty() ? appgen::RunApplicationGenerator()
+                        : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
     std::fflush(stdout);
     display->Finish(platform::ThePc(), outcome);
     // Only now, with the screen given back, does the report stay readable.

@@ -13,6 +13,12 @@ bool ChooseConnection(const DoorOptions& options, const DropFile& dropFile, Boar
     const bool boardSocket = !options.stdio && options.dropFileKind == DropFileKind::Door32 &&
                              dropFile.commType == CommType::Telnet;
     if (!boardSocket) return true;
+    if (dropFile.socket < 0) {
+        error =
+            "DOOR32.SYS names no socket on line 2 (comm type 2): a board that runs its doors on the "
+            "standard streams needs --stdio";
+        return false;
+    }
     // The board leaves the socket open across exec; a number that is not one (a stale drop file, a
     // board that closed it) must not make the door read or write some other file.
     struct stat status;

@@ -115,12 +115,10 @@ DropFileResult ReadDoor32(std::span<const uint8_t> bytes) {
         return Failure("DOOR32.SYS line 1: comm type is 0, 1 or 2");
     f.commType = commType == 0 ? CommType::Local : commType == 1 ? CommType::Serial : CommType::Telnet;
     if (f.commType == CommType::Serial) return Failure("DOOR32.SYS line 1: a serial port is not supported");
-    if (f.commType == CommType::Telnet) {
-        // Descriptors 0-2 are the door's standard streams; a socket handed over lies above them.
-        if (!LeadingNumber(lines[1], handle) || handle < 0 || handle > 65535)
-            return Failure("DOOR32.SYS line 2: no socket handle");
+    // Whether the socket line is needed is the connection's to decide: a board that runs its doors on
+    // standard streams (ENiGMA) writes -1 there.
+    if (f.commType == CommType::Telnet && LeadingNumber(lines[1], handle) && handle >= 0 && handle <= 65535)
         f.socket = static_cast<int>(handle);
-    }
     f.bbsName = lines[3];
     f.realName = lines[5];
     f.alias = lines[6];

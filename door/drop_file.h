@@ -11,7 +11,7 @@ enum class CommType { Local, Serial, Telnet };
 
 struct DropFile {
     CommType commType = CommType::Local;
-    int socket = -1;      // DOOR32.SYS comm type 2: the descriptor the board left open; otherwise -1
+    int socket = -1;      // DOOR32.SYS comm type 2: the descriptor the board left open; -1 when none is named
     std::string bbsName;  // raw bytes of the line, without its end
     std::string realName;
     std::string alias;

@@ -62,6 +62,8 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
             o.dropFile = value;
         } else if (name == "--stdio") {
             o.stdio = true;
+        } else if (name == "--no-end-wait") {
+            o.boardWait = false;
         } else if (name == "--telnet") {
             o.telnet = true;
         } else if (name == "--out") {
@@ -81,6 +83,7 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
         } else if (name == "--charset") {
+            o.charsetChosen = true;
             if (value == "cp437") {
                 o.charset = Charset::Cp437;
             } else if (value == "utf8") {
@@ -119,7 +122,10 @@ std::string DoorUsage(const char* program) {
         "  --log FILE          append one line per session to FILE\n"
         "  --idle MINUTES      end the session after MINUTES without a key (default 5; 0.5 is\n"
         "                      half a minute)\n"
-        "  --charset cp437|utf8  bytes sent for the code page's characters (default cp437)\n"
+        "  --charset cp437|utf8  bytes sent for the code page's characters (default: what each\n"
+        "                      caller's terminal decodes; code page 437 when it does not say)\n"
+        "  --no-end-wait       under a drop file, return to the board at once after the last page\n"
+        "                      (default: it waits for a key, at most 10 seconds)\n"
         "  --nodes TOTAL/PER-CALLER  as a telnet server of its own (--telnet, no drop file): sessions\n"
         "                      at once in all and from one address (default 16/4); a caller beyond\n"
         "                      them reads that all nodes are busy\n"
@@ -155,7 +161,8 @@ int HandleCommandLine(const std::vector<std::string>& arguments, const char* pro
         return BadOptionStatus;
     }
     if (parsed.options.help) {
-        std::printf("%s%s", lineStart, DoorUsage(program).c_str());
+        // The launcher prints nothing of its own in front of the help.
+        std::fputs(DoorUsage(program).c_str(), stdout);
         std::fflush(stdout);
         return 0;
     }

@@ -22,7 +22,9 @@ struct DoorOptions {
     std::string logFile;
     int idleSeconds = 5 * 60;
     Charset charset = Charset::Cp437;
-    NodeCaps nodes;  // as a telnet server of its own (--telnet without a drop file)
+    NodeCaps nodes;              // as a telnet server of its own (--telnet without a drop file)
+    bool charsetChosen = false;  // --charset given: no asking the caller's terminal
+    bool boardWait = true;       // under a board, the last page waits for a key (or a while) before the end
 };
 
 struct ParsedOptions {
@@ -42,11 +44,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv, bool& fromLaunc
 
 // Handles a command line in a main: prints the help (status 0) or the error (status 2) and returns
 // that status; -1 when the program goes on with `options`. Behind the launcher's "Please wait. . ."
-// the text starts on a line of its own.
+// an error starts on a line of its own.
 int HandleCommandLine(const std::vector<std::string>& arguments, const char* program, bool fromLauncher,
                       DoorOptions& options);
 
 inline constexpr int BadOptionStatus = 2;
+inline constexpr int BoardWaitSeconds = 10;
 inline constexpr int LongestIdleMinutes = 24 * 60;
 
 }  // namespace door

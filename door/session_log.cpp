@@ -56,6 +56,9 @@ std::string OutcomeText(const SessionRecord& record) {
             return "idle limit";
         case SessionOutcome::Busy:
             return "all nodes busy";
+        case SessionOutcome::StartFailed:
+            return record.reason.empty() ? "start failed"
+                                         : "start failed (" + Printable(record.reason, LongestReason) + ")";
     }
     return "abandoned";
 }

@@ -20,6 +20,7 @@ enum class SessionOutcome {
     TimedOut,      // "time limit": the board's minutes were used up
     IdleTimedOut,  // "idle limit": no key for the inactivity limit
     Busy,          // "all nodes busy": over the server's cap, turned away at once
+    StartFailed,   // "start failed (why)": the door could not start (a drop file, the out folder)
 };
 
 struct SessionRecord {
@@ -32,7 +33,7 @@ struct SessionRecord {
     SessionOutcome outcome = SessionOutcome::Abandoned;
     int signal = 0;        // with Signalled
     std::string fileName;  // with FileWritten and FileError
-    std::string reason;    // with FileError: why, e.g. "No space left on device"
+    std::string reason;    // with FileError and StartFailed: why, e.g. "No space left on device"
     std::string note;      // anything else the sysop should know, in brackets at the end
 };
 

@@ -12,6 +12,7 @@ namespace {
 // A command line longer than this reaches the child as one argument it refuses, never cut short.
 constexpr char TooLong[] = "--(command line too long)";
 char Joined[32 * 1024];
+bool HelpAsked = false;
 
 }  // namespace
 
@@ -20,7 +21,12 @@ char Joined[32 * 1024];
 bool PassDoorArguments(int argc, char** argv) {
     const bool isDoor = argc > 1 && argv[1][0] == '-' && argv[1][1] == '-';
     char* end = Joined;
+    HelpAsked = false;
     for (int i = 1; isDoor && i < argc; ++i) {
+        const char* a = argv[i];
+        const char* h = "--help";
+        while (*h && *a == *h) ++a, ++h;
+        if (!*h && !*a) HelpAsked = true;
         for (const char* c = argv[i];; ++c) {
             if (end == Joined + sizeof Joined - sizeof TooLong) {
                 end = Joined;
@@ -36,6 +42,10 @@ bool PassDoorArguments(int argc, char** argv) {
     end[end > Joined && end[-1] == door::LauncherArgumentSeparator ? -1 : 0] = '\0';
     setenv(door::LauncherArgumentsVariable, Joined, 1);
     return isDoor;
+}
+
+bool DoorArgumentsAskForHelp() {
+    return HelpAsked;
 }
 
 }  // namespace launcher

@@ -9,4 +9,7 @@ namespace launcher {
 // set empty.
 bool PassDoorArguments(int argc, char** argv);
 
+// True when the arguments passed on ask only for the child's help text, which then stands alone.
+bool DoorArgumentsAskForHelp();
+
 }  // namespace launcher

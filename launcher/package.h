@@ -11,9 +11,9 @@
 
 namespace launcher {
 
-// A directory of mode 0700 inside the working directory, named for the launcher's process and
-// unpredictably (.vaskrun-PID-XXXXXX). The paths are absolute, so that a shell start-up file that
-// changes directory still finds the child.
+// A directory of mode 0700 in $XDG_RUNTIME_DIR, $TMPDIR or /tmp (the first that takes it), named for
+// the launcher's process and unpredictably (.vaskrun-PID-XXXXXX). The paths are absolute, so that a
+// shell start-up file that changes directory still finds the child.
 struct RunDirectory {
     char path[PATH_MAX];
     char childPath[PATH_MAX + 16];

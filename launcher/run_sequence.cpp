@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "launcher/device_menu.h"
+#include "launcher/door_args.h"
 #include "launcher/package.h"
 #include "launcher/signals.h"
 #include "platform/handover.h"
@@ -27,6 +28,7 @@ int ChildStatus = LauncherExitStatus;
 // door starts no music, so nothing of the Launcher's own is open then. A board or a socket activation
 // may start a door without SHELL: the door then uses /bin/sh.
 bool Door = false;
+bool StartFailed = false;
 
 // close_range's close-on-exec form came with Linux 5.11 and its wrapper with glibc 2.34; Debian 11
 // has neither, so the call goes straight to the kernel and an older one gets the descriptors one by one.
@@ -94,11 +96,12 @@ bool ChildProgramStarted(pid_t child) {
     return n <= 0 || !*expected;
 }
 
-void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
+// True when a failure was reported.
+bool RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
                   ScreenPage& page) {
     const bool pageWritten = WriteScreenPage(page, directory.pagePath);
-    if (Interrupted()) return;
-    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return;
+    if (Interrupted()) return false;
+    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return true;
     if (Door) setenv(platform::EndNoteVariable, directory.notePath, 1);
     const int result = RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr);
     if (result == ChildKilled && Door) LogAbnormalEnd(directory.notePath, ChildStatus - 128);
@@ -107,10 +110,13 @@ void RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirect
         Print(page, "\nThe child program ended abnormally.");
     } else if (result == ChildNotStarted) {
         Print(page, "\nError starting child program.");
+        StartFailed = true;
     } else if (result < 0 && !Interrupted()) {
         Print(page, "\nError swapping child program.");
+        StartFailed = true;
     }
     if (deviceCode != NoMusic) player.stopPlayer();
+    return result == ChildKilled || result == ChildNotStarted || (result < 0 && !Interrupted());
 }
 
 }  // namespace
@@ -128,6 +134,8 @@ bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileN
         Print(page, "\nUnable to allocate memory for music file.");
         return false;
     }
+    // The package runs on without its music.
+    if (result == MusicNoLibrary) Print(page, "\nMusic needs libopenmpt0 (sudo apt install libopenmpt0).");
     return true;
 }
 
@@ -151,7 +159,9 @@ int RunChild(const char* fileName, const char* pagePath) {
     }
     ChildStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (WIFSIGNALED(status)) return ChildKilled;
-    return started ? 0 : ChildNotStarted;
+    // The dynamic loader ends with 127 when the system lacks a library or a C library version the child
+    // needs, after saying which; the program itself never ends so.
+    return started && ChildStatus != ChildNotStartedStatus ? 0 : ChildNotStarted;
 }
 
 int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
@@ -162,6 +172,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     if (fd > 2) close(fd);
     CatchSignals();
     Door = door;
+    StartFailed = false;
     if (door) ForDoor();
     ScreenPage page = {};
     RunDirectory directory;
@@ -170,25 +181,38 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     int16_t deviceCode = NoMusic;
     PackageFailure failure = OpenPackageFiles(ownPath, directory, files);
     if (failure == PackageFailure::None) failure = ReadPayloadHeader(files, header);
+    // The child's help text is all that --help prints.
+    const bool helpOnly = door && DoorArgumentsAskForHelp();
     if (failure == PackageFailure::None) {
-        if (door)
-            ClearScreen(page);
-        else
+        if (!door)
             deviceCode = DeviceMenu(header.deviceMask, page);
+        else if (!helpOnly)
+            ClearScreen(page);
         if (!Interrupted()) {
-            Print(page, PleaseWaitText);
+            if (!helpOnly) Print(page, PleaseWaitText);
             failure = ExtractPayload(files, header.childLength);
         }
     }
     ClosePackageFiles(files);
-    if (failure != PackageFailure::None) {
+    bool failed = failure != PackageFailure::None;
+    if (failed) {
         ReportPackageFailure(failure, ownPath, page);
     } else if (!Interrupted()) {
-        RunExtracted(player, deviceCode, directory, page);
+        failed = RunExtracted(player, deviceCode, directory, page);
     }
     RestoreKeyboard(false);
     RemoveRunDirectory(directory);
+    // A board repaints as soon as its door returns: the caller gets the time to read why, or a key.
+    if (door && failed) {
+        Print(page, "\n");
+        const timespec shown = {DoorFailureShownSeconds, 0};
+        WaitForInput(STDIN_FILENO, &shown);
+    }
     ReleaseSignals();
+    // 1 is the status of a session that ended normally: a child that never ran must not look like one.
+    if (door && failed && (failure != PackageFailure::None || ChildStatus == LauncherExitStatus))
+        return DoorFailureStatus;
+    if (StartFailed) return ChildNotStartedStatus;
     return door ? ChildStatus : LauncherExitStatus;
 }
 

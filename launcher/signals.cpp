@@ -83,7 +83,7 @@ bool Interrupted() {
     return Noted != 0;
 }
 
-bool WaitForInput(int fd) {
+bool WaitForInput(int fd, const timespec* timeout) {
     // The signals are held from the check until ppoll lets them in, so none can slip in between and
     // leave the wait blocked.
     const sigset_t set = CaughtSet();
@@ -91,7 +91,7 @@ bool WaitForInput(int fd) {
     sigprocmask(SIG_BLOCK, &set, &previous);
     pollfd input = {fd, POLLIN, 0};
     int ready = 0;
-    while (!Noted && (ready = ppoll(&input, 1, nullptr, &previous)) < 0 && errno == EINTR) {
+    while (!Noted && (ready = ppoll(&input, 1, timeout, &previous)) < 0 && errno == EINTR) {
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return !Noted && ready > 0;

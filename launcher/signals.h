@@ -6,6 +6,7 @@
 #pragma once
 #include <signal.h>
 #include <sys/types.h>
+#include <time.h>
 
 namespace launcher {
 
@@ -17,8 +18,9 @@ sigset_t CaughtSet();
 // The signals a child starts with at their default actions: the noted ones, SIGPIPE, SIGXFSZ, SIGCONT.
 sigset_t ChildDefaults();
 
-// Waits until fd has input (or its end); false when a caught signal came before or during the wait.
-bool WaitForInput(int fd);
+// Waits until fd has input (or its end), or until the timeout when one is given; false when a caught
+// signal came before or during the wait, or the time ran out.
+bool WaitForInput(int fd, const timespec* timeout = nullptr);
 
 // Blocks the caught signals while a child is being started, so that none falls between its start and
 // its record; `childMask` receives the mask the child should start with.

@@ -58,6 +58,41 @@ std::string_view LatinBase(char32_t c) {
             return "T";
         case 0x21B:
             return "t";
+        // Typographic punctuation, as word processors and phone keyboards put it in for the plain
+        // signs: the code page has none of it, and dropping it would join words.
+        case 0x2010:  // hyphen, non-breaking hyphen, figure dash, en dash, em dash, bar, minus
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+        case 0x2015:
+        case 0x2212:
+            return "-";
+        case 0x2018:  // single quotes and the apostrophe, primes
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x2032:
+            return "'";
+        case 0x201C:  // double quotes
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x2033:
+            return "\"";
+        case 0x2039:
+            return "<";
+        case 0x203A:
+            return ">";
+        case 0x2022:  // bullet
+            return "*";
+        case 0x2026:
+            return "...";
+        case 0x2002:  // en, em, thin and narrow spaces
+        case 0x2003:
+        case 0x2009:
+        case 0x202F:
+            return " ";
         default:
             return {};
     }

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// The plain letters a Latin letter with an accent (or a ligature, or ß) is typed as, since the program
-// takes ASCII only in its fields: "e" for é and ë, "ss" for ß, "AE" for Æ; empty for anything else.
+// The plain ASCII a Latin letter with an accent (or a ligature, or ß) or a typographic sign is typed
+// as, since the program takes ASCII only in its fields: "e" for é and ë, "ss" for ß, "AE" for Æ, "'"
+// for ’, "-" for –, "..." for …; empty for anything else.
 std::string_view LatinBase(char32_t c);
 // The word that types one character, or nothing when code page 437 lacks it (or it is a control).
 std::optional<uint16_t> KeyWordForCharacter(char32_t c);

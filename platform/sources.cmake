@@ -11,6 +11,7 @@ foreach(source
     display_support.cpp
     key_feed.cpp
     key_text.cpp
+    paste_flow.cpp
     exit.cpp
     key_script.cpp
     snapshot.cpp

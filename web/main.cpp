@@ -73,5 +73,6 @@ int main() {
     // A fresh machine showing the launcher's page, as the child finds it.
     platform::ResetPc(pc);
     std::copy(std::begin(page.cells), std::end(page.cells), pc.colourText.begin());
-    platform::ExitProgram(appgen::RunApplicationGenerator().status);
+    // The run's end, with the file written, to the display, which hands the file to the page.
+    display->Finish(pc, appgen::RunApplicationGenerator());
 }

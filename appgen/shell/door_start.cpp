@@ -2,6 +2,7 @@
 #include "appgen/shell/door_start.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "appgen/interview/output_file.h"
 #include "appgen/interview/prefill.h"
+#include "door/start_failure.h"
 
 namespace appgen {
 
@@ -71,6 +73,7 @@ std::string PeerAddress(int fd) {
 
 bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::string& error) {
     doorStart.options = options;
+    doorStart.connection.telnet = options.telnet;
     if (options.dropFileKind != door::DropFileKind::None) {
         const door::DropFileResult read =
             door::ReadDropFile(options.dropFile, options.dropFileKind == door::DropFileKind::Door32);
@@ -91,6 +94,11 @@ bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::stri
         error = "'" + folder + "' is not a folder";
         return false;
     }
+    // Found now, not after the whole interview.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = "cannot write application files into the folder '" + folder + "': " + std::strerror(errno);
+        return false;
+    }
     KeepExistingApplicationFiles(folder.c_str());
     doorStart.peer = PeerAddress(doorStart.connection.inputFd);
     PrefillApplicant(doorStart.dropFile.alias, doorStart.dropFile.realName);
@@ -107,6 +115,32 @@ bool ClaimServerNode(DoorStart& doorStart) {
     const std::string scope = std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino);
     doorStart.serverNode = door::ClaimNode(scope, doorStart.peer, options.nodes);
     return doorStart.serverNode != 0;
+}
+
+void ReportStartFailure(const DoorStart& doorStart, const std::string& reason, const char* program,
+                        bool fromLauncher) {
+    door::SessionRecord record;
+    record.start = std::time(nullptr);
+    record.node = doorStart.dropFile.node;
+    record.peer = doorStart.peer;
+    record.pid = static_cast<long>(getpid());
+    record.alias = PlainAlias(doorStart.dropFile.alias);
+    record.outcome = door::SessionOutcome::StartFailed;
+    record.reason = reason;
+    const std::string message = std::string(program) + ": " + reason;
+    // Behind the launcher's "Please wait. . ." the message starts on a line of its own.
+    std::fprintf(stderr, "%s%s\n", fromLauncher ? "\n" : "", message.c_str());
+    std::fflush(stderr);
+    // The caller sees it too, where standard error does not already reach the caller's screen.
+    const door::BoardConnection& connection = doorStart.connection;
+    struct stat output, errors;
+    const bool sameScreen = ::fstat(connection.outputFd, &output) == 0 &&
+                            ::fstat(STDERR_FILENO, &errors) == 0 && output.st_dev == errors.st_dev &&
+                            output.st_ino == errors.st_ino;
+    door::ShowStartFailure(connection.inputFd, sameScreen ? -1 : connection.outputFd,
+                           connection.telnet || connection.socket, message, door::StartFailureShownMs);
+    record.end = std::time(nullptr);
+    WriteDoorLog(doorStart, record);
 }
 
 door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,

@@ -34,6 +34,11 @@ std::string PeerAddress(int fd);
 // False with a message in `error` when the drop file, its socket or the out folder cannot be used.
 bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::string& error);
 
+// A door that could not start: `reason` goes to standard error, to the caller's screen (left up for the
+// caller to read, or until a key) and to the log, with the node and alias when the drop file was read.
+void ReportStartFailure(const DoorStart& doorStart, const std::string& reason, const char* program,
+                        bool fromLauncher);
+
 // The log's record of a session that ended so: a file written counts however the session then ended,
 // a file error is told with its reason, anything else by how the display ended.
 door::SessionRecord DoorLogRecord(const DoorStart& doorStart, const ProgramOutcome& outcome,

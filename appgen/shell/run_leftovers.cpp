@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "formats/package_layout.h"
 #include "platform/handover.h"
@@ -31,8 +32,15 @@ pid_t OwnerOf(const char* name) {
 
 }  // namespace
 
-void RemoveStaleRunDirectories() {
-    DIR* here = opendir(".");
+void RemoveStaleRunDirectories(const char* childPath) {
+    // The folder that holds the folder that holds the child.
+    std::string folder = childPath;
+    for (int level = 0; level < 2; ++level) {
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos) return;
+        folder.erase(slash == 0 ? 1 : slash);
+    }
+    DIR* here = opendir(folder.c_str());
     if (!here) return;
     const char* const runFiles[] = {formats::ChildFileName, formats::MusicFileName, formats::PageFileName,
                                     platform::EndNoteFileName};

@@ -11,4 +11,5 @@ if ! command -v emcmake >/dev/null || [ ! -x /usr/bin/chromium-headless-shell ];
 fi
 cmake --build "$build" --target artc fontgen vaskkit >/dev/null
 "$here/../../scripts/build-web.sh" "$build" "$here/../.." >/dev/null
+# VASK_BENCH_BASELINE=<build dir with web/> puts another build's page beside this one in the idle figures.
 node "$here/page_bench.mjs" "$build"

@@ -5,22 +5,23 @@
 // renders the machine as it stands at its wait (never half-drawn) when something visible changed.
 #include "platform/browser/browser_display.h"
 
-#include <dirent.h>
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
+#include "platform/cp437.h"
 #include "platform/display_support.h"
 #include "platform/key_feed.h"
 #include "platform/key_text.h"
 #include "platform/machine.h"
+#include "platform/paste_flow.h"
 #include "platform/render/vga_renderer.h"
 #include "platform/snapshot.h"
 #include "platform/vga.h"
@@ -102,14 +103,14 @@ class BrowserDisplay final : public Display {
     void Tone(uint16_t hz) override { HostTone(hz); }
 
     // The last screen stays on the canvas, blinking on in real time (the page moves the frame); the
-    // files the program wrote go to the page, which offers them as downloads (and sends them on when
+    // file the program wrote goes to the page, which offers it as a download (and sends it on when
     // the group asked for that). The program never returns from here: an exit from inside a resumed
     // wait would surface on the page as an error.
     void Finish(Pc&, const Ending& end) override {
         finished_ = true;
         keyWait_ = false;
         HostTone(0);
-        OfferWrittenFiles();
+        if (end.report.empty() && !end.fileName.empty()) OfferFile(end.fileName);
         HostFinished(end.status);
         for (;;) HostWaitForInput(static_cast<double>(IdleSliceNs) / 1e6);
     }
@@ -229,25 +230,23 @@ class BrowserDisplay final : public Display {
         return {dots.x * scale, top, dots.width * scale, bottom - top + 1};
     }
 
+    // The file's bytes to the page, under its name (the program's is code page 437, the page's UTF-8).
+    static void OfferFile(const std::string& name) {
+        std::FILE* file = std::fopen(name.c_str(), "rb");
+        if (!file) return;
+        std::vector<uint8_t> bytes;
+        uint8_t block[4096];
+        while (const size_t got = std::fread(block, 1, sizeof block, file))
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(file);
+        std::string shown;
+        for (const char c : name) shown += Cp437ToUtf8[static_cast<uint8_t>(c)];
+        HostOfferFile(shown.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    }
+
     static uint64_t Fingerprint(const Pc& pc, Aspect aspect, int scale) {
         const uint8_t view[] = {static_cast<uint8_t>(aspect), static_cast<uint8_t>(scale)};
         return ScreenHash(pc, view);
-    }
-
-    static void OfferWrittenFiles() {
-        DIR* dir = opendir(".");
-        if (!dir) return;
-        while (const dirent* entry = readdir(dir)) {
-            struct stat info;
-            if (stat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-            std::FILE* file = std::fopen(entry->d_name, "rb");
-            if (!file) continue;
-            std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-            const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-            HostOfferFile(entry->d_name, bytes.data(), static_cast<int>(read));
-        }
-        closedir(dir);
     }
 
     FrameClock clock_;  // the machine's, as handed with the last presentation
@@ -288,9 +287,22 @@ EMSCRIPTEN_KEEPALIVE int vask_key_down(const char* key, const char* code, int ct
     return static_cast<int>(words.size());
 }
 
-// Pasted text, or text from the on-screen keyboard; what the type-ahead has no room for is dropped.
-EMSCRIPTEN_KEEPALIVE void vask_type_text(const char* utf8) {
-    if (platform::Active) platform::Active->Type(platform::KeyWordsForText(utf8));
+// Text from the on-screen keyboard, or pasted (paste 1): a paste longer than the field flows on into
+// the lines under it that continue the answer, when the screen shows the field being edited (no key
+// waits). What no line (or the type-ahead) has room for is dropped; the number of characters no line
+// had room for.
+EMSCRIPTEN_KEEPALIVE int vask_type_text(const char* utf8, int paste) {
+    if (!platform::Active) return 0;
+    std::vector<uint16_t> words = platform::KeyWordsForText(utf8);
+    size_t leftOut = 0;
+    if (paste && platform::Active->pending() == 0) {
+        platform::FlowedPaste flowed =
+            platform::FlowPaste(words, platform::FieldLineRooms(platform::ThePc()));
+        words = std::move(flowed.words);
+        leftOut = flowed.leftOut;
+    }
+    platform::Active->Type(words);
+    return static_cast<int>(leftOut);
 }
 // Keys the type-ahead can still take (the page cuts a long paste to it before it copies it in).
 EMSCRIPTEN_KEEPALIVE int vask_type_ahead_room() {
@@ -303,6 +315,14 @@ EMSCRIPTEN_KEEPALIVE const char* vask_page_text() {
     static std::string text;
     text = platform::PageAsText(platform::ThePc());
     return text.c_str();
+}
+// The colours of the page's cells (25 x 80 attribute bytes): the mirror finds the field being edited
+// and a menu's bar by them.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vask_page_colours() {
+    static std::array<uint8_t, platform::Columns * platform::Rows> colours;
+    const platform::Pc& pc = platform::ThePc();
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = pc.colourText[i * 2 + 1];
+    return colours.data();
 }
 EMSCRIPTEN_KEEPALIVE int vask_cursor_cell() {
     const platform::Pc& pc = platform::ThePc();

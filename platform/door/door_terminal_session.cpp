@@ -194,13 +194,18 @@ terminal::SessionCheck DoorTerminalSession::Check(int64_t nowNs) {
 
 // A failure (a full disk under the out folder) and why the limits ended the session are the caller's
 // to read; a lost connection only the board's log's. Nobody takes the caller over after a door that is
-// its own server: it waits for a key first.
+// its own server: it waits for a key first. A board repaints at once when the door returns, so under a
+// board too the last page (the credits, why the session ended) waits a while for a key.
 bool DoorTerminalSession::Close(terminal::SessionEnd how, const char* line) {
     using terminal::SessionEnd;
     const bool shown =
         line && (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp);
     if (shown) WriteEndLine(line);
-    if (how == SessionEnd::Finished && setup_.ownServer) AwaitKeyToDisconnect();
+    if (how == SessionEnd::Finished && setup_.ownServer)
+        AwaitKey(DisconnectPrompt, DisconnectWaitNs);
+    else if (setup_.boardWaitSeconds > 0 && !setup_.ownServer &&
+             (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp))
+        AwaitKey(ReturnPrompt, setup_.boardWaitSeconds * 1'000'000'000LL);
     const bool reads =
         how != SessionEnd::ConnectionLost && how != SessionEnd::Stalled && how != SessionEnd::Hostile;
     link_.Drain(reads ? 1000 : 0);
@@ -215,11 +220,11 @@ void DoorTerminalSession::WriteEndLine(std::string_view text) {
     endRowUsed_ = true;
 }
 
-// The last page stays until a key, or a minute, so that a client closing its window at the hang-up
-// does not take it away unread.
-void DoorTerminalSession::AwaitKeyToDisconnect() {
-    WriteEndLine(DisconnectPrompt);
-    const int64_t deadline = MonotonicNs() + DisconnectWaitNs;
+// The last page stays until a key, or the wait's end, so that a client closing its window at the
+// hang-up, or a board repainting, does not take it away unread.
+void DoorTerminalSession::AwaitKey(std::string_view prompt, int64_t waitNs) {
+    WriteEndLine(prompt);
+    const int64_t deadline = MonotonicNs() + waitNs;
     for (;;) {
         if (link_.HoldsUnsent()) link_.Flush();
         std::string input;

@@ -48,7 +48,7 @@ class DoorTerminalSession final : public terminal::Session {
 
     // A line under the last page, on the free row below it when there is one.
     void WriteEndLine(std::string_view text);
-    void AwaitKeyToDisconnect();
+    void AwaitKey(std::string_view prompt, int64_t waitNs);
 
     DoorLink& link_;
     DoorSetup setup_;
@@ -78,5 +78,7 @@ inline constexpr char TimeUpText[] = "Your time on the board is up; the session 
 // The end of a session no board takes over: the line shown and how long it waits for a key.
 inline constexpr char DisconnectPrompt[] = "Press a key to disconnect.";
 inline constexpr int64_t DisconnectWaitNs = 60'000'000'000;
+// The end of a session under a board, which clears the screen as soon as the door returns.
+inline constexpr char ReturnPrompt[] = "Press a key to return to the board.";
 
 }  // namespace platform::door_display

@@ -61,14 +61,15 @@ struct LetterKey {
 };
 
 // CSI [1[;modifier]] X and SS3 [modifier] X. Lower-case a-d are rxvt's modified arrows; M is the
-// keypad's Enter in SS3 only (CSI M begins a mouse report).
-constexpr std::array<LetterKey, 15> LetterKeys = {{
+// keypad's Enter in SS3 only (CSI M begins a mouse report). K is CTerm's End (SyncTERM).
+constexpr std::array<LetterKey, 16> LetterKeys = {{
     {'A', keys::Up},
     {'B', keys::Down},
     {'C', keys::Right},
     {'D', keys::Left},
     {'H', keys::Home},
     {'F', keys::End},
+    {'K', keys::End},
     {'P', keys::Function(1)},
     {'Q', keys::Function(2)},
     {'R', keys::Function(3)},
@@ -122,14 +123,11 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
                 state_ = State::String;
                 return;
             }
-            if (byte < 0x20 || byte == 0x7F) {
-                // ESC typed right before another key: both are keys.
-                out.push_back({KeyAction::Key, keys::Esc});
-                Reset();
-                break;
-            }
-            Reset();  // Alt with a character: not a PC key
-            return;
+            // Esc typed right before another key (or Alt with a character, which is no PC key): Esc,
+            // then the key.
+            out.push_back({KeyAction::Key, keys::Esc});
+            Reset();
+            break;
         case State::Csi:
         case State::Ss3:
             if (byte == '[' && state_ == State::Csi && length_ == 3) {
@@ -216,6 +214,10 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
         length_ = 1;
         return;
     }
+    if (byte == 0x7F && delIsDelete_) {
+        out.push_back({KeyAction::Key, keys::Delete});
+        return;
+    }
     for (const ControlKey& c : ControlKeys) {
         if (c.byte == byte) {
             out.push_back(c.key);
@@ -239,6 +241,11 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<DecodedKey>& out) {
 
 void KeyDecoder::Finish(uint8_t finalByte, std::vector<DecodedKey>& out) {
     if (privateMarker_ || intermediate_) return;
+    // CTerm's Insert: CSI @ with no number (rxvt's CSI n @ is a Ctrl-Shift key below).
+    if (!ss3_ && finalByte == '@' && firstParam_ < 0 && paramIndex_ == 0) {
+        out.push_back({KeyAction::Key, keys::Insert});
+        return;
+    }
     if (!ss3_ && (finalByte == '~' || finalByte == '^' || finalByte == '@')) {
         for (const NumberedKey& k : TildeKeys) {
             if (k.number == firstParam_) {
@@ -260,6 +267,8 @@ void KeyDecoder::Finish(uint8_t finalByte, std::vector<DecodedKey>& out) {
 
 void KeyDecoder::Expire(std::vector<DecodedKey>& out) {
     if (state_ == State::Escape) out.push_back({KeyAction::Key, keys::Esc});
+    if (state_ == State::Csi && firstParam_ == 1 && paramIndex_ == 0 && !privateMarker_ && !intermediate_)
+        out.push_back({KeyAction::Key, keys::Function(1)});
     if (state_ == State::Text) TypeHeldAsCp437(out);
     Reset();
 }

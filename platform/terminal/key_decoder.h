@@ -25,9 +25,14 @@ struct DecodedKey {
 
 class KeyDecoder {
   public:
+    // delIsDelete: the terminal sends DEL for its Delete key and BS for Backspace (CTerm: SyncTERM);
+    // otherwise DEL is Backspace, as most terminals send it.
+    explicit KeyDecoder(bool delIsDelete = false) : delIsDelete_(delIsDelete) {}
+
     // Appends what the byte completes (nothing while a sequence is still open).
     void Feed(uint8_t byte, std::vector<DecodedKey>& out);
-    // The ESC timeout passed with a sequence open: a lone ESC is the Esc key, a cut-off sequence is dropped.
+    // The ESC timeout passed with a sequence open: a lone ESC is the Esc key, a cut-off sequence is
+    // dropped, except ESC [ 1, which is how SyncTERM 1.7 sends F1.
     void Expire(std::vector<DecodedKey>& out);
     // A sequence has started and waits for more bytes (the caller times it).
     bool Pending() const { return state_ != State::Ground; }
@@ -39,6 +44,7 @@ class KeyDecoder {
     void Reset();
     void TypeHeldAsCp437(std::vector<DecodedKey>& out);
 
+    bool delIsDelete_;
     State state_ = State::Ground;
     bool ss3_ = false;
     bool privateMarker_ = false;  // a CSI with '<', '=', '>' or '?' is never a key

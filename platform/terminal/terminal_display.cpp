@@ -66,6 +66,7 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Connection> link, const Termina
       session_(std::move(session)),
       settings_(settings),
       writer_(settings_.writer),
+      decoder_(settings_.delIsDelete),
       input_(std::move(earlyInput)) {}
 
 TerminalDisplay::~TerminalDisplay() {

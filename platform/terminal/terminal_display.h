@@ -21,6 +21,7 @@ namespace platform::terminal {
 struct TerminalSettings {
     WriterOptions writer;
     int escDelayMs = 40;
+    bool delIsDelete = false;        // DEL is the Delete key, BS Backspace (a CTerm client)
     bool onAlternateScreen = false;  // the probe already took the terminal over
     size_t typeAheadKeys = 0;        // 0: the machine's own
     bool bellOncePerBurst = false;   // keys refused one after another ring once (a paste over a line)

@@ -23,6 +23,7 @@ TEST(DoorConnection, TheBoardsSocketOrTheStandardStreams) {
         bool ok;
         int fd = 0;  // both directions
         bool isSocket = false;
+        std::string error = "";
     };
     const Case cases[] = {
         {"DOOR32.SYS socket", door::DropFileKind::Door32, door::CommType::Telnet, pair[0], false, false, true,
@@ -35,6 +36,12 @@ TEST(DoorConnection, TheBoardsSocketOrTheStandardStreams) {
          false, true, 0, false},
         {"DOOR.SYS", door::DropFileKind::DoorSys, door::CommType::Local, -1, false, false, true, 0, false},
         {"--stdio alone", door::DropFileKind::None, door::CommType::Local, -1, true, true, true, 0, false},
+        {"--stdio with a board that names no socket", door::DropFileKind::Door32, door::CommType::Telnet, -1,
+         true, false, true, 0, false},
+        {"no socket named and no --stdio", door::DropFileKind::Door32, door::CommType::Telnet, -1, false,
+         false, false, 0, false,
+         "DOOR32.SYS names no socket on line 2 (comm type 2): a board that runs its doors on the standard "
+         "streams needs --stdio"},
         {"a pipe is no socket", door::DropFileKind::Door32, door::CommType::Telnet, pipeFds[0], false, false,
          false},
         {"a closed descriptor", door::DropFileKind::Door32, door::CommType::Telnet, closedFd, false, false,
@@ -54,8 +61,9 @@ TEST(DoorConnection, TheBoardsSocketOrTheStandardStreams) {
         std::string error;
         ASSERT_EQ(door::ChooseConnection(options, file, connection, error), c.ok) << error;
         if (!c.ok) {
-            EXPECT_EQ(error, "DOOR32.SYS names socket " + std::to_string(c.socket) +
-                                 ", which is not an open socket");
+            EXPECT_EQ(error, !c.error.empty() ? c.error
+                                              : "DOOR32.SYS names socket " + std::to_string(c.socket) +
+                                                    ", which is not an open socket");
             continue;
         }
         EXPECT_EQ(connection.inputFd, c.fd);

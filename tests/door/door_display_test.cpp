@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/door/door_link.h"
 #include "platform/door/door_terminal_session.h"
 #include "platform/exit.h"
+#include "platform/keys.h"
 #include "platform/terminal/terminal_display.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/terminal/vterm_screen.h"
@@ -258,6 +260,134 @@ TEST(DoorDisplayTest, AKeyFloodDuringTheProbeIsCut) {
     display.reset();
     close(pair[0]);
     close(pair[1]);
+}
+
+// The door's display as MakeDoorDisplay makes it for a client whose start-up answer is `answer`; the
+// caller's end of the socket is `caller`.
+struct ProbedDoor {
+    explicit ProbedDoor(const std::string& answer) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::abort();
+        doorEnd = pair[0];
+        caller = pair[1];
+        if (send(caller, answer.data(), answer.size(), 0) != static_cast<ssize_t>(answer.size()))
+            std::abort();
+        platform::DoorSetup setup;
+        setup.inputFd = setup.outputFd = doorEnd;
+        std::string error;
+        display = platform::MakeDoorDisplay(setup, error);
+        if (!display) std::abort();
+        platform::ResetPc(pc);
+        display->Start(pc);
+    }
+    ~ProbedDoor() {
+        display.reset();
+        close(doorEnd);
+        close(caller);
+    }
+    // The keys typed from now on until `count` have come (or ten seconds passed).
+    std::vector<uint16_t> Keys(size_t count) {
+        std::vector<uint16_t> keys;
+        for (int64_t deadline = MonotonicNs() + 10'000'000'000;
+             keys.size() < count && MonotonicNs() < deadline;) {
+            display->Wait(pc, MonotonicNs() + 10'000'000);
+            display->TakeKeys(keys);
+        }
+        return keys;
+    }
+    void Type(const std::string& bytes) {
+        if (send(caller, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) std::abort();
+    }
+
+    int doorEnd = -1, caller = -1;
+    std::unique_ptr<platform::Display> display;
+    platform::Pc pc;
+};
+
+// What the terminals answer at the start: where the code page test left the cursor (column 3: two
+// characters, a code page terminal), then DA1.
+constexpr char VtAnswer[] = "\x1b[1;3R\x1b[?1;2c";
+constexpr char CtermAnswer[] = "\x1b[1;3R\x1b[<0;3c\x1b[=67;84;101;114;109;1;316c";
+
+// The caller's code page comes from the caller's terminal: where one two-byte character left its
+// cursor. A CTerm client keeps code page 437 (the door loads glyphs into its font); a terminal that does
+// not say gets code page 437 and a line, before the first page, saying how to switch.
+TEST(DoorDisplayTest, EachCallerGetsTheCodePageItsTerminalDecodes) {
+    const std::string note = "Pictures in code page 437: if they look wrong, set your terminal to CP437.";
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string block;  // what a full block (219) is sent as
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a UTF-8 terminal", "\x1b[1;2R\x1b[?1;2c", "\xe2\x96\x88", false},
+        {"a code page terminal", VtAnswer, "\xdb", false},
+        {"SyncTERM in any case", "\x1b[1;2R\x1b[<0;3c\x1b[=67;84;101;114;109;1;316c", "\xdb", false},
+        {"a terminal that answers no position", "\x1b[?1;2c", "\xdb", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbedDoor door(c.answer);
+        std::string received = ReadAvailable(door.caller);
+        // Blocks between letters in one colour: no colour change or repeat between them.
+        for (int i = 0; i < platform::Columns * platform::Rows; ++i) {
+            door.pc.colourText[i * 2] = i % 2 ? 'x' : 0xDB;
+            door.pc.colourText[i * 2 + 1] = 0x07;
+        }
+        door.display->Present(door.pc, {platform::PresentReason::Frame});
+        const std::string shown = c.block + "x" + c.block;
+        for (int64_t deadline = MonotonicNs() + 10'000'000'000;
+             received.find(shown) == std::string::npos && MonotonicNs() < deadline;) {
+            door.display->Wait(door.pc, MonotonicNs() + 10'000'000);
+            received += ReadAvailable(door.caller);
+        }
+        EXPECT_NE(received.find(shown), std::string::npos);
+        EXPECT_EQ(received.find(note) != std::string::npos, c.noted);
+        EXPECT_NE(received.find("\r\xc3\xa9\x1b[6n"), std::string::npos) << "the test character and question";
+    }
+}
+
+// SyncTERM sends Backspace as BS and Delete as DEL, End as CSI K, Insert as CSI @, and in 1.7 F1 cut
+// short as CSI 1; PuTTY and xterm send DEL for Backspace.
+TEST(DoorDisplayTest, EditingKeysAsEachClientKindSendsThem) {
+    namespace keys = platform::keys;
+    struct Case {
+        const char* what;
+        const char* answer;
+        std::string typed;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"SyncTERM's Backspace and Delete", CtermAnswer, "\x08\x7f", {keys::Backspace, keys::Delete}},
+        {"SyncTERM's End and Insert", CtermAnswer, "\x1b[K\x1b[@", {keys::End, keys::Insert}},
+        {"SyncTERM 1.7's F1", CtermAnswer, "\x1b[1", {keys::F1}},
+        {"PuTTY's Backspace, Delete, End, Insert",
+         VtAnswer,
+         "\x7f\x1b[3~\x1b[4~\x1b[2~",
+         {keys::Backspace, keys::Delete, keys::End, keys::Insert}},
+        {"a terminal's Backspace as BS", VtAnswer, "\x08", {keys::Backspace}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbedDoor door(c.answer);
+        door.Type(c.typed);
+        EXPECT_EQ(door.Keys(c.expected.size()), c.expected);
+    }
+}
+
+// Esc and the next key, however soon it follows, are both typed: the caller's "Esc, n" is never lost.
+TEST(DoorDisplayTest, EscThenAKeyAtAnyPace) {
+    namespace keys = platform::keys;
+    for (const int pauseMs : {0, 20, 50, 90, 100, 110, 150, 200}) {
+        SCOPED_TRACE(pauseMs);
+        ProbedDoor door(VtAnswer);
+        door.Type("\x1b");
+        // The pause between the two keys is what is tested.
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        door.Type("n");
+        EXPECT_EQ(door.Keys(2), (std::vector<uint16_t>{keys::Esc, keys::Char('n')}));
+    }
 }
 
 // A failure at the end (a full disk under the out folder) is shown to the caller, after the page.

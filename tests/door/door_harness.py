@@ -76,9 +76,10 @@ class Page:
         return "\n".join("".join((shown_char(self.code(c, r)) or "?")[0] for c in range(1, 81)) for r in range(1, 26))
 
 
-def headless_pages(keys_path, door_args=(), expect_file=None):
+def headless_pages(keys_path, door_args=(), expect_file=None, written=None):
     """The pages the program shows at each key wait (and at its end) when typed the script, from
-    the headless display; the application file it wrote must equal expect_file when given."""
+    the headless display; the application file it wrote must equal expect_file when given, and goes
+    into the dict `written` (name: bytes) when one is given."""
     work = tempfile.mkdtemp(prefix="vask-door-pages-")
     try:
         os.mkdir(os.path.join(work, "out"))
@@ -88,6 +89,9 @@ def headless_pages(keys_path, door_args=(), expect_file=None):
         if run.returncode != 0:
             raise RuntimeError(f"door_page_dump ended with {run.returncode}: {run.stderr.decode()}")
         pages = [Page(read(p)) for p in sorted(glob.glob(os.path.join(work, "pages", "*.page")))]
+        if written is not None:
+            for name in os.listdir(os.path.join(work, "out")):
+                written[name] = read(os.path.join(work, "out", name))
         if expect_file:
             written = os.listdir(os.path.join(work, "out"))
             if len(written) != 1 or read(os.path.join(work, "out", written[0])) != read(expect_file):
@@ -142,6 +146,9 @@ def cell_differences(client, page, column, row, varying):
 KEY_CAP_LABELS = {0xD4: "F10"}
 # The last line of a session no board takes over, on the row below the last page.
 DISCONNECT_PROMPT = "Press a key to disconnect."
+# Under a drop file: the board takes the caller back after a key or BOARD_WAIT seconds.
+RETURN_PROMPT = "Press a key to return to the board."
+BOARD_WAIT = 10.0
 
 
 def key_cap_labels(page, row):
@@ -238,10 +245,12 @@ def unchecked_colours(pages, sixteen):
     return [v | {i for i in range(16) if page.colours[i] not in STANDARD_PALETTE} for v, page in zip(varying, pages)]
 
 
-def type_script(client, pages, keys, colours=True, font=False, sixteen=False, own_server=False):
+def type_script(client, pages, keys, colours=True, font=False, sixteen=False, own_server=False, prompt=None):
     """Types each key when the client shows the page of its key wait, so no key is typed ahead into
     a flush of the program's key buffer; every page checked on the way; then the last page (and
-    with own_server the prompt to disconnect on the row below it)."""
+    with own_server the prompt to disconnect, or the prompt given, on the row below it)."""
+    if own_server:
+        prompt = DISCONNECT_PROMPT
     assert len(pages) == len(keys) + 1, (len(pages), len(keys))
     varying = unchecked_colours(pages, sixteen)
     for n, key in enumerate(keys):
@@ -251,9 +260,9 @@ def type_script(client, pages, keys, colours=True, font=False, sixteen=False, ow
     # The end: the client is given its own cursor back, below the page.
     prompt_row = last_text_row(pages[-1]) + 1
     wait_for_page(client, pages[-1], "the end", varying=varying[-1], colours=colours, cursor=False,
-                  skip_rows=(prompt_row,) if own_server else ())
-    if own_server:
-        client.wait_for(lambda c: c.dump()[prompt_row - 1].rstrip() == DISCONNECT_PROMPT)
+                  skip_rows=(prompt_row,) if prompt else ())
+    if prompt:
+        client.wait_for(lambda c: c.dump()[prompt_row - 1].rstrip() == prompt)
 
 
 def in_parallel(*steps):
@@ -348,8 +357,11 @@ class Folder:
         self.work = os.path.join(self.path, "work")
         self.out = os.path.join(self.path, "out")
         self.log = os.path.join(self.path, "door.log")
+        # The door's $TMPDIR, where the launcher unpacks the program for the run.
+        self.tmp = os.path.join(self.path, "tmp")
         os.mkdir(self.work)
         os.mkdir(self.out)
+        os.mkdir(self.tmp)
 
     def close(self):
         shutil.rmtree(self.path, ignore_errors=True)
@@ -391,7 +403,8 @@ class Door:
         self.started = time.monotonic()
         self.stderr = os.path.join(folder.path, "stderr")
         with open(self.stderr, "wb") as errors:
-            self.process = subprocess.Popen(argv, cwd=folder.work, env=dict(BOARD_ENVIRONMENT), stderr=errors,
+            self.process = subprocess.Popen(argv, cwd=folder.work, env=dict(BOARD_ENVIRONMENT, TMPDIR=folder.tmp),
+                                            stderr=errors,
                                             start_new_session=True, **options)
         theirs.close()
         self.client = TelnetClient(ours, **client_options)

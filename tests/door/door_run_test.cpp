@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,13 +40,14 @@ class DoorRun : public ::testing::Test {
 
     // program is "appgen" or "vaskapp" from the build folder, run in dir_/work on the headless display.
     // fileLimit: the largest file the program may write (a disk that fills up), 0 for none.
+    // input: the program's standard input, /dev/null when -1.
     ProgramRun Start(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& keys = "", rlim_t fileLimit = 0) {
-        const std::string path = std::string(VASK_BUILD_DIR) + "/" + program;
+                     const std::string& keys = "", rlim_t fileLimit = 0, int input = -1) {
+        const std::string path = program[0] == '/' ? program : std::string(VASK_BUILD_DIR) + "/" + program;
         const pid_t child = fork();
         if (child == 0) {
             if (chdir((dir_ / "work").c_str()) != 0) _exit(120);
-            const int nothing = open("/dev/null", O_RDONLY);
+            const int nothing = input >= 0 ? input : open("/dev/null", O_RDONLY);
             const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int errors = open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (nothing < 0 || out < 0 || errors < 0) _exit(121);
@@ -69,6 +72,7 @@ class DoorRun : public ::testing::Test {
             execv(path.c_str(), argv.data());
             _exit(127);
         }
+        if (input >= 0) close(input);
         int status = 0;
         waitpid(child, &status, 0);
         ProgramRun run;
@@ -89,6 +93,7 @@ TEST_F(DoorRun, HelpAndRefusalsFromBothPrograms) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: %s [OPTION]...", ""},
+        {{"--version"}, 0, "%s ", ""},
         {{"--bogus"}, 2, "", "%s: unknown option '--bogus'\nTry '%s --help' for the options.\n"},
         {{"--stdio", "--idle", "0"}, 2, "", "%s: --idle takes minutes from 0.1 to 1440, not '0'"},
         {{"--door32", "no-such.sys"}, 2, "", "%s: cannot open 'no-such.sys': No such file or directory"},
@@ -111,8 +116,11 @@ TEST_F(DoorRun, HelpAndRefusalsFromBothPrograms) {
             EXPECT_NE(run.out.find(named(c.out)), std::string::npos) << run.out;
             EXPECT_NE(run.errors.find(named(c.errors)), std::string::npos) << run.errors;
             EXPECT_EQ(run.out.find("SoundBlaster"), std::string::npos) << "a door shows no device menu";
-            EXPECT_EQ(run.out.find("Please wait. . .") != std::string::npos,
-                      std::string(program) == "vaskapp");
+            if (c.status == 0)
+                EXPECT_EQ(run.out.rfind(named(c.out), 0), 0u) << "the text alone: " << run.out;
+            else
+                EXPECT_EQ(run.out.find("Please wait. . .") != std::string::npos,
+                          std::string(program) == "vaskapp");
             std::vector<std::string> left;
             for (const auto& e : fs::directory_iterator(dir_ / "work")) left.push_back(e.path().filename());
             EXPECT_TRUE(left.empty()) << "nothing unpacked stays behind: " << ::testing::PrintToString(left);
@@ -164,6 +172,97 @@ TEST_F(DoorRun, AFileWhoseWritingFailedIsRemoved) {
               std::string::npos)
         << run.errors;
     EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "no partial Quinn.APP";
+}
+
+// A door that cannot start says why in the log, with the node, and to the caller, who has time to read
+// it: five seconds, or until a key.
+TEST_F(DoorRun, StartFailuresAreLoggedAndLeftUpForTheCaller) {
+    std::string doorSys;
+    for (int n = 1; n <= 52; ++n)
+        doorSys += (n == 1 ? "COM0:" : n == 4 ? "3" : n == 36 ? "Quinn" : "x") + std::string("\r\n");
+    std::ofstream(dir_ / "DOOR.SYS", std::ios::binary) << doorSys;
+    std::ofstream(dir_ / "short.sys") << "COM0:\r\n";
+    const std::string log = (dir_ / "door.log").string(), drop = (dir_ / "DOOR.SYS").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string node;    // the line's node field
+        std::string logged;  // behind the process id
+    };
+    const Case cases[] = {
+        {{"--doorsys", drop, "--out", (dir_ / "gone").string()},
+         " node 3 peer - pid ",
+         " alias \"Quinn\" start failed (cannot use the folder '" + (dir_ / "gone").string() +
+             "': No such file or directory)\n"},
+        {{"--doorsys", drop, "--out", drop},
+         " node 3 peer - pid ",
+         " alias \"Quinn\" start failed ('" + drop + "' is not a folder)\n"},
+        {{"--doorsys", (dir_ / "none.sys").string()},
+         " node 0 peer - pid ",
+         " alias - start failed (cannot open '" + (dir_ / "none.sys").string() +
+             "': No such file or directory)\n"},
+        {{"--doorsys", (dir_ / "short.sys").string()},
+         " node 0 peer - pid ",
+         " alias - start failed (DOOR.SYS has 1 lines, not 36 or more)\n"},
+    };
+    for (const char* program : {"appgen", "vaskapp"}) {
+        for (const Case& c : cases) {
+            // Behind the launcher, once is enough: each case waits its five seconds.
+            if (std::string(program) == "vaskapp" && &c != cases) continue;
+            SCOPED_TRACE(std::string(program) + " " + c.arguments.back());
+            fs::remove(log);
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {"--log", log});
+            // A caller who is still there and types nothing.
+            int caller[2];
+            ASSERT_EQ(pipe(caller), 0);
+            const auto begun = std::chrono::steady_clock::now();
+            const ProgramRun run = Start(program, arguments, "", 0, caller[0]);
+            const auto shown = std::chrono::steady_clock::now() - begun;
+            close(caller[1]);
+            EXPECT_EQ(run.status, 2) << run.errors;
+            EXPECT_GE(shown, std::chrono::milliseconds(4900)) << "the message was left up";
+            const std::string reason = c.logged.substr(c.logged.find("failed (") + 8);
+            EXPECT_NE(
+                run.errors.find(program + std::string(": ") + reason.substr(0, reason.rfind(")\n")) + "\n"),
+                std::string::npos)
+                << run.errors;
+            const std::string line = ReadAll(log);
+            // Five seconds and a bit may span six clock seconds.
+            EXPECT_TRUE(line.find(" 0m5s" + c.node) != std::string::npos ||
+                        line.find(" 0m6s" + c.node) != std::string::npos)
+                << line;
+            EXPECT_TRUE(line.size() > c.logged.size() &&
+                        line.substr(line.size() - c.logged.size()) == c.logged)
+                << line;
+        }
+    }
+    // Behind the launcher: a program that cannot be unpacked (its file cut short) says so, waits the
+    // same, and does not end with 1, the status of a session that ended normally.
+    {
+        std::string whole = ReadAll(std::string(VASK_BUILD_DIR) + "/vaskapp");
+        const fs::path cut = dir_ / "cut-vaskapp";
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+        fs::permissions(cut, fs::perms::owner_all);
+        int caller[2];
+        ASSERT_EQ(pipe(caller), 0);
+        const auto begun = std::chrono::steady_clock::now();
+        const ProgramRun run = Start(cut.string(), {"--doorsys", drop}, "", 0, caller[0]);
+        const auto shown = std::chrono::steady_clock::now() - begun;
+        close(caller[1]);
+        EXPECT_EQ(run.status, 2);
+        // A board's connection (not a terminal) gets CR LF.
+        EXPECT_NE(run.out.find("\nError reading '" + cut.string() + "'.\r\n"), std::string::npos) << run.out;
+        EXPECT_GE(shown, std::chrono::milliseconds(4900));
+    }
+    // A key ends the wait at once.
+    int caller[2];
+    ASSERT_EQ(pipe(caller), 0);
+    ASSERT_EQ(write(caller[1], "x", 1), 1);
+    const auto begun = std::chrono::steady_clock::now();
+    const ProgramRun run = Start("appgen", {"--doorsys", (dir_ / "none.sys").string()}, "", 0, caller[0]);
+    close(caller[1]);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(4500));
 }
 
 }  // namespace

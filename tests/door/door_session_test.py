@@ -66,14 +66,14 @@ class DoorTestCase(unittest.TestCase):
         if node is not None:
             self.assertEqual(int(lines[0].group("node")), node)
 
-    def assertGivenBack(self, client, last_page):
-        """After the end: SGR 0, the cursor shown, at the start of a line below the page's text."""
+    def assertGivenBack(self, client, last_page, prompt=""):
+        """After the end: SGR 0, the cursor shown, below the page's text behind the prompt."""
         screen = client.screen
         self.assertFalse(screen.cursor.hidden, "cursor left hidden")
         self.assertEqual((screen.cursor.attrs.fg, screen.cursor.attrs.bg, screen.cursor.attrs.bold),
                          ("default", "default", False), "colours not reset")
         last_text_row = max(r for r in range(1, 26) if any(last_page.code(c, r) not in (0, 0x20) for c in range(1, 81)))
-        self.assertEqual(screen.cursor.x, 0)
+        self.assertEqual(screen.cursor.x, len(prompt))
         self.assertGreater(screen.cursor.y + 1, last_text_row)
 
     def assertBbsOutput(self, client):
@@ -142,14 +142,18 @@ class WholeInterview(DoorTestCase):
                                  expect_file=GOLDEN)
         door = self.door(folder, "appgen", door32=drop, answers=VT_ANSWERS)
 
-        h.type_script(door.client, pages, h.key_script(PREFILLED_KEYS), sixteen=True)
+        h.type_script(door.client, pages, h.key_script(PREFILLED_KEYS), sixteen=True, prompt=h.RETURN_PROMPT)
+        # The board clears the screen as soon as the door returns: the credits stay until a key, or
+        # for a while.
+        prompted = time.monotonic()
+        self.assertGivenBack(door.client, pages[-1], h.RETURN_PROMPT)
         h.wait_closed(door.client)
+        self.assertGreaterEqual(time.monotonic() - prompted, h.BOARD_WAIT - 0.5, "returned before the wait's end")
 
         self.assertEqual(door.wait_gone(30), 0)
         self.assertEqual(os.listdir(folder.out), ["NyxRay.APP"])
         self.assertTrue(h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "differs from the golden")
         self.assertOneLogLine(folder, "file written NyxRay.APP", alias="Nyx Ray", node=3)
-        self.assertGivenBack(door.client, pages[-1])
         self.assertBbsOutput(door.client)
         kinds = {e[0] for e in door.client.events}
         self.assertFalse(kinds & {"font", "select", "osc4"}, "CTerm sequences sent to an ordinary terminal")
@@ -386,8 +390,8 @@ class HostileCallers(DoorTestCase):
         if gone == 0:
             os._exit(0)
         os.waitpid(gone, 0)
-        stale = os.path.join(folder.work, f".vaskrun-{gone}-Ab12Cd")
-        running = os.path.join(folder.work, f".vaskrun-{os.getpid()}-Ef34Gh")
+        stale = os.path.join(folder.tmp, f".vaskrun-{gone}-Ab12Cd")
+        running = os.path.join(folder.tmp, f".vaskrun-{os.getpid()}-Ef34Gh")
         for path in (stale, running):
             os.mkdir(path)
             with open(os.path.join(path, "SWAP.EXE"), "wb") as f:
@@ -401,7 +405,8 @@ class HostileCallers(DoorTestCase):
         os.kill(children[0], signal.SIGKILL)
         door.wait_gone(10)
         self.assertOneLogLine(folder, "signal 9", alias="Nyx Ray", node=4)
-        self.assertEqual(sorted(os.listdir(folder.work)), [os.path.basename(running)])
+        self.assertEqual(sorted(os.listdir(folder.tmp)), [os.path.basename(running)])
+        self.assertEqual(os.listdir(folder.work), [], "nothing of the run in the working folder")
 
 
     def test_file_that_cannot_be_created(self):
@@ -482,16 +487,19 @@ class Terminals(DoorTestCase):
         cases = [
             ("silent", SILENT, False, False),
             ("vt", VT_ANSWERS, False, False),
+            # A terminal that decodes UTF-8 gets UTF-8: the same pages.
+            ("vt_utf8", VT_ANSWERS, False, False, "utf-8"),
             ("syncterm", SYNCTERM_ANSWERS, True, True),
             ("cterm_palette_only", {"\x1b[<c": "\x1b[<0;3c"}, False, True),
             ("cterm_fonts_only", {"\x1b[<c": "\x1b[<0;1;5c", "\x1b[=1n": None}, True, False),
             # No Font State Report: no free slot known, so the code page stand-ins.
             ("cterm_without_font_state", {"\x1b[<c": "\x1b[<0;1;5c"}, False, False),
         ]
-        for name, answers, fonts, palette in cases:
+        for name, answers, fonts, palette, *charset in cases:
             with self.subTest(client=name):
                 folder = self.folder(name)
-                door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=answers)
+                door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=answers,
+                                 charset=(charset or ["cp437"])[0])
                 client = door.client
                 varying = h.unchecked_colours(pages, not palette)
                 for n in (0, 1):
@@ -504,6 +512,8 @@ class Terminals(DoorTestCase):
                 self.assertEqual("osc4" in kinds, palette)
                 self.assertIn(("query", "\x1b[<c"), client.events)
                 self.assertBbsOutput(client)
+                # Only a terminal that says nothing of its code page is told how to switch.
+                self.assertEqual(b"set your terminal to CP437" in client.received, name == "silent")
 
     def test_slow_link(self):
         """A client reading 1500 bytes a second through small socket buffers (the door's writes

@@ -41,6 +41,12 @@ TEST(DropFile, Door32Fields) {
         {Door32("2", "7", "45", "3", "\n"), door::CommType::Telnet, 7, 45, 3},
         {Door32(" 2 ", " 12 ", " 45 ", " 3 "), door::CommType::Telnet, 12, 45, 3},
         {Door32("0", "0", "45", "1"), door::CommType::Local, -1, 45, 1},
+        // A socket line that names no descriptor is read as none; the connection decides whether one is
+        // needed.
+        {Door32("2", "-1", "45", "1"), door::CommType::Telnet, -1, 45, 1},
+        {Door32("2", "", "45", "1"), door::CommType::Telnet, -1, 45, 1},
+        {Door32("2", "99999999", "45", "1"), door::CommType::Telnet, -1, 45, 1},
+        {Door32("2", "0", "45", "1"), door::CommType::Telnet, 0, 45, 1},
         // Absurd minutes are clamped to a day, negative ones to one minute; a line without a number
         // sets no limit.
         {Door32("2", "5", "999999999999999", "1"), door::CommType::Telnet, 5, door::MostMinutesLeft, 1},
@@ -79,9 +85,6 @@ TEST(DropFile, Door32Refusals) {
         {Door32("1", "3", "45", "1"), "DOOR32.SYS line 1: a serial port is not supported"},
         {Door32("3", "3", "45", "1"), "DOOR32.SYS line 1: comm type is 0, 1 or 2"},
         {Door32("x", "3", "45", "1"), "DOOR32.SYS line 1: comm type is 0, 1 or 2"},
-        {Door32("2", "", "45", "1"), "DOOR32.SYS line 2: no socket handle"},
-        {Door32("2", "-1", "45", "1"), "DOOR32.SYS line 2: no socket handle"},
-        {Door32("2", "99999999", "45", "1"), "DOOR32.SYS line 2: no socket handle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

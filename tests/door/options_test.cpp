@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <utility>
@@ -24,6 +25,7 @@ TEST(DoorOptions, GoodCommandLines) {
         std::string dropFile, outDir, logFile;
         int idleMinutes;
         Charset charset;
+        bool boardWait = true;
     };
     const Case cases[] = {
         {{}, false, false, false, false, DropFileKind::None, "", "", "", 5, Charset::Cp437},
@@ -85,6 +87,18 @@ TEST(DoorOptions, GoodCommandLines) {
          "",
          5,
          Charset::Cp437},
+        {{"--door32", "door32.sys", "--stdio", "--no-end-wait"},
+         true,
+         false,
+         true,
+         false,
+         DropFileKind::Door32,
+         "door32.sys",
+         "",
+         "",
+         5,
+         Charset::Cp437,
+         false},
         // A value that looks like an option is still the value.
         {{"--stdio", "--out", "--log"},
          true,
@@ -113,6 +127,10 @@ TEST(DoorOptions, GoodCommandLines) {
         EXPECT_EQ(o.logFile, c.logFile);
         EXPECT_EQ(o.idleSeconds, c.idleMinutes * 60);
         EXPECT_EQ(o.charset, c.charset);
+        EXPECT_EQ(o.boardWait, c.boardWait);
+        // Only a --charset given overrides what each caller's terminal decodes.
+        EXPECT_EQ(o.charsetChosen,
+                  std::find(c.arguments.begin(), c.arguments.end(), "--charset") != c.arguments.end());
     }
 }
 
@@ -164,7 +182,7 @@ TEST(DoorOptions, UsageNamesEveryOption) {
     EXPECT_EQ(usage.rfind("Usage: vaskapp [OPTION]...\n", 0), 0u);
     for (const char* option :
          {"--door32 FILE", "--doorsys FILE", "--stdio", "--telnet", "--out DIR", "--log FILE",
-          "--idle MINUTES", "--charset cp437|utf8", "--nodes TOTAL/PER-CALLER", "--help"})
+          "--idle MINUTES", "--charset cp437|utf8", "--no-end-wait", "--nodes TOTAL/PER-CALLER", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

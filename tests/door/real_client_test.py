@@ -8,11 +8,16 @@ client shows (its own code page font, or the one the door uploaded) and both col
 
     real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
     real_client_test.py putty [PICTURE]
+    real_client_test.py xterm
 
-PuTTY runs in its default 80x24 window with the settings docs/sysops.md gives (code page 437, no UTF-8
-override); its font is an X server font, not one we hold, so each cell is read for its colours (every
-pixel the page's background or foreground as PuTTY's palette shows it, a blank only background) and
-its glyph by consistency: one character always the same picture, different characters different
+xterm runs Debian's telnet in an 80x25 window under a UTF-8 locale (it decodes UTF-8, which the door
+finds out); its screen is read back as text (xterm's print-immediate) and compared character by
+character with the page at every key wait.
+
+PuTTY runs in its default 80x24 window at its defaults (UTF-8, which the door finds out); its font
+is an X server font, not one we hold, so each cell is read for its colours (every pixel the page's
+background or foreground as PuTTY's palette shows it, a blank only background) and its glyph by
+consistency: one character always the same picture, different characters different
 ones (a client showing every code page byte as the same box fails).
 
 SyncTERM is built once per build tree from the source trees in VASK_ORACLES_DIR (build-syncterm.sh).
@@ -31,10 +36,13 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_harness as h  # noqa: E402
 
-FULL_KEYS = h.data_path("e2e", "full.keys")
+# The whole interview, the handle typed with the editing keys each client sends in its own form
+# (SyncTERM's End, Insert and Delete; PuTTY's): a key taken wrongly changes the file.
+FULL_KEYS = h.data_path("door", "editing_full.keys")
 GOLDEN = h.data_path("e2e", "full.app")
 XDOTOOL_KEYS = {"Enter": "Return", "Esc": "Escape", "BS": "BackSpace", "Tab": "Tab", "Space": "space",
-                "F1": "F1", "F10": "F10", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right"}
+                "F1": "F1", "F10": "F10", "Up": "Up", "Down": "Down", "Left": "Left", "Right": "Right",
+                "Home": "Home", "End": "End", "Ins": "Insert", "Del": "Delete"}
 
 
 def skip(why):
@@ -131,6 +139,20 @@ class Screen:
                            check=True)
         else:
             subprocess.run(["xdotool", "type", name], env=self.env, check=True)
+
+    def type_script(self, keys, wait_page, before_key=lambda n: None):
+        """Types each key once the window shows the page of its key wait. Esc and the n that answers
+        the abort question go as one quick pair (xdotool's 12 ms apart), as a caller types them."""
+        n = 0
+        while n < len(keys):
+            wait_page(n, f"key wait {n + 1} (then {keys[n]})")
+            before_key(n)
+            if keys[n] == "{Esc}" and keys[n + 1:n + 2] == ["n"]:
+                subprocess.run(["xdotool", "key", "Escape", "n"], env=self.env, check=True)
+                n += 2
+            else:
+                self.key(keys[n])
+                n += 1
 
     def picture(self, path):
         """The window's inside as a PNG."""
@@ -339,14 +361,13 @@ def putty_differences(grab, page, varying, limit=6):
 
 
 def putty_session(home):
-    """PuTTY's defaults, but code page 437 as docs/sysops.md says and no question on closing; the
-    machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells.
-    PuTTY for X keeps its sessions as KEY=VALUE lines: any other line is passed over, and with
-    them the code page (it would decode the page's bytes as UTF-8)."""
+    """PuTTY's defaults (it decodes UTF-8, which the door finds out), but no question on closing;
+    the machine's fonts drawn without smoothing, whose grey edges reach into the neighbouring cells.
+    PuTTY for X keeps its sessions as KEY=VALUE lines."""
     sessions = os.path.join(home, ".putty", "sessions")
     os.makedirs(sessions)
     with open(os.path.join(sessions, "Default%20Settings"), "w") as f:
-        f.write("LineCodePage=CP437\nUTF8Override=0\nWarnOnClose=0\n")
+        f.write("WarnOnClose=0\n")
     fontconfig = os.path.join(home, ".config", "fontconfig")
     os.makedirs(fontconfig)
     with open(os.path.join(fontconfig, "fonts.conf"), "w") as f:
@@ -359,17 +380,21 @@ def putty_session(home):
 
 def main():
     client = sys.argv[1]
-    if client == "putty":
+    if client in ("putty", "xterm"):
         version, rows, picture = "", 24, sys.argv[2] if len(sys.argv) > 2 else None
     else:
         version, rows = sys.argv[2], int(sys.argv[3])
         picture = sys.argv[4] if len(sys.argv) > 4 else None
-    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate") + (("putty",) if client == "putty" else ()):
+    needed = {"putty": ("putty",), "xterm": ("xterm", "telnet")}.get(client, ())
+    for tool in ("Xvfb", "xdotool", "xwd", "convert", "systemd-socket-activate") + needed:
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
     if client == "putty":
         with contextlib.ExitStack() as cleanup:
             return run_putty(cleanup, picture)
+    if client == "xterm":
+        with contextlib.ExitStack() as cleanup:
+            return run_xterm(cleanup)
     program, fonts = syncterm(version)
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
@@ -379,9 +404,10 @@ def main():
         run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying)
 
 
-def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying):
-    # Whatever fails on the way, everything started so far is ended (no server or X left running).
-    folder = h.Folder(f"syncterm-{version}-{rows}")
+def served_door(cleanup, name):
+    """A fresh folder, an X server, and vaskapp served by systemd-socket-activate as a telnet server
+    of its own; all ended by cleanup."""
+    folder = h.Folder(name)
     cleanup.callback(folder.close)
     screen = Screen(folder.path)
     cleanup.callback(screen.close)
@@ -389,6 +415,17 @@ def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, v
     cleanup.callback(server.stop)
     server.first.close()  # its probing connection ends that door at once
     server.first = None
+    return folder, screen, server
+
+
+def expect_golden_file(folder):
+    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
+    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+
+
+def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, varying):
+    # Whatever fails on the way, everything started so far is ended (no server or X left running).
+    folder, screen, server = served_door(cleanup, f"syncterm-{version}-{rows}")
     status_line = rows == 24
     cell_height = 14 if rows == 28 else 16
     # SyncTERM's own modes stretch 640x400 to 4:3 by blending lines, which no cell can be read back
@@ -423,18 +460,18 @@ def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, v
                 raise AssertionError(f"SyncTERM {version} {rows} rows, {what}: the window is not the page "
                                      f"(picture: {kept}):\n  " + "\n  ".join(found) + "\nprogram:\n" + page.text())
 
-    pictured = False
-    for n, key in enumerate(keys):
-        wait_page(n, f"key wait {n + 1} (then {key})")
+    pictured = []
+
+    def take_picture(n):
         if picture and not pictured and pages[n].loaded and rows == 25:
             screen.picture(picture)
-            pictured = True
-        screen.key(key)
+            pictured.append(n)
+
+    screen.type_script(keys, wait_page, take_picture)
     # Given back: the client's own font, the prompt on the row below the credits, none scrolled away.
     prompt_row = reader.view(pages[-1]).index(h.last_text_row(pages[-1])) + 2
     wait_page(len(keys), "the credits", uploaded=False, skip_rows=(prompt_row,))
-    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    expect_golden_file(folder)
     print(f"SyncTERM {version} in {rows} rows: {len(pages)} pages equal")
 
 
@@ -442,14 +479,7 @@ def run_putty(cleanup, picture):
     pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
     keys = h.key_script(FULL_KEYS)
     varying = h.unchecked_colours(pages, sixteen=True)
-    folder = h.Folder("putty")
-    cleanup.callback(folder.close)
-    screen = Screen(folder.path)
-    cleanup.callback(screen.close)
-    server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out, "--log", folder.log])
-    cleanup.callback(server.stop)
-    server.first.close()
-    server.first = None
+    folder, screen, server = served_door(cleanup, "putty")
     putty_session(folder.path)
     env = dict(screen.env, LANG="C.UTF-8")
     viewer = subprocess.Popen(["putty", "-telnet", "-P", str(server.port), "127.0.0.1"], env=env,
@@ -470,19 +500,83 @@ def run_putty(cleanup, picture):
                 raise AssertionError(f"PuTTY, {what}: the window is not the page (picture: {kept}):\n  "
                                      + "\n  ".join(found) + "\nprogram:\n" + pages[n].text())
 
-    pictured = False
-    for n, key in enumerate(keys):
-        wait_page(n, f"key wait {n + 1} (then {key})")
+    pictured = []
+
+    def take_picture(n):
         if picture and not pictured and pages[n].loaded:
             screen.picture(picture)
-            pictured = True
-        screen.key(key)
+            pictured.append(n)
+
+    screen.type_script(keys, wait_page, take_picture)
     # The credits, none scrolled away, then the prompt to disconnect below them.
     prompt_row = h.last_text_row(pages[-1]) + 1
     wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
-    h.wait_until(lambda: os.listdir(folder.out) == ["NyxRay.APP"], h.PAGE_WAIT, "the application file")
-    assert h.read(os.path.join(folder.out, "NyxRay.APP")) == h.read(GOLDEN), "the file differs from the golden"
+    expect_golden_file(folder)
     print(f"PuTTY: {len(pages)} pages equal")
+
+
+class TextCell:
+    def __init__(self, data):
+        self.data = data
+
+
+class TextScreen:
+    """xterm's screen as print-immediate writes it (one line a row, trailing blanks cut), as the
+    harness's page comparison reads a client's screen."""
+
+    def __init__(self, text):
+        lines = (text.split("\n") + [""] * 25)[:25]
+        self.buffer = [[TextCell(c) for c in line.ljust(80)[:80]] for line in lines]
+
+
+def run_xterm(cleanup):
+    pages = h.headless_pages(FULL_KEYS, expect_file=GOLDEN)
+    keys = h.key_script(FULL_KEYS)
+    folder, screen, server = served_door(cleanup, "xterm")
+    shots = os.path.join(folder.path, "shots")
+    os.mkdir(shots)
+    # Ctrl-F12 writes the screen as text into a new file in shots (xterm's print-immediate).
+    viewer = subprocess.Popen(["xterm", "-geometry", "80x25", "-xrm", f"XTerm*printFileImmediate: {shots}/screen",
+                               "-xrm", "XTerm*printAttributes: 0",
+                               "-xrm", "XTerm.vt100.translations: #override Ctrl<Key>F12: print-immediate()",
+                               "-e", "telnet", "127.0.0.1", str(server.port)],
+                              env=dict(screen.env, LANG="C.UTF-8"), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    cleanup.callback(lambda: (os.killpg(viewer.pid, 9), viewer.wait()))
+    screen.find_window("xterm")
+
+    class Client:
+        closed = False
+
+        def __init__(self):
+            self.screen = TextScreen("")
+
+        def pump(self):
+            for name in os.listdir(shots):
+                os.remove(os.path.join(shots, name))
+            subprocess.run(["xdotool", "key", "ctrl+F12"], env=screen.env, check=True)
+            h.wait_until(lambda: os.listdir(shots), h.PAGE_WAIT, "xterm's screen as text")
+            path = os.path.join(shots, os.listdir(shots)[0])
+            # The file is whole once xterm has closed it: read again until two reads agree.
+            text = None
+            while text != (text := h.read(path)):
+                time.sleep(0.05)
+            self.screen = TextScreen(text.decode("utf-8", "replace"))
+            return True
+
+        def dump(self):
+            return ["".join(c.data for c in row) for row in self.screen.buffer]
+
+    client = Client()
+
+    def wait_page(n, what, skip_rows=()):
+        h.wait_for_page(client, pages[n], f"xterm, {what}", colours=False, cursor=False, skip_rows=skip_rows)
+
+    screen.type_script(keys, wait_page)
+    prompt_row = h.last_text_row(pages[-1]) + 1
+    wait_page(len(keys), "the credits", skip_rows=(prompt_row,))
+    expect_golden_file(folder)
+    print(f"xterm with telnet: {len(pages)} pages equal")
 
 
 if __name__ == "__main__":

@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const fs::path& path) : saved_(fs::current_path()) { fs::current_path(path); }
-    ~WorkingDirectory() { fs::current_path(saved_); }
-
-  private:
-    fs::path saved_;
-};
-
 void Touch(const fs::path& path) {
     std::ofstream(path) << "x";
 }
@@ -58,10 +49,7 @@ TEST(RunLeftovers, OnlyDirectoriesOfGoneLaunchersHoldingOnlyRunFilesGo) {
     }
     // A link in a gone launcher's name is not followed into what it names.
     fs::create_directory_symlink(work / "elsewhere", work / (".vaskrun-" + g + "-Cd56Ef"));
-    {
-        WorkingDirectory cwd(work);
-        appgen::RemoveStaleRunDirectories();
-    }
+    appgen::RemoveStaleRunDirectories((work / (".vaskrun-" + alive + "-Ef34Gh") / "SWAP.EXE").c_str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fs::exists(work / c.name), !c.removed);

@@ -107,6 +107,11 @@ TEST_F(SessionLog, OneLinePerSession) {
          at + "0m9s node 4 peer - pid 4711 alias \"y\" abandoned (no time limit??.)\n"},
         {R(start, start, 4, "y", SessionOutcome::HungUp, "", "", "", "\x1b[2J"),
          at + "0m0s node 4 peer ?[2J pid 4711 alias \"y\" hang-up\n"},
+        {R(start - 5, start, 2, "y", SessionOutcome::StartFailed, "",
+           "cannot use the folder 'apps': No such file or directory"),
+         at + "0m5s node 2 peer - pid 4711 alias \"y\" start failed (cannot use the folder 'apps': No such "
+              "file "
+              "or directory)\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(door::FormatLogLine(c.record), c.line);
 }

@@ -5,6 +5,7 @@ pyte's terminal emulator, whose 80x25 cells it can dump. As a CTerm-class client
 start-up queries it is given answers for, and keeps the fonts, font choices and palette entries it is
 sent (pyte knows none of them)."""
 import base64
+import codecs
 import re
 import select
 import socket
@@ -17,11 +18,13 @@ BINARY, ECHO, SGA, TTYPE, NAWS = 0, 1, 3, 24, 31
 TTYPE_IS, TTYPE_SEND = 0, 1
 
 # Answers to the start-up queries (CTerm probe, DA1), by client.
+# CURSOR_REPORT: answered with where the cursor stands, as every terminal does.
+CURSOR_REPORT = "\x1b[6n"
 SYNCTERM_ANSWERS = {"\x1b[<c": "\x1b[<0;1;3;5c", "\x1b[c": "\x1b[=67;84;101;114;109;1;316c",
-                    "\x1b[=1n": None}
+                    "\x1b[=1n": None, CURSOR_REPORT: None}
 # Slots below this hold SyncTERM 1.8's own fonts.
 FIRST_FREE_FONT_SLOT = 46
-VT_ANSWERS = {"\x1b[c": "\x1b[?1;2c"}
+VT_ANSWERS = {"\x1b[c": "\x1b[?1;2c", CURSOR_REPORT: None}
 SILENT = {}
 
 # The VGA's 16 colours in SGR order (black, red, green, brown, blue, magenta, cyan, white; bright).
@@ -79,7 +82,7 @@ class VgaScreen(pyte.Screen):
 
 class TelnetClient:
     def __init__(self, sock, columns=80, rows=25, terminal_type="SYNCTERM", window=None, answers=SILENT,
-                 rate=None):
+                 rate=None, charset="cp437"):
         self.sock = sock
         self.sock.setblocking(False)
         self.terminal_type = terminal_type
@@ -91,6 +94,8 @@ class TelnetClient:
         self.negotiation = []            # (command, option) as they came
         self.closed = False
         self.answers = dict(answers)
+        # How the terminal decodes what it receives: a code page terminal, or UTF-8.
+        self._decoder = codecs.getincrementaldecoder(charset)(errors="replace")
         # CTerm state: uploaded fonts by slot, the font shown, palette entries (SGR order), and every
         # control string in order: ("query", seq), ("font", slot), ("select", page, slot), ("osc4", n),
         # ("osc104",).
@@ -211,7 +216,7 @@ class TelnetClient:
                     self._sub.append(b)
                     self._state = "sub"
         self.received += data
-        self._display(bytes(data).decode("cp437"))
+        self._display(self._decoder.decode(bytes(data)))
 
     # Control strings of CTerm-class clients: device control (fonts), OSC (palette), CSI with a space
     # before the final (font choice) and the start-up queries; the rest goes to pyte.
@@ -269,6 +274,9 @@ class TelnetClient:
                 self.font_selection = 0
             else:
                 self.font_selection = 1
+        elif whole == CURSOR_REPORT and whole in self.answers:
+            self.events.append(("query", whole))
+            self._answer(("\x1b[%d;%dR" % (self.screen.cursor.y + 1, self.screen.cursor.x + 1)).encode("ascii"))
         elif whole == "\x1b[=1n" and whole in self.answers:
             self.events.append(("query", whole))
             self._answer(("\x1b[=1;%d;%d;%d;0;0;0n" % (FIRST_FREE_FONT_SLOT, self.font_selection,

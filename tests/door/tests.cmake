@@ -82,3 +82,16 @@ add_test(NAME door_putty
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/real_client_test.py putty ${CMAKE_BINARY_DIR}/pictures/door-putty.png)
 set_tests_properties(door_putty PROPERTIES LABELS "door;e2e" TIMEOUT 600 SKIP_RETURN_CODE 77
   ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+# xterm (a UTF-8 locale) running Debian's telnet, its screen read back as text.
+add_test(NAME door_xterm COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/real_client_test.py xterm)
+set_tests_properties(door_xterm PROPERTIES LABELS "door;e2e" TIMEOUT 600 SKIP_RETURN_CODE 77
+  ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+# The door on a real board: ENiGMA½ from the oracles folder, its entry as the sysop's guide gives it,
+# a caller through the board's menus (skipped without the oracle, root or /usr/bin/node 20).
+foreach(drop doorsys door32)
+  add_test(NAME door_enigma_${drop}
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/enigma_board_test.py ${drop})
+  set_tests_properties(door_enigma_${drop} PROPERTIES LABELS "door;e2e;board" TIMEOUT 900 SKIP_RETURN_CODE 77
+    ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VASK_ORACLES_DIR=${VASK_ORACLES_DIR}")
+endforeach()

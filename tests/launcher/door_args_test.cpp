@@ -25,6 +25,7 @@ TEST(DoorArguments, PassedOnLineByLineOnlyForADoor) {
         std::vector<std::string> arguments;
         bool door;
         const char* passed;
+        bool help = false;
     };
     const std::string longValue(40000, 'x');
     const Case cases[] = {
@@ -32,7 +33,9 @@ TEST(DoorArguments, PassedOnLineByLineOnlyForADoor) {
         {{"vaskapp"}, false, ""},
         {{"vaskapp", "-x"}, false, ""},
         {{"vaskapp", "stdio"}, false, ""},
-        {{"vaskapp", "--help"}, true, "--help"},
+        {{"vaskapp", "--help"}, true, "--help", true},
+        {{"vaskapp", "--stdio", "--help"}, true, "--stdio\n--help", true},
+        {{"vaskapp", "--stdio", "--out", "--helper"}, true, "--stdio\n--out\n--helper"},
         {{"vaskapp", "--stdio", "--out", "my dir", "", "--telnet"},
          true,
          "--stdio\n--out\nmy dir\n\n--telnet"},
@@ -46,6 +49,7 @@ TEST(DoorArguments, PassedOnLineByLineOnlyForADoor) {
         std::vector<char*> argv = Argv(arguments);
         EXPECT_EQ(launcher::PassDoorArguments(static_cast<int>(arguments.size()), argv.data()), c.door);
         EXPECT_STREQ(std::getenv(door::LauncherArgumentsVariable), c.passed);
+        EXPECT_EQ(launcher::DoorArgumentsAskForHelp(), c.help);
     }
     unsetenv(door::LauncherArgumentsVariable);
 }

@@ -63,6 +63,9 @@ const Case Cases[] = {
     {"utf8_letters",
      "Zo\xc3\xab \xc5\x81\xc3\x9f\xc3\x86",
      {'Z', 'o', 'e', keys::Space, 'L', 's', 's', 'A', 'E'}},
+    {"utf8_punctuation_plain",
+     "it\xe2\x80\x99s\xe2\x80\x93\xe2\x80\xa6",
+     {'i', 't', '\'', 's', '-', '.', '.', '.'}},
     {"utf8_others_ignored", "\xf0\x9f\x98\x80\xd0\xb6\xc2\xbd!", {'!'}},
     {"cp437_letters", "Zo\x89 \x82\x9a", {'Z', 'o', 'e', keys::Space, 'e', 'U'}},
     {"cp437_sharp_s_then_ascii", "\xe1x", {'s', 's', 'x'}},
@@ -71,7 +74,8 @@ const Case Cases[] = {
      "\xc4"
      "a\xb3",
      {'a'}},
-    {"alt_letter_ignored", "\x1bq", {}},
+    // Esc typed just before a key (or Alt with a letter): Esc, then the key.
+    {"esc_then_letter", "\x1bq", {keys::Esc, 'q'}},
     // Arrows: normal and application cursor mode, modifiers, rxvt.
     {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {keys::Up, keys::Down, keys::Right, keys::Left}},
     {"ss3_arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {keys::Up, keys::Down, keys::Right, keys::Left}},
@@ -104,6 +108,9 @@ const Case Cases[] = {
     {"insert_delete", "\x1b[2~\x1b[3~", {keys::Insert, keys::Delete}},
     {"delete_modified", "\x1b[3;5~\x1b[3@", {keys::Delete, keys::Delete}},
     {"keypad_enter", "\x1bOM", {keys::Enter}},
+    // CTerm (SyncTERM): End and Insert in their own forms, and 1.7's F1 cut short at the end of a read.
+    {"cterm_end_insert", "\x1b[K\x1b[@", {keys::End, keys::Insert}},
+    {"syncterm_f1_cut_short", "\x1b[1", {keys::F1}},
     // Swallowed whole, never typed.
     {"unknown_tilde", "\x1b[99~x", {'x'}},
     {"unknown_letter", "\x1b[Zx", {'x'}},
@@ -150,6 +157,17 @@ TEST(KeyDecoderActions, SignalKeysAreActions) {
     const std::vector<DecodedKey> expected = {
         {KeyAction::Interrupt, 0}, {KeyAction::Suspend, 0}, {KeyAction::Quit, 0}};
     EXPECT_EQ(Decode("\x03\x1a\x1c"), expected);
+}
+
+// Which of BS and DEL is Backspace depends on the client: SyncTERM sends DEL for Delete.
+TEST(KeyDecoderKinds, DelIsDeleteOnlyWhereTheClientSaysSo) {
+    for (const bool delIsDelete : {false, true}) {
+        KeyDecoder decoder(delIsDelete);
+        std::vector<DecodedKey> out;
+        for (const char b : std::string("\x08\x7f")) decoder.Feed(static_cast<uint8_t>(b), out);
+        EXPECT_EQ(Words(out),
+                  (std::vector<uint16_t>{keys::Backspace, delIsDelete ? keys::Delete : keys::Backspace}));
+    }
 }
 
 TEST(KeyDecoderTimeout, EscWaitsForTheTimeout) {

@@ -71,9 +71,12 @@ TEST(BrowserKeys, TypedTextBecomesOneWordPerCharacter) {
         {"ü€ß\t", {'u', 's', 's'}},  // the euro sign and the tab are left out
         {"Zoë Łucja Ørsted",
          {'Z', 'o', 'e', ' ', 'L', 'u', 'c', 'j', 'a', ' ', 'O', 'r', 's', 't', 'e', 'd'}},
-        {"Zoe\xCC\x88", {'Z', 'o', 'e'}},  // a combining accent types nothing
-        {"½£ж×", {0xAB, 0x9C}},            // signs in the code page stay its own; others type nothing
-        {"x\xC3", {'x'}},                  // a sequence cut short ends the text
+        {"it’s – “so”… ‘x’—y",
+         {'i', 't', '\'', 's', ' ', '-',  ' ', '"',  's', 'o',
+          '"', '.', '.',  '.', ' ', '\'', 'x', '\'', '-', 'y'}},  // a word processor's punctuation
+        {"Zoe\xCC\x88", {'Z', 'o', 'e'}},                         // a combining accent types nothing
+        {"½£ж×", {0xAB, 0x9C}},  // signs in the code page stay its own; others type nothing
+        {"x\xC3", {'x'}},        // a sequence cut short ends the text
         {"", {}},
     };
     for (const auto& c : cases) {

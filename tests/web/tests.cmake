@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 vask_test(web_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/browser_keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paste_flow_test.cpp
   ${PROJECT_SOURCE_DIR}/platform/browser/browser_keys.cpp)
 
 # The page in a real browser. The page builds with emscripten beside this tree (into web/); the test
@@ -20,7 +21,7 @@ if(VASK_EMCMAKE AND VASK_NODE)
            COMMAND ${VASK_NODE} ${CMAKE_CURRENT_LIST_DIR}/browser_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(web_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   # The page as applicants meet it, one test per scenario so that they run side by side.
-  foreach(scenario keys windows phone leaving end reader idle)
+  foreach(scenario keys windows sizes phone compose leaving end lost reader idle)
     add_test(NAME web_applicant_${scenario}
              COMMAND ${VASK_NODE} ${CMAKE_CURRENT_LIST_DIR}/applicant_test.mjs ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
     set_tests_properties(web_applicant_${scenario} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
