@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "appgen/interview/interview.h"
 #include "appgen/interview/kit.h"
+#include "appgen/interview/prefill.h"
 #include "appgen/shell/door_start.h"
+#include "appgen/shell/preview.h"
 #include "appgen/shell/program.h"
 #include "appgen/shell/run_leftovers.h"
 #include "door/launcher_arguments.h"
 #include "door/session_log.h"
 #include "platform/display_factory.h"
+#include "platform/display_support.h"
 #include "platform/door_display/door_display.h"
 #include "platform/handover.h"
 #include "platform/machine.h"
@@ -58,22 +62,51 @@ platform::DoorSetup DoorSetupOf(const appgen::DoorStart& doorStart) {
     return setup;
 }
 
-// Behind the launcher, what it needs to log this session's end should the process be killed outright.
-void LeaveEndNote(const appgen::DoorStart& doorStart) {
-    const char* path = std::getenv(platform::EndNoteVariable);
+const appgen::DoorStart* NotedDoor = nullptr;
+std::string NotePath;  // the launcher's note; empty: none
+
+// Behind the launcher, what it needs to log this session's end should the process be killed outright;
+// written again once the handle is typed, so that the line names it.
+void LeaveEndNote(const appgen::DoorStart& doorStart, const std::string& alias) {
     const std::string& logFile = doorStart.options.logFile;
-    if (!path || !*path || logFile.empty()) return;
+    if (NotePath.empty() || logFile.empty()) return;
     door::SessionRecord record;
     record.start = std::time(nullptr);
-    record.node = doorStart.dropFile.node;
-    record.alias = doorStart.dropFile.alias;
-    const std::string note = std::to_string(record.start) + "\n" + logFile + "\n" +
-                             door::FormatLogStart(record) + "ended abnormally (signal ";
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    record.node = doorStart.dropFile.node != 0 ? doorStart.dropFile.node : doorStart.serverNode;
+    record.peer = doorStart.peer;
+    record.pid = static_cast<long>(getpid());
+    record.alias = alias;
+    std::tm local{};
+    const long offset = localtime_r(&record.start, &local) ? local.tm_gmtoff : 0;
+    static std::time_t begun = record.start;
+    // The zone as the log writes it ("+01:00"), behind its offset plus a day (never negative).
+    const std::string zone = door::FormatLogTime(record.start).substr(19);
+    const std::string note = std::to_string(begun) + "\n" + std::to_string(offset + 86400) + zone + "\n" +
+                             logFile + "\n" + door::FormatLogFields(record) + "signal ";
+    // Replaced in one step: the launcher never reads half a note.
+    const std::string part = NotePath + ".new";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    if (write(fd, note.data(), note.size()) < 0) {
-    }
+    const bool written = write(fd, note.data(), note.size()) == static_cast<ssize_t>(note.size());
     close(fd);
+    if (!written || rename(part.c_str(), NotePath.c_str()) != 0) unlink(part.c_str());
+}
+
+void NoteHandle(const appgen::Text& handle) {
+    if (NotedDoor) LeaveEndNote(*NotedDoor, handle.Str());
+}
+
+// A compiled kit in a file (vaskkit writes one for its preview); false with why when it is no kit.
+bool LoadKitFile(const std::string& path, const char*& why) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file) {
+        why = "cannot read VASK_KIT";
+        return false;
+    }
+    uint8_t* room = appgen::KitRoom();
+    const size_t size = std::fread(room, 1, formats::KitMaxBytes, file);
+    std::fclose(file);
+    return appgen::LoadKit(room, size, why);
 }
 
 }  // namespace
@@ -102,6 +135,19 @@ int main(int argc, char** argv) {
                      program, why);
         return 2;
     }
+    // vaskkit preview: one page of the kit compiled into VASK_KIT, instead of the interview.
+    const std::string preview = platform::EnvText("VASK_PREVIEW");
+    if (!preview.empty()) {
+        if (!LoadKitFile(platform::EnvText("VASK_KIT"), why)) {
+            std::fprintf(stderr, "appgen: the kit to preview: %s\n", why);
+            return 2;
+        }
+        // After the kit: it says how many positions there are.
+        if (!appgen::KnownPreviewPage(preview)) {
+            std::fprintf(stderr, "appgen: no page '%s' to preview\n", preview.c_str());
+            return 2;
+        }
+    }
     door::DoorOptions options;
     if (const int status = door::HandleCommandLine(arguments, program, fromLauncher, options); status >= 0)
         return status;
@@ -110,13 +156,32 @@ int main(int argc, char** argv) {
         appgen::ReportStartFailure(doorStart, error, program, fromLauncher);
         return door::BadOptionStatus;
     }
+    if (options.door && !appgen::ClaimServerNode(doorStart)) {
+        // Told at once and closed: a caller beyond the caps costs no session.
+        // Behind the launcher's "Please wait. . ." on a line of its own.
+        const bool behindLauncher = std::getenv(platform::ChildPathVariable) != nullptr;
+        const std::string busy = std::string(behindLauncher ? "\r\n" : "") + appgen::AllNodesBusyText;
+        if (write(doorStart.connection.outputFd, busy.data(), busy.size()) < 0) {
+        }
+        door::SessionRecord record =
+            appgen::DoorLogRecord(doorStart, {}, std::time(nullptr), std::time(nullptr));
+        record.outcome = door::SessionOutcome::Busy;
+        appgen::WriteDoorLog(doorStart, record);
+        return 1;
+    }
     std::vector<uint16_t> scriptKeys;
     // A door runs over its connection; a display named in the environment (the tests' headless runs)
     // still wins.
     const char* chosen = std::getenv("VASK_DISPLAY");
     const bool overConnection = options.door && !(chosen && *chosen);
-    if (overConnection) LeaveEndNote(doorStart);
+    // The variable is the launcher's word to the program alone: nothing the program starts sees it.
+    if (const char* note = std::getenv(platform::EndNoteVariable); note && overConnection) NotePath = note;
     unsetenv(platform::EndNoteVariable);
+    if (overConnection) {
+        LeaveEndNote(doorStart, appgen::PlainAlias(doorStart.dropFile.alias));
+        NotedDoor = &doorStart;
+        appgen::HandleKept = NoteHandle;
+    }
     std::unique_ptr<platform::Display> display =
         overConnection ? platform::MakeDoorDisplay(DoorSetupOf(doorStart), error)
                        : platform::MakeDisplayFromEnvironment(scriptKeys, error);
@@ -128,7 +193,9 @@ int main(int argc, char** argv) {
     platform::StartMachine(*display, std::move(scriptKeys), std::getenv(platform::StartPageVariable));
     // Every end, a signal's or a lost connection's deep in a wait too, comes back here as the run's
     // outcome; the display gives the screen back once, and how the session ended is logged.
-    const appgen::ProgramOutcome outcome = appgen::RunApplicationGenerator();
+    const appgen::ProgramOutcome outcome =
+        preview.empty() ? appgen::RunApplicationGenerator()
+                        : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
     std::fflush(stdout);
     display->Finish(platform::ThePc(), outcome);
     // Only now, with the screen given back, does the report stay readable.

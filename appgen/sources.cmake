@@ -26,6 +26,7 @@ set(VASK_APPGEN_DOOR_SOURCES)
 foreach(source
     shell/door_start.cpp
     shell/run_leftovers.cpp
+    shell/preview.cpp
     interview/prefill.cpp)
   list(APPEND VASK_APPGEN_DOOR_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${source})
 endforeach()

@@ -22,6 +22,15 @@ endif()
 install(FILES README.md LICENSE THIRD-PARTY.md DESTINATION ${VASK_DOC_DIR})
 install(FILES docs/applicants.md docs/sysops.md docs/groups.md docs/kit.md DESTINATION ${VASK_DOC_DIR}/docs)
 install(FILES docs/notes/door.md DESTINATION ${VASK_DOC_DIR}/docs/notes)
+# What vaskkit packs a group's kit with, where it looks from its own folder (bin/../lib/vaskapp,
+# bin/../share/vaskapp/web), and the kits to start from.
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher ${CMAKE_BINARY_DIR}/appgen.child DESTINATION lib/vaskapp)
+install(DIRECTORY kits/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vaskapp/kits)
+# The page, when it was built into this tree (make web).
+install(CODE "
+  if(EXISTS [[${CMAKE_BINARY_DIR}/web/vaskapp.wasm]])
+    file(INSTALL [[${CMAKE_BINARY_DIR}/web/]] DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/vaskapp/web\")
+  endif()")
 install(CODE "
   set(VASK_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
   set(VASK_VERSION [[${PROJECT_VERSION}]])

@@ -41,7 +41,8 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         const bool takesValue = name == "--door32" || name == "--doorsys" || name == "--out" ||
-                                name == "--log" || name == "--idle" || name == "--charset";
+                                name == "--log" || name == "--idle" || name == "--charset" ||
+                                name == "--nodes";
         std::string value;
         if (takesValue) {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -73,6 +74,12 @@ ParsedOptions ParseDoorOptions(const std::vector<std::string>& arguments) {
             if (!ParseMinutes(value, o.idleSeconds)) {
                 parsed.error = "--idle takes minutes from 0.1 to " + std::to_string(LongestIdleMinutes) +
                                ", not '" + value + "'";
+                return parsed;
+            }
+        } else if (name == "--nodes") {
+            if (!ParseNodeCaps(value, o.nodes)) {
+                parsed.error =
+                    "--nodes takes TOTAL/PER-CALLER, each from 1 to 1000 (like 16/4), not '" + value + "'";
                 return parsed;
             }
         } else if (name == "--charset") {
@@ -119,6 +126,9 @@ std::string DoorUsage(const char* program) {
         "                      caller's terminal decodes; code page 437 when it does not say)\n"
         "  --no-end-wait       under a drop file, return to the board at once after the last page\n"
         "                      (default: it waits for a key, at most 10 seconds)\n"
+        "  --nodes TOTAL/PER-CALLER  as a telnet server of its own (--telnet, no drop file): sessions\n"
+        "                      at once in all and from one address (default 16/4); a caller beyond\n"
+        "                      them reads that all nodes are busy\n"
         "  --help              show this text\n";
     return text;
 }

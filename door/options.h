@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "door/node_slots.h"
+
 namespace door {
 
 enum class DropFileKind { None, Door32, DoorSys };
@@ -20,6 +22,7 @@ struct DoorOptions {
     std::string logFile;
     int idleSeconds = 5 * 60;
     Charset charset = Charset::Cp437;
+    NodeCaps nodes;              // as a telnet server of its own (--telnet without a drop file)
     bool charsetChosen = false;  // --charset given: no asking the caller's terminal
     bool boardWait = true;       // under a board, the last page waits for a key (or a while) before the end
 };

@@ -49,13 +49,20 @@ void TelnetFilter::Receive(std::span<const uint8_t> bytes, std::string& keys) {
 }
 
 // Follows the input as libtelnet parses it (an option byte after IAC SB or a negotiation verb is
-// taken as it is; IAC inside a subnegotiation ends it unless doubled).
+// taken as it is; IAC inside a subnegotiation ends it unless doubled). IAC and SB are held back until
+// the option is known, so that a subnegotiation of an option the door never agreed to (COMPRESS2 would
+// make libtelnet inflate whatever follows) never reaches libtelnet at all.
 void TelnetFilter::TrackSubnegotiation(uint8_t byte, std::string& kept) {
     const auto keep = [&kept](uint8_t b) { kept.push_back(static_cast<char>(b)); };
     switch (input_) {
         case Input::Data:
-            if (byte == TELNET_IAC) input_ = Input::Iac;
-            keep(byte);
+            if (byte == TELNET_IAC)
+                input_ = Input::Iac;
+            else
+                keep(byte);
+            return;
+        case Input::Iac:
+            TrackCommand(byte, kept);
             return;
         case Input::Option:
             input_ = Input::Data;
@@ -64,12 +71,19 @@ void TelnetFilter::TrackSubnegotiation(uint8_t byte, std::string& kept) {
         case Input::SubOption:
             input_ = Input::Sub;
             subLength_ = 0;
-            keep(byte);
+            dropSub_ = !AgreedSubnegotiation(byte);
+            if (dropSub_) {
+                ++refusals_;
+            } else {
+                keep(TELNET_IAC);
+                keep(TELNET_SB);
+                keep(byte);
+            }
             return;
         case Input::Sub:
             if (byte == TELNET_IAC) {
                 input_ = Input::SubIac;
-            } else if (subLength_ < LongestSubnegotiation) {
+            } else if (!dropSub_ && subLength_ < LongestSubnegotiation) {
                 ++subLength_;
                 keep(byte);
             }
@@ -77,26 +91,36 @@ void TelnetFilter::TrackSubnegotiation(uint8_t byte, std::string& kept) {
         case Input::SubIac:
             if (byte == TELNET_IAC) {
                 input_ = Input::Sub;
-                if (subLength_ < LongestSubnegotiation) {
+                if (!dropSub_ && subLength_ < LongestSubnegotiation) {
                     ++subLength_;
                     keep(TELNET_IAC);
                     keep(TELNET_IAC);
                 }
                 return;
             }
-            keep(TELNET_IAC);
-            [[fallthrough]];  // SE, or a command that ends the subnegotiation
-        case Input::Iac:
-            keep(byte);
-            if (byte == TELNET_SB) {
-                input_ = Input::SubOption;
-            } else if (byte >= TELNET_WILL && byte <= TELNET_DONT) {
-                input_ = Input::Option;
-            } else {
-                input_ = Input::Data;
+            // SE, or a command that ends the subnegotiation: libtelnet gets a proper end either way.
+            if (!dropSub_) {
+                keep(TELNET_IAC);
+                keep(TELNET_SE);
             }
+            input_ = Input::Data;
+            if (byte != TELNET_SE) TrackCommand(byte, kept);
             return;
     }
+}
+
+void TelnetFilter::TrackCommand(uint8_t byte, std::string& kept) {
+    if (byte == TELNET_SB) {
+        input_ = Input::SubOption;
+        return;
+    }
+    kept.push_back(static_cast<char>(TELNET_IAC));
+    kept.push_back(static_cast<char>(byte));
+    input_ = byte >= TELNET_WILL && byte <= TELNET_DONT ? Input::Option : Input::Data;
+}
+
+bool TelnetFilter::AgreedSubnegotiation(uint8_t option) {
+    return option == OptionWindowSize || option == OptionTerminalType;
 }
 
 void TelnetFilter::Send(std::span<const uint8_t> bytes) {
@@ -152,6 +176,11 @@ void TelnetFilter::Handle(telnet_event_t& event) {
             AppendKeys(event.data.buffer, event.data.size);
             break;
         case TELNET_EV_SEND:
+            // Every WONT or DONT the door sends turns down what the client asked for.
+            if (!sendingData_ && event.data.size == 3 &&
+                (static_cast<uint8_t>(event.data.buffer[1]) == TELNET_WONT ||
+                 static_cast<uint8_t>(event.data.buffer[1]) == TELNET_DONT))
+                ++refusals_;
             if (sendingData_ || output_.size() < MostPendingReplies)
                 output_.append(event.data.buffer, event.data.size);
             break;

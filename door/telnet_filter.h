@@ -37,6 +37,9 @@ class TelnetFilter {
     size_t PendingOutput() const { return output_.size(); }
     // Window sizes and terminal types reported since the last call.
     std::vector<TelnetEvent> TakeEvents();
+    // How often the client was turned down so far: options refused, subnegotiations of options the
+    // door never agreed to dropped.
+    uint64_t Refusals() const { return refusals_; }
 
     // Replies to negotiation stop being queued while this much waits unsent: a client that floods
     // requests and reads nothing cannot make the door hold its flood. Data is never dropped.
@@ -53,10 +56,16 @@ class TelnetFilter {
     void AppendKeys(const char* data, size_t size);
     // Appends to `kept` what of byte libtelnet gets.
     void TrackSubnegotiation(uint8_t byte, std::string& kept);
+    // The byte after an IAC outside a subnegotiation.
+    void TrackCommand(uint8_t byte, std::string& kept);
+    // Only the options the door asks the client for are ever subnegotiated.
+    static bool AgreedSubnegotiation(uint8_t option);
 
     // Where the input stands, as far as a subnegotiation's length is concerned.
     enum class Input { Data, Iac, Option, SubOption, Sub, SubIac } input_ = Input::Data;
     size_t subLength_ = 0;
+    bool dropSub_ = false;  // the subnegotiation under way is of an option the door never agreed to
+    uint64_t refusals_ = 0;
 
     telnet_t* telnet_ = nullptr;
     std::string output_;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "appgen/interview/catalogue.h"
+#include "appgen/interview/interview.h"
 #include "appgen/interview/kit.h"
 #include "appgen/shell/menu.h"
 
@@ -20,7 +21,6 @@ constexpr size_t NoticeWidth = 70;
 constexpr size_t QuestionRuleLength = 75;
 constexpr size_t TrailerRuleLength = 70;
 constexpr size_t BoardNameWidth = 19;
-constexpr size_t FileStemLength = 8;
 constexpr std::string_view TitleStart = "Application for ";
 constexpr std::string_view NoticeStart = "Applicant not applying for ";
 constexpr std::string_view AnswerStart = "> ";
@@ -119,11 +119,9 @@ bool LoadPageKit(const std::string& webFolder, std::string& why) {
     return true;
 }
 
+// The program's own rule, so that a file sent in is named as the program named it.
 std::string FileNameForHandle(std::string_view handle) {
-    std::string stem;
-    for (const char c : handle)
-        if (c != ' ' && stem.size() < FileStemLength) stem += c;
-    return stem + ".APP";
+    return appgen::ApplicationFileName(appgen::Text(handle)).Str();
 }
 
 CheckedApplication CheckApplication(std::string_view bytes) {

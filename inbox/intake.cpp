@@ -14,21 +14,6 @@
 
 namespace inbox {
 
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 Intake::Intake(Store store, std::string outFolder, StoredHook stored,
                std::function<void(const std::string&)> log)
     : store_(std::move(store)),
@@ -69,36 +54,24 @@ void Intake::Stop() {
 
 // The door's own naming: the program's name, or the next free numbered one; never over a file. The
 // database is the record that survives a crash (the 201 waits for it); OUTDIR holds copies for the
-// group's own scripts, written without a sync of their own, their names stored in one transaction.
+// group's own scripts, each whole under its name or not there (StoreFile), their names stored in one
+// transaction.
 void Intake::WriteOutFiles(std::vector<OutFile>& files) {
     if (outFolder_.empty() || files.empty()) return;
-    const int folder = ::open(outFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<std::pair<int64_t, std::string>> written;
     for (OutFile& file : files) {
         char chosen[256] = "";
-        const int fd = folder < 0 ? -errno
-                                  : appgen::CreateNewApplicationFile(
-                                        folder, file.application->fileName.c_str(), chosen, sizeof chosen);
-        std::string error;
-        if (fd < 0) {
-            error = std::strerror(-fd);
+        const int error =
+            appgen::StoreFile(outFolder_.c_str(), file.application->fileName.c_str(), file.application->body,
+                              appgen::Naming::NextFree, chosen, sizeof chosen);
+        if (error == 0) {
+            written.emplace_back(file.id, chosen);
+            file.name = chosen;
         } else {
-            const bool whole = WriteAll(fd, file.application->body);
-            const int writeError = errno;
-            ::close(fd);
-            if (whole) {
-                written.emplace_back(file.id, chosen);
-                file.name = chosen;
-            } else {
-                error = std::strerror(writeError);
-                ::unlinkat(folder, chosen, 0);
-            }
-        }
-        if (!error.empty())
             log_("application " + std::to_string(file.id) + " stored, but not written into " + outFolder_ +
-                 ": " + error + " (written at the next start)");
+                 ": " + std::strerror(error) + " (written at the next start)");
+        }
     }
-    if (folder >= 0) ::close(folder);
     if (const auto error = store_.SetOutFiles(written)) {
         log_("the names of " + std::to_string(written.size()) +
              " file(s) in OUTDIR were not stored: " + error->message);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/device_sound.h"
 
-#include <libopenmpt/libopenmpt.h>
+#include "launcher/libraries.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -83,7 +84,8 @@ inline Quad Clamp(Quad q) {
 }
 
 size_t ReadModule(void* module, int rateHz, float* samples, size_t count) {
-    return openmpt_module_read_float_mono(static_cast<openmpt_module*>(module), rateHz, count, samples);
+    // The module came from the loaded library, so its calls are there.
+    return Openmpt()->read_float_mono(static_cast<openmpt_module*>(module), rateHz, count, samples);
 }
 
 }  // namespace

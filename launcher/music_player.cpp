@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/music_player.h"
 
-#include <SDL2/SDL.h>
 #include <fcntl.h>
-#include <libopenmpt/libopenmpt.h>
-#include <libopenmpt/libopenmpt_ext.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -14,17 +11,8 @@
 
 #include "formats/mod_header.h"
 #include "launcher/device_sound.h"
+#include "launcher/libraries.h"
 #include "launcher/private/player_hooks.h"
-
-// Both are newer than the oldest libraries the release archives run with (SDL 2.0.14, libopenmpt 0.4 on
-// Debian 11): referenced weakly, so the launcher still starts there and takes the older way.
-#if SDL_VERSION_ATLEAST(2, 24, 0)
-#pragma weak SDL_GetDefaultAudioInfo
-#endif
-#if OPENMPT_API_VERSION_MAJOR > 0 || OPENMPT_API_VERSION_MINOR >= 5
-#define VASK_OPENMPT_CTL_TEXT 1
-#pragma weak openmpt_module_ctl_set_text
-#endif
 
 namespace launcher {
 
@@ -75,33 +63,31 @@ void RestoreErrorOutput(int saved) {
 }
 
 // The one audio output, mono at its native rate; 0 when there is none.
-SDL_AudioDeviceID OpenOutput() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+SDL_AudioDeviceID OpenOutput(const SdlCalls& sdl) {
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec native;
     SDL_AudioSpec wanted = {};
     wanted.freq = FallbackOutputRateHz;
-#if SDL_VERSION_ATLEAST(2, 24, 0)
-    if (&SDL_GetDefaultAudioInfo && SDL_GetDefaultAudioInfo(nullptr, &native, 0) == 0 && native.freq > 0)
+    // Newer SDL says the output's own rate; older ones take the fallback and resample.
+    if (sdl.GetDefaultAudioInfo && sdl.GetDefaultAudioInfo(nullptr, &native, 0) == 0 && native.freq > 0)
         wanted.freq = native.freq;
-#else
-    (void)native;
-#endif
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = 1024;
     wanted.callback = FeedOutput;
     SDL_AudioSpec obtained;
     const SDL_AudioDeviceID output =
-        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (output) OutputRateHz = obtained.freq;
     return output;
 }
 
 // Joins SDL's audio thread before anything it reads goes away.
 void CloseOutput() {
-    if (Output) SDL_CloseAudioDevice(Output);
+    const SdlCalls* sdl = Sdl();
+    if (Output) sdl->CloseAudioDevice(Output);
     Output = 0;
-    if (Initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (Initialised && sdl) sdl->QuitSubSystem(SDL_INIT_AUDIO);
     Initialised = false;
 }
 
@@ -117,8 +103,8 @@ int ResolveDevice(int deviceCode) {
 void ApplyVolumes() {
     const uint32_t volumes = Volumes.load(std::memory_order_relaxed);
     openmpt_module_ext_interface_interactive interactive;
-    if (Module && openmpt_module_ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
-                                                   &interactive, sizeof interactive))
+    if (Module && Openmpt()->ext_get_interface(Module, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
+                                               sizeof interactive))
         for (int channel = 0; channel < ModuleChannels; ++channel)
             interactive.set_channel_volume(Module, channel, (volumes >> 8 * channel & 0xFF) / 255.0);
 }
@@ -151,28 +137,21 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     const bool whole = fread(data + sizeof header, 1, rest, file) == rest;
     fclose(file);
     int error = OPENMPT_ERROR_OK;
+    const OpenmptCalls& openmpt = *Openmpt();
     if (whole) {
         if (effectFlag == 1 && !later) formats::DropVolumeSlides(data);
-        Module = openmpt_module_ext_create_from_memory(data, length, openmpt_log_func_silent, nullptr,
-                                                       nullptr, nullptr, &error, nullptr, nullptr);
+        Module = openmpt.ext_create_from_memory(data, length, openmpt.log_func_silent, nullptr, nullptr,
+                                                nullptr, &error, nullptr, nullptr);
     }
     free(data);
     if (!Module) return error == OPENMPT_ERROR_OUT_OF_MEMORY ? MusicNoMemory : MusicUnreadable;
-    openmpt_module* module = openmpt_module_ext_get_module(Module);
-    openmpt_module_set_repeat_count(module, playMode == PlayModeLoop ? -1 : 0);
-    // A DOS mixer: no Amiga filter model, no interpolation between sample points.
-#ifdef VASK_OPENMPT_CTL_TEXT
-    if (&openmpt_module_ctl_set_text) {
-        openmpt_module_ctl_set_text(module, "render.resampler.emulate_amiga", "0");
-    } else
-#endif
-    {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        openmpt_module_ctl_set(module, "render.resampler.emulate_amiga", "0");
-#pragma GCC diagnostic pop
-    }
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt_module* module = openmpt.ext_get_module(Module);
+    openmpt.set_repeat_count(module, playMode == PlayModeLoop ? -1 : 0);
+    // A DOS mixer: no Amiga filter model, no interpolation between sample points. libopenmpt 0.4 (Debian
+    // 11) has only the older name of the call.
+    if (auto set = openmpt.ctl_set_text ? openmpt.ctl_set_text : openmpt.ctl_set)
+        set(module, "render.resampler.emulate_amiga", "0");
+    openmpt.set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     ApplyVolumes();
     return MusicPlaying;
 }
@@ -184,9 +163,11 @@ void InitPlayer() {
     Initialised = true;
     for (bool& available : Available) available = false;
     Available[NoSoundDevice] = true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const SdlCalls* sdl = Sdl();
+    if (!sdl) return;
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const int savedError = MuteErrorOutput();
-    Output = OpenOutput();
+    Output = OpenOutput(*sdl);
     RestoreErrorOutput(savedError);
     if (!Output) return;
     // The machine's audio output carries the Sound Blaster, the speaker and the LPT1 converters.
@@ -206,21 +187,21 @@ void PlayModule(const char* fileName, int playMode, int effectFlag, int mixRateH
         return;
     }
     if (!Initialised) InitPlayer();
-    *musicResult = LoadModule(fileName, playMode, effectFlag);
+    *musicResult = Openmpt() ? LoadModule(fileName, playMode, effectFlag) : MusicNoLibrary;
     if (*musicResult != MusicPlaying) {
         CloseOutput();
         return;
     }
     Selected = ResolveDevice(deviceCode);
-    Sound.Start(openmpt_module_ext_get_module(Module), Selected, mixRateHz, OutputRateHz);
+    Sound.Start(Openmpt()->ext_get_module(Module), Selected, mixRateHz, OutputRateHz);
     Playing = true;
-    if (Output && Selected != NoSoundDevice) SDL_PauseAudioDevice(Output, 0);
+    if (Output && Selected != NoSoundDevice) Sdl()->PauseAudioDevice(Output, 0);
 }
 
 void StopPlayer() {
     if (!Playing) return;
     CloseOutput();
-    openmpt_module_ext_destroy(Module);
+    Openmpt()->ext_destroy(Module);
     Module = nullptr;
     Sound.Start(nullptr, NoSoundDevice, 0, 0);
     Playing = false;

@@ -7,7 +7,13 @@
 
 namespace launcher {
 
-enum MusicResult : int { MusicPlaying = 0, MusicUnreadable = 1, MusicAlreadyPlaying = 2, MusicNoMemory = 4 };
+enum MusicResult : int {
+    MusicPlaying = 0,
+    MusicUnreadable = 1,
+    MusicAlreadyPlaying = 2,
+    MusicNoMemory = 4,
+    MusicNoLibrary = 8
+};  // the system has no libopenmpt
 
 inline constexpr int PlayModeLoop = 4;
 inline constexpr int LoopMixRateHz = 10000;  // what the launcher plays its module at

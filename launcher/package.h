@@ -47,7 +47,7 @@ void ClosePackageFiles(PackageFiles& files);
 void RemoveRunDirectory(const RunDirectory& directory);
 
 // A door's child killed outright (as the out-of-memory killer does) writes no log line: this writes
-// it from the note the child left ("... alias "Nyx" ended abnormally (signal 9) 0m41s").
+// it from the note the child left ("2026-12-13T16:05:38+00:00 0m41s node 3 ... alias "Nyx" signal 9").
 void LogAbnormalEnd(const char* notePath, int signal);
 
 // Prints the one-line report of a failure, starting with a line break; nothing for None.

@@ -28,6 +28,7 @@ int ChildStatus = LauncherExitStatus;
 // door starts no music, so nothing of the Launcher's own is open then. A board or a socket activation
 // may start a door without SHELL: the door then uses /bin/sh.
 bool Door = false;
+bool StartFailed = false;
 
 // close_range's close-on-exec form came with Linux 5.11 and its wrapper with glibc 2.34; Debian 11
 // has neither, so the call goes straight to the kernel and an older one gets the descriptors one by one.
@@ -109,8 +110,10 @@ bool RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirect
         Print(page, "\nThe child program ended abnormally.");
     } else if (result == ChildNotStarted) {
         Print(page, "\nError starting child program.");
+        StartFailed = true;
     } else if (result < 0 && !Interrupted()) {
         Print(page, "\nError swapping child program.");
+        StartFailed = true;
     }
     if (deviceCode != NoMusic) player.stopPlayer();
     return result == ChildKilled || result == ChildNotStarted || (result < 0 && !Interrupted());
@@ -131,6 +134,8 @@ bool StartMusic(const MusicPlayer& player, int16_t deviceCode, const char* fileN
         Print(page, "\nUnable to allocate memory for music file.");
         return false;
     }
+    // The package runs on without its music.
+    if (result == MusicNoLibrary) Print(page, "\nMusic needs libopenmpt0 (sudo apt install libopenmpt0).");
     return true;
 }
 
@@ -154,7 +159,9 @@ int RunChild(const char* fileName, const char* pagePath) {
     }
     ChildStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (WIFSIGNALED(status)) return ChildKilled;
-    return started ? 0 : ChildNotStarted;
+    // The dynamic loader ends with 127 when the system lacks a library or a C library version the child
+    // needs, after saying which; the program itself never ends so.
+    return started && ChildStatus != ChildNotStartedStatus ? 0 : ChildNotStarted;
 }
 
 int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
@@ -165,6 +172,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     if (fd > 2) close(fd);
     CatchSignals();
     Door = door;
+    StartFailed = false;
     if (door) ForDoor();
     ScreenPage page = {};
     RunDirectory directory;
@@ -204,6 +212,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     // 1 is the status of a session that ended normally: a child that never ran must not look like one.
     if (door && failed && (failure != PackageFailure::None || ChildStatus == LauncherExitStatus))
         return DoorFailureStatus;
+    if (StartFailed) return ChildNotStartedStatus;
     return door ? ChildStatus : LauncherExitStatus;
 }
 

@@ -13,6 +13,9 @@ inline constexpr int LauncherExitStatus = 1;
 // normally), after its report was left up this long or until a key.
 inline constexpr int DoorFailureStatus = 2;
 inline constexpr int DoorFailureShownSeconds = 5;
+// When the child could not be started (no interpreter, or the system could not load it): never the
+// status of a normal end, so that a script or a board sees the failure.
+inline constexpr int ChildNotStartedStatus = 127;
 // Printed below the menu line once a device is chosen.
 inline constexpr char PleaseWaitText[] = "\nPlease wait. . .";
 
@@ -27,7 +30,7 @@ inline constexpr int ChildKilled = 2;      // ended by a signal, with no chance 
 // else ChildNotStarted or ChildKilled.
 int RunChild(const char* fileName, const char* pagePath);
 
-// The whole run; returns the exit status, which is LauncherExitStatus on every path. A door shows no
+// The whole run; returns the exit status: LauncherExitStatus, or ChildNotStartedStatus. A door shows no
 // device menu, plays no music and ends with the child's status (2 for a command line it refused).
 int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door = false);
 

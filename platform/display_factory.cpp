@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <iterator>
 
 #include "platform/display_support.h"
@@ -67,7 +69,16 @@ std::unique_ptr<Display> MakeDisplayFromEnvironment(std::vector<uint16_t>& scrip
 
     if (name == "headless") return MakeHeadless(error);
     for (const RegisteredDisplay& display : RegisteredDisplays) {
-        if (name == display.name) return display.make(error);
+        if (name != display.name) continue;
+        std::unique_ptr<Display> made = display.make(error);
+        // A package reaches systems without SDL2: it runs in the terminal there, and says so.
+        if (!made && error == std::string(WindowOpenFailure) + WindowNeedsSdl && name != "terminal" &&
+            HaveControllingTerminal()) {
+            std::fprintf(stderr, "\nThe window is not open: %s. Running in the terminal.\n", WindowNeedsSdl);
+            for (const RegisteredDisplay& terminal : RegisteredDisplays)
+                if (std::string_view(terminal.name) == "terminal") return terminal.make(error);
+        }
+        return made;
     }
     error = "unknown display '" + name + "' in VASK_DISPLAY (" + DisplayNames() + ")";
     return nullptr;

@@ -15,6 +15,11 @@ constexpr int SignalEndStatus(int signal) {
 // returns otherwise. Displays without a terminal call it at each presentation and wait.
 void EndOnCaughtSignal();
 
+// How a window's failure to open begins; with a terminal the program runs there instead.
+inline constexpr char WindowOpenFailure[] = "cannot open the window: ";
+// Why, where the system has no SDL2, and how to get it.
+inline constexpr char WindowNeedsSdl[] = "it needs SDL2 (sudo apt install libsdl2-2.0-0)";
+
 // An environment variable; null when unset or empty (an empty setting asks for the default).
 const char* EnvValue(const char* name);
 // The same as text, empty when unset.

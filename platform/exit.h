@@ -8,9 +8,20 @@
 
 namespace platform {
 
-// How a display's session ended: the program's own end, Ctrl-C, the far end gone (or a signal), a
-// door's time or inactivity limit.
-enum class DisplayEnd { Finished, Interrupted, ConnectionLost, TimeUp, IdleUp };
+// How a display's session ended: the program's own end, Ctrl-C, the far end gone (a hang-up), a door's
+// link telling the other ends of a connection apart (a half-close, a caller who reads nothing, a
+// hostile one), a signal, a door's time or inactivity limit.
+enum class DisplayEnd {
+    Finished,
+    Interrupted,
+    ConnectionLost,
+    HalfClosed,
+    Stalled,
+    Hostile,
+    Signalled,
+    TimeUp,
+    IdleUp
+};
 
 // The end of a run. Made where the run ends (the program's last screen, a failure, a display that
 // lost its host) and handed up to main, which gives it to the display's Finish and exits with status.

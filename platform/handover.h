@@ -13,9 +13,10 @@ inline constexpr int StartPageBytes = StartPageColumns * StartPageRows * 2;
 
 // A door's child writes into the file this variable names (in the run directory) what the launcher
 // needs to log the session's end should the child be killed outright: the session's start in seconds
-// since the epoch and the log's path, a line each, then the log line up to the signal's number
-// ("2026-12-13 10:00:00 node 3 alias "Nyx" ended abnormally (signal "), so that the launcher, which
-// has little room, only adds the number and the duration.
+// since the epoch; the local zone's offset from UTC in seconds plus a day (86400), then the zone as
+// the log writes it ("86400+00:00"); the log's path, a line each; then the log line's fields up to the
+// signal's number ("node 3 peer - pid 4711 alias "Nyx" signal "), so that the launcher, which has
+// little room, only adds the end's time, the duration and the number.
 inline constexpr const char* EndNoteVariable = "VASK_END_NOTE";
 inline constexpr const char* EndNoteFileName = "END.NOT";
 

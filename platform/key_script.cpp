@@ -2,8 +2,7 @@
 #include "platform/key_script.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <utility>
 
 namespace platform {
@@ -70,13 +69,18 @@ KeyScript ParseKeyScript(std::string_view text) {
 }
 
 KeyScript ReadKeyScriptFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
+    // stdio rather than streams: a stream pulls the C++ library's locales into the packaged child.
+    std::FILE* in = std::fopen(path.c_str(), "rbe");
     if (!in) return KeyScript{{}, "cannot read the key script " + path};
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    KeyScript script = ParseKeyScript(contents.str());
+    std::string contents;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) contents.append(buffer, n);
+    const bool read = !std::ferror(in);
+    std::fclose(in);
+    if (!read) return KeyScript{{}, "cannot read the key script " + path};
+    KeyScript script = ParseKeyScript(contents);
     if (!script.error.empty()) script.error = path + ": " + script.error;
-    if (text) *text = contents.str();
+    if (text) *text = std::move(contents);
     return script;
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/snapshot.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "platform/cp437.h"
 
@@ -39,16 +39,25 @@ uint64_t ScreenHash(const Pc& pc, std::span<const uint8_t> more) {
 }
 
 bool WriteTextSnapshot(const Pc& pc, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << PageAsText(pc);
-    return static_cast<bool>(out);
+    std::FILE* out = std::fopen(path.c_str(), "wbe");
+    if (!out) return false;
+    const std::string text = PageAsText(pc);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
+bool MakeDirectories(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0777);
+    struct stat made;
+    return (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) && stat(path.c_str(), &made) == 0 &&
+           S_ISDIR(made.st_mode);
 }
 
 void SnapshotSeries::Take(const Pc& pc) {
     if (dir_.empty()) return;
     if (count_ == 0) {
-        std::error_code ignored;
-        std::filesystem::create_directories(dir_, ignored);
+        MakeDirectories(dir_);
     }
     ++count_;
     char name[16];

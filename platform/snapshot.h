@@ -15,6 +15,9 @@ std::string PageAsText(const Pc& pc);  // 25 lines of 80 characters, each ending
 // the cursor; then more, bytes of a display's own that change its picture (a scale).
 uint64_t ScreenHash(const Pc& pc, std::span<const uint8_t> more = {});
 bool WriteTextSnapshot(const Pc& pc, const std::string& path);
+// mkdir -p for the snapshot and frame folders; false when the folder is not there afterwards. Not
+// std::filesystem, which brings the C++ library's locales into the packaged child.
+bool MakeDirectories(const std::string& path);
 // Writes the picture of pc at its time to path; false when it cannot.
 using PictureWriter = bool (*)(const Pc& pc, const std::string& path);
 

@@ -3,7 +3,9 @@
 # make dist: dist.sh [OUT] writes OUT/vaskapp-VERSION-linux-x86_64.tar.gz and -linux-aarch64.tar.gz
 # (OUT defaults to build/dist). Each is built by this machine's GCC 12 (the cross compiler for
 # aarch64) against Debian 11's C library, so the programs run on glibc 2.31 and newer; the C++
-# library, libtelnet, libpng and zlib are linked in, SDL2 and libopenmpt come from the host.
+# library, libtelnet, libpng and zlib are linked in, SDL2 and libopenmpt are loaded from the host when
+# it has them. Each archive carries vaskkit with what it packs a group's kit with (lib/vaskapp, the
+# page in share/vaskapp/web), the kits and kit.md.
 # VASK_DIST_ARCHS="x86_64" builds one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +28,9 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   packaging/dist/sysroot.sh "$debarch" "$sysroot"
   tree=$out/$arch
   if [ ! -f "$tree/build.ninja" ]; then
+    # -O2 rather than Release's -O3: the packaged program must stay a BBS download (under 600 KB).
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DCMAKE_TOOLCHAIN_FILE="$root/packaging/dist/toolchain.cmake" -DVASK_DIST_ARCH="$arch" \
       -DVASK_SYSROOT="$sysroot" -DVASK_TESTS=OFF -DVASK_PACK_RELATIVE_RELOCS=OFF >/dev/null
   fi
@@ -42,14 +46,17 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   mv "$stage/opt/vaskapp" "$stage/$name"
   rmdir "$stage/opt"
   # The static web page, when it was built (make web).
-  if [ -f build/web/index.html ]; then
+  if [ -f build/web/index.html ] && [ ! -d "$stage/$name/share/vaskapp/web" ]; then
     mkdir -p "$stage/$name/share/vaskapp"
     cp -r build/web "$stage/$name/share/vaskapp/web"
   fi
+  # A group starts in the unpacked folder: bin/vaskkit build kits/example --out OUT, with kit.md at hand.
+  ln -s share/vaskapp/kits "$stage/$name/kits"
+  ln -s share/doc/vaskapp/docs/kit.md "$stage/$name/kit.md"
 
   # Nothing may need a newer C library than the oldest supported, nor the host's C++ library.
-  for program in "$stage/$name"/bin/*; do
-    if [ "$(basename "$program")" = vaskapp ]; then
+  for program in "$stage/$name"/bin/* "$stage/$name"/lib/vaskapp/*; do
+    if [ "$(basename "$program")" = vaskapp ] || [ "$(basename "$program")" = launcher ]; then
       # The launcher in front has no section headers for objdump; its version needs are plain strings.
       needs=$(head -c 16884 "$program" | strings -a | grep -E '^(GLIBC|GLIBCXX|CXXABI)_[0-9.]+$' || true)
     else

@@ -20,7 +20,7 @@ packages=(
 )
 if [ "${1:-}" != build ] && [ "${1:-}" != dist ]; then
   packages+=(
-    ansilove tmux clang-format clang-tidy python3-pyte groff-base systemd
+    ansilove tmux clang-format clang-tidy python3-pyte groff-base systemd tzdata
     xvfb xdotool x11-apps imagemagick xterm telnet fonts-dejavu-core putty
     tecnoballz-data
     emscripten node-acorn chromium-headless-shell

@@ -67,6 +67,11 @@ depends_line=$(for package in "${!wanted[@]}"; do
   if [ -n "$least" ]; then echo "$package (>= $least)"; else echo "$package"; fi
 done | sort | paste -sd, | sed 's/,/, /g')
 
+# The launcher and the window load these when the system has them: music and the window.
+recommends_line=$(for package in libopenmpt0 libsdl2-2.0-0; do
+  [ -n "${wanted[$package]+set}" ] || echo "$package"
+done | paste -sd, | sed 's/,/, /g')
+
 mkdir -p "$stage/DEBIAN"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 cat >"$stage/DEBIAN/control" <<CONTROL
@@ -76,6 +81,7 @@ Architecture: $arch
 Maintainer: vask <marrowby@vask.example>
 Installed-Size: $size
 Depends: $depends_line
+Recommends: $recommends_line
 Section: misc
 Priority: optional
 Description: the vask group's application generator, locally and as a BBS door

@@ -5,10 +5,13 @@
     portability.py DIST_DIR BUILD_DIR [ROOT ...]
 
 Makes each root with debootstrap (Debian 11 and 12 for x86-64, Debian 11 for arm64 run through
-qemu-user-static), with only the runtime libraries a user installs (SDL2, libopenmpt), unpacks the
+qemu-user-static), with only the runtime libraries a user installs (SDL2, libopenmpt; none at all in
+the bare root), unpacks the
 archive of its architecture into /opt/vaskapp and runs: `vaskapp --version`; a whole headless
 interview through the packaged program, its application file compared with the golden one; a whole
-door session over a socket pair, typed by the tests' telnet client page by page. Prints a table; a
+door session over a socket pair, typed by the tests' telnet client page by page; the example kit
+built by the archive's vaskkit with nothing on PATH and its package's interview, with music chosen.
+Prints a table; a
 step that did not run says so and why. The status is 1 when any step did not pass.
 BUILD_DIR is a build tree with the tests' door_page_dump (the expected pages).
 """
@@ -25,12 +28,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 ROOTS = {
-    # name: (Debian suite, Debian architecture, archive architecture)
-    "debian11-amd64": ("bullseye", "amd64", "x86_64"),
-    "debian12-amd64": ("bookworm", "amd64", "x86_64"),
-    "debian11-arm64": ("bullseye", "arm64", "aarch64"),
+    # name: (Debian suite, Debian architecture, archive architecture, what a user installed)
+    "debian11-amd64": ("bullseye", "amd64", "x86_64", "libsdl2-2.0-0,libopenmpt0"),
+    "debian12-amd64": ("bookworm", "amd64", "x86_64", "libsdl2-2.0-0,libopenmpt0"),
+    "debian11-arm64": ("bullseye", "arm64", "aarch64", "libsdl2-2.0-0,libopenmpt0"),
+    # An applicant's system with nothing added: no SDL2, no libopenmpt.
+    "debian11-amd64-bare": ("bullseye", "amd64", "x86_64", ""),
 }
-RUNTIME = "libsdl2-2.0-0,libopenmpt0"
 GOLDEN = os.path.join(SOURCE, "tests/data/e2e/full.app")
 KEYS = os.path.join(SOURCE, "tests/data/e2e/full.keys")
 ENVIRONMENT = ["PATH=/usr/bin:/bin", "HOME=/", "TERM=xterm", "SHELL=/bin/sh"]
@@ -84,14 +88,14 @@ def register_qemu(arch):
         raise StepFailed(f"cannot register qemu-{arch} with binfmt_misc: {e}")
 
 
-def make_root(path, suite, arch):
+def make_root(path, suite, arch, runtime):
     if os.path.exists(os.path.join(path, ".complete")):
         return
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     log = path + ".log"
     foreign = arch != host_arch()
-    command = ["debootstrap", "--variant=minbase", f"--arch={arch}", f"--include={RUNTIME}"]
+    command = ["debootstrap", "--variant=minbase", f"--arch={arch}"] + ([f"--include={runtime}"] if runtime else [])
     if foreign:
         register_qemu("aarch64")
         command.append("--foreign")
@@ -159,6 +163,39 @@ def step_interview(root):
     if open(os.path.join(work, "NyxRay.APP"), "rb").read() != open(GOLDEN, "rb").read():
         raise StepFailed("NyxRay.APP differs from the golden file")
     return "NyxRay.APP equal to the golden file"
+
+
+def step_kit(root, runtime):
+    """The archive's vaskkit builds the example kit with nothing on PATH (in the root; for the bare
+    root on this machine, as vaskkit itself reads modules with libopenmpt), then the package runs the interview in the
+    root with the Sound Blaster chosen: without libopenmpt it says so in one line and goes on."""
+    work = os.path.join(root, "srv/kit")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "run"))
+    shutil.copy(os.path.join(SOURCE, "tests/data/kit/example.keys"), work)
+    build = "cd /opt/vaskapp && PATH= bin/vaskkit build kits/example --out /srv/kit/out"
+    if not runtime:
+        done = subprocess.run(["sh", "-c", build.replace("/opt/vaskapp", os.path.join(root, "opt/vaskapp"))
+                               .replace("/srv/kit", work)], capture_output=True, text=True)
+        status, err = done.returncode, done.stderr
+    else:
+        status, _, err = run_in_root(root, build)
+    if status != 0 or not os.path.exists(os.path.join(work, "out/lumen")):
+        raise StepFailed(f"vaskkit build: status {status}: {err.strip()[:300]}")
+    status, out, err = run_in_root(
+        root, "cd /srv/kit/run && printf 1 | VASK_DISPLAY=headless VASK_KEYS=../example.keys "
+              "SDL_AUDIODRIVER=dummy /srv/kit/out/lumen")
+    if status != 1:
+        raise StepFailed(f"status {status} (1 expected): {(out + err).strip()[-300:]}")
+    said = "Music needs libopenmpt0" in out
+    if said != (runtime == ""):
+        raise StepFailed(f"the line about libopenmpt0 {'missing' if not said else 'shown with it installed'}")
+    expected = open(os.path.join(SOURCE, "tests/data/kit/example.app"), "rb").read()
+    written = os.path.join(work, "run/IrisVale.APP")
+    if not os.path.exists(written) or open(written, "rb").read() != expected:
+        raise StepFailed(f"IrisVale.APP missing or not the expected file: {err.strip()[:300]}")
+    return "package and page made with PATH empty; IrisVale.APP equal" + (
+        "; music: one line naming libopenmpt0" if said else "")
 
 
 def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT):
@@ -246,20 +283,21 @@ def main():
         pages_error = str(e)
     rows = []
     for name in names:
-        suite, arch, archive_arch = ROOTS[name]
+        suite, arch, archive_arch, runtime = ROOTS[name]
         root = os.path.join(dist, "roots", name)
         archive = os.path.join(dist, f"vaskapp-{version}-linux-{archive_arch}.tar.gz")
         steps = [("vaskapp --version", lambda: step_version(root, version)),
                  ("headless interview", lambda: step_interview(root)),
-                 ("door session", lambda: step_door(root, pages))]
-        if suite == host_suite() and arch == host_arch():
+                 ("door session", lambda: step_door(root, pages)),
+                 ("example kit from the archive", lambda: step_kit(root, runtime))]
+        if suite == host_suite() and arch == host_arch() and runtime:
             package = (glob.glob(os.path.join(build, f"vaskapp_{version}_{arch}.deb")) or [None])[0]
             steps.append(("package and its units", lambda: step_package(root, package, pages)))
         try:
             if not os.path.exists(archive):
                 raise StepFailed(f"{archive} is missing (make dist)")
             started = time.monotonic()
-            make_root(root, suite, arch)
+            make_root(root, suite, arch, runtime)
             install_archive(root, archive)
             rows.append((name, "root and archive", "passed", f"{time.monotonic() - started:.0f} s"))
         except (StepFailed, subprocess.CalledProcessError, OSError) as e:

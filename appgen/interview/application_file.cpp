@@ -31,6 +31,7 @@ constexpr uint8_t TrailerRuleLength = 70;
 constexpr int BoardNameWidth = 19;
 
 int OutputFd = -1;
+PendingFile Output;
 char OutputBuffer[4096];
 
 ssize_t WriteToOutput(void*, const char* data, size_t size) {
@@ -64,12 +65,12 @@ std::FILE* const OutputStream = MakeOutputStream();
                           .fileName = KeepsExistingApplicationFiles() ? ChosenApplicationFileName() : ""});
 }
 
-// Nothing still buffered may reach the file after a failure, not even at exit.
-
+// Nothing still buffered may reach the file after a failure, not even at exit; the file being written
+// never gets a name, so what was there before stays.
 void DropOutput() {
     __fpurge(OutputStream);
     std::clearerr(OutputStream);
-    if (OutputFd >= 0) ::close(OutputFd);
+    AbandonFile(Output);
     OutputFd = -1;
 }
 
@@ -77,11 +78,11 @@ void DropOutput() {
     if (error == 0) error = EIO;
     if (file == OutputStream) DropOutput();
     char report[200];
-    // In a door the group must never receive a file that looks complete and is not; locally the file
-    // keeps what reached the disk, as the original's did.
+    // Nobody ever receives a file that looks complete and is not: it was never given its name.
     if (KeepsExistingApplicationFiles())
-        std::snprintf(report, sizeof report, "appgen: %s of the application file %s failed: %s; it was %s",
-                      operation, ChosenApplicationFileName(), std::strerror(error), DiscardApplicationFile());
+        std::snprintf(report, sizeof report,
+                      "appgen: %s of the application file %s failed: %s; it was removed", operation,
+                      ChosenApplicationFileName(), std::strerror(error));
     else
         std::snprintf(report, sizeof report, "appgen: %s of the application file failed: %s", operation,
                       std::strerror(error));
@@ -120,44 +121,24 @@ Text FilledToNotice(const Text& text) {
     return text + RepeatChar(static_cast<uint8_t>(fill), ' ');
 }
 
-bool IsPlainFileName(const Text& name) {
-    if (name.Empty() || name == Text(".") || name == Text("..")) return false;
-    for (int i = 0; i < name.Length(); ++i)
-        if (name[i] == '/' || name[i] == '\0') return false;
-    return true;
-}
-
-// The system's error number, or 0 when the file is open for writing.
+// The system's error number, or 0 when the file is open for writing. A name that cannot be given is
+// told now, before anything is written.
 int CreateOutput(const Text& fileName) {
     if (!OutputStream) return ENOMEM;
-    if (!IsPlainFileName(fileName)) return EINVAL;
-    char path[Text::Capacity + 1];
-    std::memcpy(path, fileName.Data(), fileName.Length());
-    path[fileName.Length()] = '\0';
+    char name[Text::Capacity + 1];
+    std::memcpy(name, fileName.Data(), fileName.Length());
+    name[fileName.Length()] = '\0';
+    if (std::strlen(name) != static_cast<size_t>(fileName.Length())) return EINVAL;
     DropOutput();
-    errno = 0;
-    int fd = -1;
-    struct stat file {};
-    if (KeepsExistingApplicationFiles()) {
-        fd = CreateNewApplicationFile(path);
-        if (fd < 0) return -fd;
-    } else {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 && ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > 1) {
-            // A file with other names is replaced, never written through: they keep what they hold.
-            ::close(fd);
-            fd = ::unlink(path) == 0
-                     ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
-                     : -1;
-        }
-        if (fd >= 0 && S_ISREG(file.st_mode) && ::ftruncate(fd, 0) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        if (fd < 0) return errno != 0 ? errno : EIO;
+    // Until a file is under way there is none to name in a report.
+    SetChosenApplicationFileName("");
+    if (const int error = BeginFile(ApplicationFolder(), Output); error != 0) return error;
+    if (const int error = CheckName(Output, name, ApplicationNaming()); error != 0) {
+        AbandonFile(Output);
+        return error;
     }
-    OutputFd = fd;
+    SetChosenApplicationFileName(name);
+    OutputFd = Output.fd;
     return 0;
 }
 
@@ -249,10 +230,13 @@ Text WriteApplicationFile(const Text& fileName, const PositionTable& positions) 
     WriteTrailer(file);
 
     Flush(file);
-    const int fd = OutputFd;
     OutputFd = -1;
-    errno = 0;
-    if (::close(fd) != 0) FailOutput(nullptr, "close", errno);
+    char chosen[NAME_MAX + 1] = "";
+    const std::string name = fileName.Str();
+    if (const int error = FinishFile(Output, name.c_str(), ApplicationNaming(), chosen, sizeof chosen);
+        error != 0)
+        FailOutput(nullptr, "naming", error);
+    SetChosenApplicationFileName(chosen);
     return KeepsExistingApplicationFiles() ? Text(ChosenApplicationFileName()) : fileName;
 }
 

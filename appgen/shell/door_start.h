@@ -17,7 +17,19 @@ struct DoorStart {
     door::DoorOptions options;
     door::DropFile dropFile;  // defaults when there is none (--stdio)
     door::BoardConnection connection;
+    std::string peer;    // the caller's address on a socket; empty: not known
+    int serverNode = 0;  // the node the door's own server gave this session; 0: none
 };
+
+// The text a caller beyond the server's caps reads before the door hangs up.
+inline constexpr char AllNodesBusyText[] = "All nodes are busy, try later.\r\n";
+
+// As a telnet server of its own, claims this session's node (serverNode); false when the caps are
+// reached. Without its own server there is nothing to claim.
+bool ClaimServerNode(DoorStart& doorStart);
+
+// The far end's address of a socket ("203.0.113.9", "2001:db8::1"); empty when fd is no socket.
+std::string PeerAddress(int fd);
 
 // False with a message in `error` when the drop file, its socket or the out folder cannot be used.
 bool StartDoor(const door::DoorOptions& options, DoorStart& doorStart, std::string& error);

@@ -35,8 +35,7 @@ void ShowClosing() {
     WritePalette(SavedPalette);
     SaveBasePalette();
     SetBrightness(0);
-    DrawScreenImage(1, 1, ClosingImage);
-    WriteClosingLines();
+    ShowClosingPicture();
     HideCursor();
     FadeIn(0);
     // The key is left in the buffer for whatever reads the keyboard after the program.
@@ -47,15 +46,25 @@ void ShowClosing() {
 
 void ShowCredits() {
     ClearScreen(0);
-    // Pipe-coded rows; the kit says how many (at most five), the cursor rests below them.
-    for (int i = 0; i < Kit.screenCreditCount; ++i)
-        WriteColourText(1, static_cast<uint8_t>(i + 1), CreditColour, 0, Kit.screenCredits[i]);
+    // The cursor rests below the rows.
+    ShowCreditLines();
     GotoXY(1, static_cast<uint8_t>(Kit.screenCreditCount + 1));
     FadeIn(25);
     ShowCursor();
 }
 
 }  // namespace
+
+void ShowClosingPicture() {
+    DrawScreenImage(1, 1, ClosingImage);
+    WriteClosingLines();
+}
+
+// Pipe-coded rows; the kit says how many (at most five).
+void ShowCreditLines() {
+    for (int i = 0; i < Kit.screenCreditCount; ++i)
+        WriteColourText(1, static_cast<uint8_t>(i + 1), CreditColour, 0, Kit.screenCredits[i]);
+}
 
 Palette SavedPalette{};
 

@@ -16,6 +16,9 @@ struct ProgramOutcome : platform::Ending {
 };
 
 void ShowTitle();
+// The closing picture with the kit's lines; the credits' rows (both as the end of a run shows them).
+void ShowClosingPicture();
+void ShowCreditLines();
 // The ApplicationGenerator from start-up to the credits (status 0), or to where it was ended
 // (EndProgram): a signal, a lost connection, a session's limit, a file error.
 ProgramOutcome RunApplicationGenerator();

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""One door node under hostile callers: for each pattern, the node's peak resident memory (the kernel's maximum RSS) and
-how the session ended; for the paste, how long F10 typed after it took to show the next page.
+"""One door node under hostile callers: for each pattern, the door's own peak resident memory (VmHWM in its
+/proc/PID/status, read while it runs), its CPU time and how the session ended; for the paste, how long F10 typed
+after it took to show the next page.
     hostile_bench.py APPGEN [--seconds 8]"""
 import argparse
 import os
@@ -10,9 +11,12 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "door"))
+from door_harness import LOG_LINE  # noqa: E402
 from telnet_client import VT_ANSWERS, TelnetClient  # noqa: E402
 
 IAC, DO, WILL, SB, SE = 255, 253, 251, 250, 240
@@ -34,6 +38,20 @@ def endless_subnegotiation(sock, seconds):
     """A terminal type that never ends; nothing read."""
     sock.sendall(bytes([IAC, SB, 24, 0]))
     flood(sock, b"X" * 65536, seconds)
+
+
+def compression(sock, seconds):
+    """COMPRESS2 started though never offered, then a compressed stream with a 17,000-byte subnegotiation
+    holding keys; nothing read."""
+    inner = bytes([IAC, SB, 24, 0]) + b"A" * 17000 + bytes([IAC, SE]) + b"AAAA" * 4096
+    stream = zlib.compress(inner * 8)
+    sock.sendall(bytes([IAC, WILL, 86, IAC, SB, 86, IAC, SE]))
+    flood(sock, stream, seconds)
+
+
+def size_reports(sock, seconds):
+    """Window-size reports (an option the door asked for) without end; nothing read."""
+    flood(sock, bytes([IAC, SB, 31, 0, 80, 0, 25, IAC, SE]) * 455, seconds)
 
 
 def flood(sock, chunk, seconds):
@@ -74,6 +92,8 @@ PATTERNS = [
     ("negotiation requests, never reading", negotiation_flood, "0.1"),
     ("a key flood from the first moment, never reading", key_flood, "0.1"),
     ("a subnegotiation that never ends", endless_subnegotiation, "0.1"),
+    ("COMPRESS2 never offered, then compressed keys", compression, "5"),
+    ("window-size reports without end, never reading", size_reports, "5"),
     ("100,000 keys pasted into a full field, then F10", paste, "5"),
 ]
 
@@ -88,9 +108,23 @@ def one_pattern(appgen, run, idle, seconds):
                                     "--log", log, "--idle", idle], cwd=work, stdin=theirs, stdout=theirs,
                                    stderr=subprocess.DEVNULL)
         theirs.close()
-        result = run(ours, seconds)
-        ours.close()
-        # The kernel's record of the child's peak resident memory, in KiB.
+        # The door's own peak, as the kernel keeps it in its status while it runs: the children's
+        # maximum RSS that wait4 reports would start from this script's own size (the fork's copy).
+        peak = [0]
+        sampling = threading.Event()
+
+        def sample():
+            while not sampling.is_set():
+                peak[0] = max(peak[0], high_water_mark(process.pid))
+                sampling.wait(0.02)
+
+        sampler = threading.Thread(target=sample)
+        sampler.start()
+        started = time.monotonic()
+        try:
+            result = run(ours, seconds)
+        finally:
+            ours.close()
         deadline = time.monotonic() + 30
         while True:
             pid, _, usage = os.wait4(process.pid, os.WNOHANG)
@@ -99,12 +133,28 @@ def one_pattern(appgen, run, idle, seconds):
             if time.monotonic() > deadline:
                 process.kill()
             time.sleep(0.05)
+        lasted = time.monotonic() - started
+        sampling.set()
+        sampler.join()
         process.returncode = 0
-        peak = usage.ru_maxrss
-        ended = open(log).read().strip().split('" ', 1)[-1] if os.path.exists(log) else "no log line"
-        return peak, result or ended
+        cpu = usage.ru_utime + usage.ru_stime
+        lines = [LOG_LINE.match(line) for line in open(log).read().splitlines()] if os.path.exists(log) else []
+        ended = lines[-1].group("reason") if lines and lines[-1] else "no log line"
+        return peak[0], cpu, lasted, result or ended
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def high_water_mark(pid):
+    """VmHWM of a running process in KiB; 0 once it has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 def main():
@@ -112,15 +162,17 @@ def main():
     parser.add_argument("appgen")
     parser.add_argument("--seconds", type=float, default=10.0)
     args = parser.parse_args()
-    print(f"One door node (appgen --stdio --telnet on a local socket) under each hostile pattern for "
-          f"{args.seconds:.0f} s; peak resident memory (the kernel's maximum RSS), goal below {GOAL_MB} MB.")
+    print(f"One door node (appgen --stdio --telnet on a local socket) under each hostile pattern for up to "
+          f"{args.seconds:.0f} s; the door's own peak resident memory (VmHWM), goal below {GOAL_MB} MB; its CPU "
+          f"time over the time until it ended.")
     print()
-    print("| pattern | peak RSS | goal | outcome |")
-    print("|---|---|---|---|")
+    print("| pattern | peak (VmHWM) | goal | CPU | outcome |")
+    print("|---|---|---|---|---|")
     for name, run, idle in PATTERNS:
-        peak, outcome = one_pattern(args.appgen, run, idle, args.seconds)
+        peak, cpu, lasted, outcome = one_pattern(args.appgen, run, idle, args.seconds)
         mb = peak / 1024
-        print(f"| {name} | {mb:.1f} MB | {'met' if mb < GOAL_MB else 'NOT met'} | {outcome} |")
+        print(f"| {name} | {mb:.1f} MB | {'met' if mb < GOAL_MB else 'NOT met'} | "
+              f"{cpu:.2f} s in {lasted:.1f} s ({100 * cpu / lasted:.0f} %) | {outcome} |")
         sys.stdout.flush()
 
 

@@ -115,6 +115,12 @@ void DoorLink::StartTelnet() {
     Flush();
 }
 
+void DoorLink::Break(DisplayEnd reason) {
+    if (broken_) return;
+    broken_ = true;
+    endReason_ = reason;
+}
+
 void DoorLink::Queue(std::string_view bytes) {
     if (broken_) return;
     if (sent_ > 0 && sent_ == pending_.size()) {
@@ -122,7 +128,7 @@ void DoorLink::Queue(std::string_view bytes) {
         sent_ = 0;
     }
     pending_.append(bytes);
-    if (unsentBytes() > MostUnsentBytes) broken_ = true;
+    if (unsentBytes() > MostUnsentBytes) Break(DisplayEnd::Stalled);
 }
 
 void DoorLink::QueueReplies(std::string_view replies) {
@@ -153,7 +159,7 @@ void DoorLink::CheckStall() {
     } else if (queued < lastQueued_) {
         progressNs_ = now;
     } else if (now - progressNs_ > int64_t{stallLimitMs_} * 1000000) {
-        broken_ = true;
+        Break(DisplayEnd::Stalled);
     }
     lastQueued_ = queued;
 }
@@ -208,7 +214,7 @@ void DoorLink::Flush() {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return;
         } else {
-            broken_ = true;  // EPIPE, ECONNRESET: the caller is gone
+            Break(DisplayEnd::ConnectionLost);  // EPIPE, ECONNRESET: the caller is gone
         }
     }
     pending_.clear();
@@ -227,21 +233,59 @@ void DoorLink::Drain(int timeoutMs) {
     }
 }
 
+// A closed connection answers with a reset to the next bytes sent; one only half closed takes them. The
+// probe is a telnet NOP (a NUL without telnet), which no client shows.
+DisplayEnd DoorLink::InputEndKind() {
+    if (!inSocket_ || !socket_) return DisplayEnd::ConnectionLost;
+    const char probe[] = {'\xff', '\xf1'};
+    const size_t size = telnet_ ? 2 : 1;
+    if (send(out_, telnet_ ? probe : "", size, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(size))
+        return DisplayEnd::ConnectionLost;
+    // A reset takes a round trip to come back.
+    pollfd p{out_, 0, 0};
+    if (poll(&p, 1, 300) > 0 && (p.revents & (POLLERR | POLLHUP))) return DisplayEnd::ConnectionLost;
+    return DisplayEnd::HalfClosed;
+}
+
+void DoorLink::TrackProtocol(size_t bytes, bool keys, int64_t nowNs) {
+    if (keys) {
+        protocolSinceNs_ = 0;
+        protocolBytes_ = 0;
+        return;
+    }
+    if (protocolSinceNs_ == 0) protocolSinceNs_ = nowNs;
+    protocolBytes_ += bytes;
+    pausedUntilNs_ = nowNs + ProtocolPauseNs;
+    if (telnet_->Refusals() > MostRefusals ||
+        (nowNs - protocolSinceNs_ >= ProtocolOnlyNs && protocolBytes_ >= ProtocolOnlyBytes))
+        Break(DisplayEnd::Hostile);
+}
+
 terminal::ReadResult DoorLink::Read(std::string& out) {
     CheckStall();
     if (broken_) return terminal::ReadResult::Ended;
+    const int64_t now = MonotonicNs();
+    if (now < pausedUntilNs_) return terminal::ReadResult::Nothing;
     char buffer[4096];
     ssize_t n;
     do {
         n = inSocket_ ? recv(in_, buffer, sizeof buffer, MSG_DONTWAIT) : read(in_, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return terminal::ReadResult::Nothing;
-    if (n <= 0) return terminal::ReadResult::Ended;
+    if (n <= 0) {
+        Break(n == 0 ? InputEndKind() : DisplayEnd::ConnectionLost);
+        return terminal::ReadResult::Ended;
+    }
+    // A caller who takes none of the output while it sends is read a part per pause too: keys
+    // flooding in cost little, and one who reads catches up at once.
+    if (Backlogged()) pausedUntilNs_ = now + ProtocolPauseNs;
     if (!telnet_) {
         out.append(buffer, static_cast<size_t>(n));
         return terminal::ReadResult::Data;
     }
+    const size_t keysBefore = out.size();
     telnet_->Receive(std::span(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n)), out);
+    TrackProtocol(static_cast<size_t>(n), out.size() > keysBefore, now);
     for (const door::TelnetEvent& event : telnet_->TakeEvents()) {
         if (event.kind == door::TelnetEvent::Kind::WindowSize && event.columns > 0 && event.rows > 0) {
             SetSize(event.columns, event.rows);
@@ -253,6 +297,7 @@ terminal::ReadResult DoorLink::Read(std::string& out) {
         QueueReplies(telnet_->TakeOutput());
         Flush();
     }
+    if (broken_) return terminal::ReadResult::Ended;
     return terminal::ReadResult::Data;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/telnet_filter.h"
+#include "platform/display.h"
 #include "platform/terminal/connection.h"
 
 namespace platform::door_display {
@@ -46,6 +47,11 @@ class DoorLink final : public terminal::Connection {
     void Release();
     // True once after the far end reported a new size.
     bool TakeSizeChange();
+    // Why the link ended (ConnectionLost: a hang-up), once Read has said Ended.
+    DisplayEnd EndReason() const override { return endReason_; }
+    // Until when (MonotonicNs) the input is not read: a caller who sends nothing but protocol is read
+    // a part per pause, so that it costs little while it lasts. 0: not paused.
+    int64_t InputPausedUntil() const override { return pausedUntilNs_; }
 
     // Bytes written to the connection so far (figures for the bench).
     uint64_t bytesSent() const { return bytesSent_; }
@@ -56,6 +62,14 @@ class DoorLink final : public terminal::Connection {
     // such a caller gets here.
     static constexpr size_t MostUnsentBytes = 256 * 1024;
     static constexpr int DefaultStallLimitMs = 5 * 60 * 1000;
+    // A caller is hostile when it has sent this much protocol and no key for ProtocolOnlyNs, or has
+    // been turned down (options refused, subnegotiations dropped) more than MostRefusals times. A
+    // client resizing its window for the whole time sends a fraction of it.
+    static constexpr int64_t ProtocolOnlyNs = 30'000'000'000;
+    static constexpr uint64_t ProtocolOnlyBytes = 64 * 1024;
+    static constexpr uint64_t MostRefusals = 1000;
+    // After a read that brought no key, the next waits this long.
+    static constexpr int64_t ProtocolPauseNs = 20'000'000;
 
   private:
     // What the kernel holds that has not gone out yet: a socket's buffer takes a whole intro, so a
@@ -66,12 +80,23 @@ class DoorLink final : public terminal::Connection {
     void QueueReplies(std::string_view replies);
     // Marks the caller gone when output has waited too long without any of it going out.
     void CheckStall();
+    // Ends the link for that reason (the first reason counts).
+    void Break(DisplayEnd reason);
+    // After the input's end on a socket: whether the caller still takes output (a half-close) or
+    // has closed the connection (a hang-up).
+    DisplayEnd InputEndKind();
+    // Counts a read that brought protocol only; marks the caller hostile past the limits.
+    void TrackProtocol(size_t bytes, bool keys, int64_t nowNs);
 
     std::unique_ptr<door::TelnetFilter> telnet_;
     std::string pending_;
     size_t sent_ = 0;
     uint64_t bytesSent_ = 0;
     bool broken_ = false;
+    DisplayEnd endReason_ = DisplayEnd::ConnectionLost;
+    int64_t protocolSinceNs_ = 0;  // the first read of protocol only since the last key; 0: none
+    uint64_t protocolBytes_ = 0;
+    int64_t pausedUntilNs_ = 0;
     bool socket_ = false;
     unsigned long queueRequest_ = 0;  // the ioctl that reads the kernel's queue; 0: none
     bool sizeChanged_ = false;

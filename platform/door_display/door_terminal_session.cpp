@@ -183,7 +183,9 @@ bool DoorTerminalSession::Close(terminal::SessionEnd how, const char* line) {
     else if (setup_.boardWaitSeconds > 0 && !setup_.ownServer &&
              (how == SessionEnd::Finished || how == SessionEnd::TimeUp || how == SessionEnd::IdleUp))
         AwaitKey(ReturnPrompt, setup_.boardWaitSeconds * 1'000'000'000LL);
-    link_.Drain(how == SessionEnd::ConnectionLost ? 0 : 1000);
+    const bool reads =
+        how != SessionEnd::ConnectionLost && how != SessionEnd::Stalled && how != SessionEnd::Hostile;
+    link_.Drain(reads ? 1000 : 0);
     link_.Release();
     return shown;
 }
@@ -209,10 +211,12 @@ void DoorTerminalSession::AwaitKey(std::string_view prompt, int64_t waitNs) {
             TakeReplies(input);
             if (!input.empty()) return;
         }
-        if (TakeEndingSignal() || MonotonicNs() >= deadline) return;
-        std::array<pollfd, 2> fds{
-            {{link_.fd(), POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}}};
-        terminal::PollUntil(fds, deadline);
+        const int64_t now = MonotonicNs();
+        if (TakeEndingSignal() || now >= deadline) return;
+        std::array<pollfd, 2> fds{{{-1, POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}}};
+        int64_t wake = deadline;
+        link_.AddInputWait(now, fds[0], wake);
+        terminal::PollUntil(fds, wake);
     }
 }
 

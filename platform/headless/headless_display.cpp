@@ -3,8 +3,6 @@
 #include "platform/headless/headless_display.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/display_support.h"
 
@@ -42,8 +40,7 @@ class HeadlessDisplay final : public Display {
     void WriteFrame(const Pc& pc) {
         if (framesDir_.empty() || !picture_) return;
         if (!framesDirMade_) {
-            std::error_code ignored;
-            std::filesystem::create_directories(framesDir_, ignored);
+            MakeDirectories(framesDir_);
             framesDirMade_ = true;
         }
         const uint64_t shownFrom = (pc.elapsedUs + FrameMicroseconds - 1) / FrameMicroseconds;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// 8-bit RGB images as PNG files (libpng).
+// 8-bit RGB images as PNG files: written with zlib alone, read with libpng.
 #include <cstdint>
 #include <string>
 #include <vector>

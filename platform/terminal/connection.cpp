@@ -43,6 +43,16 @@ void Connection::Write(std::string_view bytes) {
     }
 }
 
+void Connection::AddInputWait(int64_t nowNs, pollfd& in, int64_t& wakeNs) const {
+    const int64_t pausedUntil = InputPausedUntil();
+    if (nowNs < pausedUntil) {
+        in = {-1, POLLIN, 0};
+        wakeNs = std::min(wakeNs, pausedUntil);
+    } else {
+        in = {in_, POLLIN, 0};
+    }
+}
+
 int PollUntil(std::span<pollfd> fds, int64_t deadlineNs) {
     const int64_t left = std::max<int64_t>(deadlineNs - MonotonicNs(), 0);
     const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};

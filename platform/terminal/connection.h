@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exit.h"
+
 namespace platform::terminal {
 
 enum class ReadResult { Data, Nothing, Ended };
@@ -37,9 +39,14 @@ class Connection {
     virtual void Write(std::string_view bytes);
     // Appends what is waiting without blocking. Ended: end of input or a read error.
     virtual ReadResult Read(std::string& out);
+    // Why Read said Ended: the far end gone, or taken as gone.
+    virtual DisplayEnd EndReason() const { return DisplayEnd::ConnectionLost; }
 
-    // Flow control. A tty takes each write whole; a connection whose writes never block holds what
-    // the far end cannot take yet, and says so here.
+    // Flow control. A tty takes each write whole and is read whenever it has input; a connection whose
+    // writes never block holds what the far end cannot take yet, and may hold back reading a caller
+    // that misbehaves.
+    // Until when (MonotonicNs) Read takes nothing however much waits; 0: not paused.
+    virtual int64_t InputPausedUntil() const { return 0; }
     // Whether a frame may go out now; false while earlier output still waits (the frame is skipped,
     // and the screen as it is then goes out once there is room).
     virtual bool MayWrite() { return true; }
@@ -50,6 +57,9 @@ class Connection {
     // What a wait watches for the output: out gets a descriptor to wait on for room (-1: none), and
     // wakeNs may come sooner to look again.
     virtual void AddOutputWait(int64_t /*nowNs*/, pollfd& /*out*/, int64_t& /*wakeNs*/) const {}
+    // What a wait watches for the input: in gets the descriptor unless the input is paused, and wakeNs
+    // then comes by the pause's end.
+    void AddInputWait(int64_t nowNs, pollfd& in, int64_t& wakeNs) const;
 
   protected:
     int in_ = -1;

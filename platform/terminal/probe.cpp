@@ -167,8 +167,10 @@ ProbeReceipt RunProbe(Connection& link, std::string_view query, int timeoutMs, P
     for (bool done = false; !done;) {
         const int64_t now = MonotonicNs();
         if (now >= deadline) break;
-        std::array<pollfd, 2> fds{{{link.fd(), POLLIN, 0}, {-1, POLLOUT, 0}}};
+        // Input held back for a while (a caller sending only protocol) is not waited for meanwhile.
+        std::array<pollfd, 2> fds{{{-1, POLLIN, 0}, {-1, POLLOUT, 0}}};
         int64_t wake = deadline;
+        link.AddInputWait(now, fds[0], wake);
         link.AddOutputWait(now, fds[1], wake);
         if (PollUntil(fds, wake) <= 0) continue;
         link.Flush();

@@ -6,7 +6,6 @@
 // session (tty_session.h), a BBS door another. When output may go is the connection's.
 #include <poll.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 

@@ -12,6 +12,7 @@
 
 #include "platform/display_support.h"
 #include "platform/exit.h"
+#include "platform/frame_clock.h"
 #include "platform/terminal/tty.h"
 #include "platform/terminal/tty_session.h"
 #include "platform/vga.h"
@@ -123,6 +124,7 @@ void TerminalDisplay::Draw(const Pc& pc) {
         return;
     }
     redrawDue_ = false;
+    redrawAfterNs_ = MonotonicNs() + FrameNs;
     frame_.clear();
     session_->BeforeFrame(pc, writer_, frame_);
     if (finishing_) writer_.SetFrameBudget(0);  // the last page goes whole
@@ -151,22 +153,27 @@ void TerminalDisplay::WaitForRoom(const Pc&) {
 
 void TerminalDisplay::Sleep(int64_t deadline) {
     const int64_t now = MonotonicNs();
-    std::array<pollfd, 3> fds{{{link_->fd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}}};
+    std::array<pollfd, 3> fds{{{-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}}};
+    link_->AddInputWait(now, fds[0], deadline);
     session_->AddWaits(now, fds[1], deadline);
     link_->AddOutputWait(now, fds[2], deadline);
     PollUntil(fds, deadline);
 }
 
+// A redraw the terminal asked for (a new size, room again on a slow link) goes out at most once a
+// frame, however many reports arrive: a storm of size reports costs one page per frame.
 void TerminalDisplay::Wait(const Pc& pc, int64_t deadlineNs) {
     Service();
-    if (redrawDue_) Draw(pc);
+    if (redrawDue_ && MonotonicNs() >= redrawAfterNs_) Draw(pc);
     if (!keys_.empty()) return;
     if (MonotonicNs() >= deadlineNs) return;
     int64_t wake = deadlineNs;
     if (decoder_.Pending()) wake = std::min(wake, escDeadlineNs_);
+    // A redraw held back by a slow link waits for room instead (the link wakes the wait for that).
+    if (redrawDue_ && redrawAfterNs_ > MonotonicNs()) wake = std::min(wake, redrawAfterNs_);
     Sleep(wake);
     Service();
-    if (redrawDue_) Draw(pc);
+    if (redrawDue_ && MonotonicNs() >= redrawAfterNs_) Draw(pc);
 }
 
 void TerminalDisplay::TakeKeys(std::vector<uint16_t>& out) {
@@ -200,7 +207,7 @@ void TerminalDisplay::ProcessSessionEvents() {
             case SessionEvent::Kind::None:
                 return;
             case SessionEvent::Kind::End:
-                End(event.status, nullptr, SessionEnd::ConnectionLost);
+                End(event.status, nullptr, SessionEnd::Signalled);
             case SessionEvent::Kind::Suspend:
                 Suspend();
                 break;
@@ -219,8 +226,7 @@ void TerminalDisplay::ReadInput() {
         input_.clear();
         const ReadResult result = link_->Read(input_);
         session_->TakeReplies(input_);
-        if (result == ReadResult::Ended)
-            End(InputEndedStatus, settings_.inputEndedText, SessionEnd::ConnectionLost);
+        if (result == ReadResult::Ended) End(InputEndedStatus, settings_.inputEndedText, link_->EndReason());
         if (result == ReadResult::Nothing) return;
         for (const char byte : input_) decoder_.Feed(static_cast<uint8_t>(byte), events_);
         if (decoder_.Pending()) escDeadlineNs_ = MonotonicNs() + int64_t{settings_.escDelayMs} * 1000000;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The terminal display: presents the emulated PC over a terminal connection and decodes its keys.
-// Waiting is done in ppoll, never spinning. What differs between the controlling tty and a door is
-// its session's.
+// Waiting is done in ppoll, never spinning. When output may go and input is read is the connection's;
+// what else differs between the controlling tty and a door is its session's.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,7 +78,8 @@ class TerminalDisplay final : public Display {
     int64_t escDeadlineNs_ = 0;
     bool inTerminal_ = false;
     bool noticeShown_ = false;
-    bool redrawDue_ = false;  // the terminal changed (size, resume) while the program waits
+    bool redrawDue_ = false;     // the terminal changed (size, resume) while the program waits
+    int64_t redrawAfterNs_ = 0;  // the last frame went out just before this: the next waits for it
     bool bell_ = false;
     bool bellInBurst_ = false;  // rung for the keys typed ahead
     bool blinkShown_ = true;    // the blink phase of the frame on screen

@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "platform/display_support.h"
 #include "platform/render/vga_renderer.h"
 #include "platform/window/key_mapping.h"
+#include "platform/window/sdl_library.h"
 #include "platform/window/speaker_audio.h"
 
 namespace platform {
@@ -130,36 +132,37 @@ void SdlPresenter::SetTone(uint16_t hz) {
 }
 
 void SdlPresenter::Run(WindowSettings settings) {
+    const SdlCalls& call = *LoadSdl();  // the display is made only where it loaded
     Sdl sdl;
     sdl.settings = settings;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    call.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A form waiting for its user should not keep the desktop awake.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+    call.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const bool videoUp = call.Init(SDL_INIT_VIDEO) == 0;
     if (videoUp) {
-        SDL_InitSubSystem(SDL_INIT_AUDIO);  // no audio device: the speaker stays silent
+        call.InitSubSystem(SDL_INIT_AUDIO);  // no audio device: the speaker stays silent
         int scale = settings.scale;
         if (scale == 0) {
             SDL_Rect usable{0, 0, FrameWidth, FrameHeight};
-            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+            if (call.GetDisplayUsableBounds(0, &usable) != 0) call.GetDisplayBounds(0, &usable);
             scale = FittingScale(settings.aspect, usable.w, usable.h - 48);  // room for the title bar
         }
         const PictureSize size = ScaledPictureSize(settings.aspect, scale);
-        sdl.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                      size.height, SDL_WINDOW_RESIZABLE);
+        sdl.window = call.CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       size.width, size.height, SDL_WINDOW_RESIZABLE);
     }
     if (sdl.window) {
-        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+        sdl.renderer = call.CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!sdl.renderer) sdl.renderer = call.CreateRenderer(sdl.window, -1, 0);
         SDL_RendererInfo info{};
-        sdl.vsync = sdl.renderer && SDL_GetRendererInfo(sdl.renderer, &info) == 0 &&
+        sdl.vsync = sdl.renderer && call.GetRendererInfo(sdl.renderer, &info) == 0 &&
                     (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     {
         std::lock_guard lock(mutex_);
         if (!sdl.renderer) {
             failed_ = true;
-            error_ = std::string("cannot open the window: ") + SDL_GetError();
+            error_ = std::string(WindowOpenFailure) + call.GetError();
         } else {
             speaker_ = std::make_unique<SpeakerAudio>();
             opened_ = true;
@@ -168,13 +171,13 @@ void SdlPresenter::Run(WindowSettings settings) {
     changed_.notify_all();
 
     if (sdl.renderer) {
-        SDL_StartTextInput();
+        call.StartTextInput();
         bool force = true;
         for (;;) {
             SDL_Event event;
             std::deque<uint16_t> keys;
             bool closing = false;
-            while (SDL_PollEvent(&event)) {
+            while (call.PollEvent(&event)) {
                 if (event.type == SDL_QUIT) closing = true;
                 if (event.type == SDL_WINDOWEVENT) {
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) closing = true;
@@ -182,8 +185,8 @@ void SdlPresenter::Run(WindowSettings settings) {
                 }
                 if (event.type == SDL_KEYDOWN) {
                     if (IsFullscreenToggle(event.key.keysym)) {
-                        const bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                        SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                        const bool full = call.GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                        call.SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                         force = true;
                     } else if (const auto word = KeyWordForKeyDown(event.key.keysym)) {
                         keys.push_back(*word);
@@ -206,7 +209,7 @@ void SdlPresenter::Run(WindowSettings settings) {
                 std::lock_guard lock(mutex_);
                 title.swap(title_);
             }
-            if (!title.empty()) SDL_SetWindowTitle(sdl.window, title.c_str());
+            if (!title.empty()) call.SetWindowTitle(sdl.window, title.c_str());
             const bool presented = Present(sdl, force);
             force = false;
             std::unique_lock lock(mutex_);
@@ -226,13 +229,14 @@ void SdlPresenter::Run(WindowSettings settings) {
     }
 
     speaker_.reset();
-    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.window) SDL_DestroyWindow(sdl.window);
-    SDL_Quit();
+    if (sdl.texture) call.DestroyTexture(sdl.texture);
+    if (sdl.renderer) call.DestroyRenderer(sdl.renderer);
+    if (sdl.window) call.DestroyWindow(sdl.window);
+    call.Quit();
 }
 
 bool SdlPresenter::Present(Sdl& sdl, bool force) {
+    const SdlCalls& call = *LoadSdl();
     FrameClock clock;
     {
         std::lock_guard lock(mutex_);
@@ -255,27 +259,27 @@ bool SdlPresenter::Present(Sdl& sdl, bool force) {
     sdl.presented = sdl.frame;
 
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+    call.GetRendererOutputSize(sdl.renderer, &width, &height);
     const int scale =
         sdl.settings.scale > 0 ? sdl.settings.scale : FittingScale(sdl.settings.aspect, width, height);
     const PictureSize size = ScaledPictureSize(sdl.settings.aspect, scale);
     if (!sdl.texture || scale != sdl.textureScale) {
-        if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        size.width, size.height);
+        if (sdl.texture) call.DestroyTexture(sdl.texture);
+        sdl.texture = call.CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         size.width, size.height);
         sdl.textureScale = scale;
         if (!sdl.texture) return false;
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return false;
+    if (call.LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return false;
     ScaleFrame(sdl.frame.data(), sdl.settings.aspect, scale, static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(sdl.texture);
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
+    call.UnlockTexture(sdl.texture);
+    call.SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    call.RenderClear(sdl.renderer);
     const SDL_Rect target{(width - size.width) / 2, (height - size.height) / 2, size.width, size.height};
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
-    SDL_RenderPresent(sdl.renderer);
+    call.RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
+    call.RenderPresent(sdl.renderer);
     return true;
 }
 

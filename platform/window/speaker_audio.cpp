@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/window/speaker_audio.h"
 
+#include "platform/window/sdl_library.h"
+
 namespace platform {
 
 namespace {
@@ -8,7 +10,8 @@ constexpr int16_t Amplitude = 6000;  // a quiet beep, well below full scale
 }
 
 SpeakerAudio::SpeakerAudio() {
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) return;
+    const SdlCalls* call = LoadSdl();
+    if (!call || !call->WasInit(SDL_INIT_AUDIO)) return;
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -17,14 +20,14 @@ SpeakerAudio::SpeakerAudio() {
     want.callback = &SpeakerAudio::Fill;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = call->OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) return;
     rateHz_ = have.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    call->PauseAudioDevice(device_, 0);
 }
 
 SpeakerAudio::~SpeakerAudio() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (device_ != 0) LoadSdl()->CloseAudioDevice(device_);
 }
 
 void SpeakerAudio::Sound(uint16_t hz) {

@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/display_support.h"
 #include "platform/exit.h"
+#include "platform/window/sdl_library.h"
 #include "platform/window/sdl_presenter.h"
 
 namespace platform {
@@ -88,6 +89,10 @@ std::unique_ptr<Display> MakeWindowDisplay(std::string& error) {
     const std::string scale = EnvText("VASK_SCALE");
     if (!scale.empty() && !ParseWholeNumber(scale, 1, 8, settings.scale)) {
         error = "VASK_SCALE must be a whole number from 1 to 8";
+        return nullptr;
+    }
+    if (!LoadSdl()) {
+        error = std::string(WindowOpenFailure) + WindowNeedsSdl;
         return nullptr;
     }
     auto display = std::make_unique<WindowDisplay>(settings);

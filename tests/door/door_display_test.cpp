@@ -130,8 +130,10 @@ TEST(DoorDisplayTest, GarbageNeverStopsTheScreen) {
         // Ctrl-C and Ctrl-\ end a session as on a terminal; they are the caller's keys, not garbage.
         if (byte == 0x03 || byte == 0x1C) byte = 'x';
     }
-    for (int i = 0; i < 20000; ++i) garbage += "\xff\xfd\x18";  // IAC DO TTYPE
-    garbage += "\xff\xfa\x1f\x00\x50";                          // IAC SB NAWS, never ended
+    // IAC DO TTYPE, each turned down: well below the refusals that make a caller hostile (the random
+    // bytes bring a few dozen more), which a flood past them is (DoorLink's own test).
+    for (int i = 0; i < 500; ++i) garbage += "\xff\xfd\x18";
+    garbage += "\xff\xfa\x1f\x00\x50";  // IAC SB NAWS, never ended
     std::atomic<bool> sent{false};
     std::thread caller([&] {
         for (size_t at = 0; at < garbage.size();) {
@@ -175,13 +177,18 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
         const char* what;
         int stallLimitMs;
         size_t written;   // bytes of output the door writes first
-        bool floods;      // the caller sends negotiation requests for all options, again and again
+        int floods;       // rounds of negotiation requests for all options the caller sends
         bool endsAtOnce;  // the link is taken as gone before any time passes
+        SessionEnd why;   // when it ends
     };
+    // A round turns down about 250 requests: past 1,000 refusals the caller is hostile.
     const Case cases[] = {
-        {"refusals wait once each", 60'000, 0, true, false},
-        {"a caller who never reads is gone after the stall limit", 200, 20'000, true, false},
-        {"more output than the link holds", 60'000, DoorLink::MostUnsentBytes + 1, false, true},
+        {"refusals wait once each", 60'000, 0, 3, false, SessionEnd::Finished},
+        {"a caller who never reads is gone after the stall limit", 200, 20'000, 3, false,
+         SessionEnd::Stalled},
+        {"more output than the link holds", 60'000, DoorLink::MostUnsentBytes + 1, 0, true,
+         SessionEnd::Stalled},
+        {"turned down too often", 60'000, 0, 20, false, SessionEnd::Hostile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +198,7 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
         setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         std::string flood;
-        for (int round = 0; round < 20; ++round)
+        for (int round = 0; round < c.floods; ++round)
             for (int option = 0; option < 256; ++option)
                 flood += std::string("\xff") + (option % 2 ? "\xfd" : "\xfb") + static_cast<char>(option);
         {
@@ -202,7 +209,7 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
             bool ended = false;
             const int64_t deadline = MonotonicNs() + 20'000'000'000;
             for (size_t at = 0; !ended && MonotonicNs() < deadline;) {
-                if (c.floods && at < flood.size()) {
+                if (at < flood.size()) {
                     const ssize_t n =
                         send(pair[1], flood.data() + at, std::min<size_t>(flood.size() - at, 3000),
                              MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -210,14 +217,18 @@ TEST(DoorDisplayTest, WhatWaitsForACallerWhoReadsNothingIsBounded) {
                 }
                 ended = link.Read(keys) == platform::terminal::ReadResult::Ended;
                 most = std::max(most, link.unsentBytes());
-                if (c.endsAtOnce || (c.stallLimitMs > 1000 && at == flood.size())) break;
+                // All sent, and read past the pauses of a caller who sends only protocol.
+                if (c.endsAtOnce || (c.why == SessionEnd::Finished && at == flood.size() &&
+                                     MonotonicNs() > link.InputPausedUntil() + DoorLink::ProtocolPauseNs))
+                    break;
             }
             EXPECT_EQ(keys, "");
-            if (c.stallLimitMs > 1000 && !c.endsAtOnce) {
+            if (c.why == SessionEnd::Finished) {
                 EXPECT_FALSE(ended);
                 EXPECT_LE(most, 4u * 256 * 3 + c.written) << "refusals waiting";
             } else {
                 EXPECT_TRUE(ended);
+                EXPECT_EQ(link.EndReason(), c.why);
             }
         }
         close(pair[0]);
@@ -505,20 +516,27 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     struct Case {
         const char* what;
         SessionEnd how;
+        int status;
         const char* written;
         const char* fileError;
         std::string outcome;
     };
     const Case cases[] = {
-        {"file written", SessionEnd::Finished, "NYX.APP", "", "file written NYX.APP"},
-        {"written, then the time ran out", SessionEnd::TimeUp, "NYX.A01", "", "file written NYX.A01"},
-        {"left without saving", SessionEnd::Finished, "", "", "abandoned"},
-        {"interrupted", SessionEnd::Interrupted, "", "", "abandoned"},
-        {"hung up", SessionEnd::ConnectionLost, "", "", "connection lost"},
-        {"time up", SessionEnd::TimeUp, "", "", "timed out"},
-        {"idle", SessionEnd::IdleUp, "", "", "timed out (idle)"},
-        {"disk full", SessionEnd::Finished, "NYX.APP", "flush failed", "file error NYX.APP (flush failed)"},
-        {"cannot create", SessionEnd::Finished, "",
+        {"file written", SessionEnd::Finished, 0, "NYX.APP", "", "file written NYX.APP"},
+        {"written, then the time ran out", SessionEnd::TimeUp, 1, "NYX.A01", "", "file written NYX.A01"},
+        {"left without saving", SessionEnd::Finished, 0, "", "", "abandoned"},
+        {"interrupted (Ctrl-C)", SessionEnd::Interrupted, 130, "", "", "abandoned"},
+        {"hung up", SessionEnd::ConnectionLost, 1, "", "", "hang-up"},
+        {"half closed", SessionEnd::HalfClosed, 1, "", "", "half-close"},
+        {"reads nothing", SessionEnd::Stalled, 1, "", "", "stalled caller"},
+        {"only protocol", SessionEnd::Hostile, 1, "", "", "hostile"},
+        {"the board hung up", SessionEnd::Signalled, 129, "", "", "signal 1"},
+        {"a signal seen outside a wait", SessionEnd::Finished, 143, "", "", "signal 15"},
+        {"time up", SessionEnd::TimeUp, 1, "", "", "time limit"},
+        {"idle", SessionEnd::IdleUp, 1, "", "", "idle limit"},
+        {"disk full", SessionEnd::Finished, 28, "NYX.APP", "flush failed",
+         "file error NYX.APP (flush failed)"},
+        {"cannot create", SessionEnd::Finished, 17, "",
          "cannot create the application file NYX.APP: all 99 numbered names are taken",
          "file error (cannot create the application file NYX.APP: all 99 numbered names are taken)"},
     };
@@ -526,35 +544,44 @@ TEST(DoorSessionTest, LogSaysHowTheSessionEnded) {
     appgen::DoorStart start;
     start.dropFile.node = 7;
     start.dropFile.alias = "Nyx";
+    start.peer = "192.0.2.7";
     start.options.logFile = dir + "/door.log";
+    const std::string pid = std::to_string(getpid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(start.options.logFile.c_str());
         appgen::ProgramOutcome outcome;
+        outcome.status = c.status;
         outcome.how = c.how;
         outcome.fileName = c.written;
         outcome.fileError = c.fileError;
         outcome.handle = "Typed";
         appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, outcome, 1000, 1000));
         const std::string log = vasktest::ReadFile(start.options.logFile);
-        EXPECT_NE(log.find(" node 7 alias \"Nyx\" " + c.outcome + " 0m"), std::string::npos) << log;
+        EXPECT_NE(log.find(" 0m0s node 7 peer 192.0.2.7 pid " + pid + " alias \"Typed\" " + c.outcome + "\n"),
+                  std::string::npos)
+            << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
-    // Without a drop file (a telnet server of its own) the alias is the handle as typed.
+    // Until a handle is typed the board's alias stands for it, in plain ASCII; without either, '-'.
+    appgen::ProgramOutcome untyped;
+    untyped.how = SessionEnd::ConnectionLost;
+    start.dropFile.alias = "Zo\x89";
+    start.options.logFile = dir + "/alias.log";
+    appgen::WriteDoorLog(start, appgen::DoorLogRecord(start, untyped, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(start.options.logFile).find(" alias \"Zoe\" hang-up"), std::string::npos);
     appgen::DoorStart own;
     own.options.logFile = dir + "/typed.log";
-    appgen::ProgramOutcome typed;
-    typed.how = SessionEnd::ConnectionLost;
-    typed.handle = "Quinn";
-    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, typed, 1000, 1000));
-    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" alias \"Quinn\" connection lost"),
-              std::string::npos);
+    appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, untyped, 1000, 1000));
+    EXPECT_NE(vasktest::ReadFile(own.options.logFile).find(" node 0 peer - pid " + pid + " alias - hang-up"),
+              std::string::npos)
+        << vasktest::ReadFile(own.options.logFile);
     // A drop file whose minutes are no number: no limit from the board, and the sysop is told.
     own.options.logFile = dir + "/unread.log";
     own.dropFile.minutesUnread = true;
     appgen::WriteDoorLog(own, appgen::DoorLogRecord(own, {}, 1000, 1000));
     EXPECT_NE(vasktest::ReadFile(own.options.logFile)
-                  .find("abandoned (no time limit: the drop file's minutes are no number) 0m0s"),
+                  .find("abandoned (no time limit: the drop file's minutes are no number)\n"),
               std::string::npos)
         << vasktest::ReadFile(own.options.logFile);
 }

@@ -24,7 +24,10 @@ PLAIN_ENVIRONMENT = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": "/nonexiste
 # A board started from a login session passes its doors a shell as well.
 BOARD_ENVIRONMENT = dict(PLAIN_ENVIRONMENT, SHELL="/bin/sh")
 
-LOG_LINE = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) node (\d+) alias "([^"\n]*)" (.+) (\d+)m(\d+)s$')
+# The session log's line: end time, length, node, peer, pid, alias (None for '-') and why it ended.
+LOG_LINE = re.compile(r'^(?P<time>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d) (?P<minutes>\d+)m(?P<seconds>\d+)s '
+                      r'node (?P<node>\d+) peer (?P<peer>\S+) pid (?P<pid>\d+) alias (?:-|"(?P<alias>[^"\n]*)") '
+                      r'(?P<reason>.+)$')
 
 PAGE_WAIT = 60.0  # seconds for one page on a busy machine
 
@@ -436,6 +439,7 @@ class SocketActivation:
 
     def __init__(self, folder, program, args):
         self.folder = folder
+        self.first = None
         for attempt in range(5):
             probe = socket.socket()
             probe.bind(("127.0.0.1", 0))
@@ -456,11 +460,11 @@ class SocketActivation:
                 self.stop()
         raise AssertionError("systemd-socket-activate did not listen on a free port")
 
-    def _connect(self, timeout=30.0):
+    def _connect(self, timeout=30.0, source=None):
         deadline = time.monotonic() + timeout
         while True:
             try:
-                return socket.create_connection(("127.0.0.1", self.port))
+                return socket.create_connection(("127.0.0.1", self.port), source_address=source and (source, 0))
             except ConnectionRefusedError:
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     raise
@@ -469,6 +473,10 @@ class SocketActivation:
     def connect(self, **client_options):
         sock, self.first = self.first or self._connect(), None
         return TelnetClient(sock, **client_options)
+
+    def connect_raw(self, source):
+        """A plain socket from the loopback address source (127.0.0.2 and on are other callers)."""
+        return self._connect(source=source)
 
     def stop(self):
         try:

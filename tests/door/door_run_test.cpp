@@ -185,19 +185,24 @@ TEST_F(DoorRun, StartFailuresAreLoggedAndLeftUpForTheCaller) {
     const std::string log = (dir_ / "door.log").string(), drop = (dir_ / "DOOR.SYS").string();
     struct Case {
         std::vector<std::string> arguments;
-        std::string logged;  // behind the date
+        std::string node;    // the line's node field
+        std::string logged;  // behind the process id
     };
     const Case cases[] = {
         {{"--doorsys", drop, "--out", (dir_ / "gone").string()},
-         " node 3 alias \"Quinn\" start failed (cannot use the folder '" + (dir_ / "gone").string() +
-             "': No such file or directory) 0m"},
+         " node 3 peer - pid ",
+         " alias \"Quinn\" start failed (cannot use the folder '" + (dir_ / "gone").string() +
+             "': No such file or directory)\n"},
         {{"--doorsys", drop, "--out", drop},
-         " node 3 alias \"Quinn\" start failed ('" + drop + "' is not a folder) 0m"},
+         " node 3 peer - pid ",
+         " alias \"Quinn\" start failed ('" + drop + "' is not a folder)\n"},
         {{"--doorsys", (dir_ / "none.sys").string()},
-         " node 0 alias \"\" start failed (cannot open '" + (dir_ / "none.sys").string() +
-             "': No such file or directory) 0m"},
+         " node 0 peer - pid ",
+         " alias - start failed (cannot open '" + (dir_ / "none.sys").string() +
+             "': No such file or directory)\n"},
         {{"--doorsys", (dir_ / "short.sys").string()},
-         " node 0 alias \"\" start failed (DOOR.SYS has 1 lines, not 36 or more) 0m"},
+         " node 0 peer - pid ",
+         " alias - start failed (DOOR.SYS has 1 lines, not 36 or more)\n"},
     };
     for (const char* program : {"appgen", "vaskapp"}) {
         for (const Case& c : cases) {
@@ -218,13 +223,17 @@ TEST_F(DoorRun, StartFailuresAreLoggedAndLeftUpForTheCaller) {
             EXPECT_GE(shown, std::chrono::milliseconds(4900)) << "the message was left up";
             const std::string reason = c.logged.substr(c.logged.find("failed (") + 8);
             EXPECT_NE(
-                run.errors.find(program + std::string(": ") + reason.substr(0, reason.rfind(") 0m")) + "\n"),
+                run.errors.find(program + std::string(": ") + reason.substr(0, reason.rfind(")\n")) + "\n"),
                 std::string::npos)
                 << run.errors;
             const std::string line = ReadAll(log);
             // Five seconds and a bit may span six clock seconds.
-            const std::string logged = line.substr(std::min<size_t>(19, line.size()));
-            EXPECT_TRUE(logged == c.logged + "5s\n" || logged == c.logged + "6s\n") << line;
+            EXPECT_TRUE(line.find(" 0m5s" + c.node) != std::string::npos ||
+                        line.find(" 0m6s" + c.node) != std::string::npos)
+                << line;
+            EXPECT_TRUE(line.size() > c.logged.size() &&
+                        line.substr(line.size() - c.logged.size()) == c.logged)
+                << line;
         }
     }
     // Behind the launcher: a program that cannot be unpacked (its file cut short) says so, waits the

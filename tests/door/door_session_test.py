@@ -6,10 +6,12 @@ once) compared page by page with the headless display and byte for byte with the
 sessions cut short, the time limits, a small window, a slow link and the start-up answers of several
 clients.
   VASK_BUILD_DIR=build door_session_test.py [unittest arguments]"""
+import datetime
 import os
 import signal
 import socket
 import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -43,10 +45,10 @@ class DoorTestCase(unittest.TestCase):
         self.addCleanup(door.close)
         return door
 
-    def server(self, folder):
+    def server(self, folder, args=()):
         """vaskapp as a telnet server of its own, as docs/sysops.md has it."""
         server = h.SocketActivation(folder, "vaskapp", ["--stdio", "--telnet", "--out", folder.out,
-                                                        "--log", folder.log])
+                                                        "--log", folder.log] + list(args))
         self.addCleanup(self.assertNoSanitizerReport, server.stderr)
         self.addCleanup(server.stop)
         return server
@@ -58,11 +60,11 @@ class DoorTestCase(unittest.TestCase):
     def assertOneLogLine(self, folder, outcome, alias=None, node=None):
         lines = h.wait_log(folder.log, 1)
         self.assertEqual(len(lines), 1, [m.group(0) for m in lines])
-        self.assertEqual(lines[0].group(4), outcome, lines[0].group(0))
+        self.assertEqual(lines[0].group("reason"), outcome, lines[0].group(0))
         if alias is not None:
-            self.assertEqual(lines[0].group(3), alias)
+            self.assertEqual(lines[0].group("alias"), alias)
         if node is not None:
-            self.assertEqual(int(lines[0].group(2)), node)
+            self.assertEqual(int(lines[0].group("node")), node)
 
     def assertGivenBack(self, client, last_page, prompt=""):
         """After the end: SGR 0, the cursor shown, below the page's text behind the prompt."""
@@ -180,8 +182,58 @@ class Concurrent(DoorTestCase):
         for name in ("NyxRay.APP", "NyxRay.A01"):
             self.assertTrue(h.read(os.path.join(folder.out, name)) == h.read(GOLDEN), f"{name} differs from the golden")
         lines = h.wait_log(folder.log, 2)
-        self.assertEqual(sorted(m.group(4) for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
+        self.assertEqual(sorted(m.group("reason") for m in lines), ["file written NyxRay.A01", "file written NyxRay.APP"])
         self.assertEqual(os.listdir(folder.work), [])
+
+
+class NodeCaps(DoorTestCase):
+    def test_callers_beyond_the_caps(self):
+        """--nodes 2/1: a second caller from one address, and a third caller in all, read that all nodes
+        are busy and are hung up at once; every session's line names its node, the caller's address and
+        its process, and whoever is turned away is logged too."""
+        folder = self.folder("caps")
+        server = self.server(folder, ["--nodes", "2/1"])
+        first, server.first = server.first, None  # the server's first connection, from 127.0.0.1
+        self.addCleanup(first.close)
+        will_echo = b"\xff\xfb\x01"  # the door's first offer: its node is claimed by then
+        first.settimeout(h.PAGE_WAIT)
+        received = b""
+        while will_echo not in received:
+            chunk = first.recv(4096)
+            self.assertTrue(chunk, f"the first caller was hung up after {received!r}")
+            received += chunk
+        busy = b"All nodes are busy, try later.\r\n"
+        sessions = [first]
+        for source, turned_away in (("127.0.0.1", True), ("127.0.0.2", False), ("127.0.0.3", True)):
+            with self.subTest(source=source):
+                caller = server.connect_raw(source)
+                self.addCleanup(caller.close)
+                caller.settimeout(h.PAGE_WAIT)
+                received = b""
+                while True:
+                    chunk = caller.recv(4096)
+                    received += chunk
+                    if not chunk or not turned_away and will_echo in received:
+                        break
+                if turned_away:
+                    # On a line of its own, behind the launcher's "Please wait. . ." when that came first.
+                    self.assertIn(received, (busy, b"\r\nPlease wait. . .\r\n" + busy))
+                else:
+                    self.assertNotIn(b"busy", received)
+                    sessions.append(caller)
+        for caller in sessions:
+            caller.close()
+        lines = h.wait_log(folder.log, 4)
+        self.assertEqual(len(lines), 4, [m.group(0) for m in lines])
+        ended = sorted((m.group("reason"), m.group("peer"), int(m.group("node"))) for m in lines)
+        self.assertEqual(ended, [("all nodes busy", "127.0.0.1", 0), ("all nodes busy", "127.0.0.3", 0),
+                                 ("hang-up", "127.0.0.1", 1), ("hang-up", "127.0.0.2", 2)])
+        self.assertEqual(len({m.group("pid") for m in lines}), 4, "one process each")
+        for m in lines:
+            self.assertIsNone(m.group("alias"), "no handle typed")
+            # The end's moment with its zone: the same instant as the test's clock, give or take.
+            ended_at = datetime.datetime.fromisoformat(m.group("time")).timestamp()
+            self.assertLess(abs(time.time() - ended_at), 600, m.group(0))
 
 
 class SessionEnds(DoorTestCase):
@@ -198,9 +250,10 @@ class SessionEnds(DoorTestCase):
         """The applicant's connection goes (closed, reset), the board hangs up (SIGHUP), or the
         applicant presses Ctrl-C: the door and all it started end soon, nothing is left behind, no
         file, and the log says why."""
-        lost = "connection lost"
-        cases = [("appgen", "close", 1, lost), ("vaskapp", "close", 1, lost), ("appgen", "reset", 1, lost),
-                 ("appgen", "sighup", 128 + signal.SIGHUP, lost), ("vaskapp", "sighup", 128 + signal.SIGHUP, lost),
+        hup = f"signal {int(signal.SIGHUP)}"
+        cases = [("appgen", "close", 1, "hang-up"), ("vaskapp", "close", 1, "hang-up"),
+                 ("appgen", "reset", 1, "hang-up"), ("appgen", "half_close", 1, "half-close"),
+                 ("appgen", "sighup", 128 + signal.SIGHUP, hup), ("vaskapp", "sighup", 128 + signal.SIGHUP, hup),
                  ("vaskapp", "ctrl_c", 128 + signal.SIGINT, "abandoned")]
         for program, how, status, outcome in cases:
             with self.subTest(program=program, how=how):
@@ -211,6 +264,9 @@ class SessionEnds(DoorTestCase):
                 elif how == "ctrl_c":
                     door.client.send_keys(b"\x03")
                 if how in ("sighup", "ctrl_c"):
+                    h.wait_closed(door.client, timeout=10)
+                elif how == "half_close":
+                    door.client.sock.shutdown(socket.SHUT_WR)
                     h.wait_closed(door.client, timeout=10)
                 else:
                     if how == "reset":
@@ -224,7 +280,7 @@ class SessionEnds(DoorTestCase):
 
     def test_idle_limit(self):
         """--idle 0.1 (6 s, less than the intro takes): the warning banner over the bottom row at
-        once, then the line saying why; the door ends, no file, `timed out (idle)`."""
+        once, then the line saying why; the door ends, no file, `idle limit`."""
         folder = self.folder("idle")
         door = self.door(folder, "appgen", ["--stdio", "--telnet", "--idle", "0.1"], answers=VT_ANSWERS)
         client = door.client
@@ -237,7 +293,7 @@ class SessionEnds(DoorTestCase):
         self.assertGreaterEqual(ended - door.started, 6.0, "ended before the idle limit")
         self.assertEqual(door.wait_gone(10), 1)
         self.assertEqual(os.listdir(folder.out), [])
-        self.assertOneLogLine(folder, "timed out (idle)")
+        self.assertOneLogLine(folder, "idle limit")
 
 
     def test_time_left_warning(self):
@@ -249,7 +305,7 @@ class SessionEnds(DoorTestCase):
                              timeout=h.PAGE_WAIT)
         door.client.sock.close()
         self.assertEqual(door.wait_gone(10), 1)
-        self.assertOneLogLine(folder, "connection lost", alias="Nyx Ray", node=2)
+        self.assertOneLogLine(folder, "hang-up", alias="Nyx Ray", node=2)
 
 
 class HostileCallers(DoorTestCase):
@@ -274,6 +330,57 @@ class HostileCallers(DoorTestCase):
         self.assertEqual(client.received.count(b"\a") - bells, 1, "one bell for the refused keys")
 
 
+    def flood(self, folder, unit, limit=90):
+        """A caller who sends unit over and over and reads nothing: until the door ends, or limit seconds.
+        Returns the seconds it took, the door's own CPU seconds and its exit status."""
+        ours, theirs = h._connected_pair(buffer=64 * 1024)
+        self.addCleanup(ours.close)
+        stderr = os.path.join(folder.path, "stderr")
+        self.addCleanup(self.assertNoSanitizerReport, stderr)
+        with open(stderr, "wb") as errors:
+            process = subprocess.Popen([h.program_path("appgen"), "--stdio", "--telnet", "--out", folder.out,
+                                        "--log", folder.log], stdin=theirs, stdout=theirs, stderr=errors,
+                                       cwd=folder.work, env=dict(h.BOARD_ENVIRONMENT), start_new_session=True)
+        theirs.close()
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        ours.settimeout(0.05)
+        chunk = unit * (4096 // len(unit))
+        started = time.monotonic()
+        while time.monotonic() - started < limit:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid == process.pid:
+                process.returncode = os.waitstatus_to_exitcode(status)
+                return time.monotonic() - started, usage.ru_utime + usage.ru_stime, process.returncode
+            try:
+                ours.send(chunk)
+            except (socket.timeout, BlockingIOError):
+                pass
+            except OSError:
+                time.sleep(0.02)  # the door has closed; its end is reaped above
+        self.fail(f"the door still ran after {limit} s of a flood")
+
+    def test_protocol_flood(self):
+        """Callers who send nothing but telnet protocol and read nothing: a flood of refusals ends at
+        once, one of window sizes (an option the door agreed to) after 30 s; both are logged as
+        hostile, and the door is read slowly meanwhile, so the flood costs it little CPU."""
+        naws = bytes([255, 250, 31, 0, 80, 0, 25, 255, 240])
+        cases = [("refusals", bytes([255, 253, 42, 255, 251, 86]), 25),
+                 ("compression", bytes([255, 250, 86, 255, 240]), 25),
+                 ("window sizes", naws, 75)]
+        for what, unit, within in cases:
+            with self.subTest(what):
+                folder = self.folder("flood")
+                seconds, cpu, status = self.flood(folder, unit)
+                self.assertEqual(status, 1)
+                self.assertLess(seconds, within)
+                self.assertOneLogLine(folder, "hostile")
+                self.assertEqual(os.listdir(folder.out), [])
+                print(f"\n{what}: ended after {seconds:.1f} s, {cpu:.2f} s of CPU", file=sys.stderr)
+                if what == "window sizes":
+                    # Measured: about 5 % of a core under the sanitizers, start-up included; the bound allows
+                    # for a busy machine.
+                    self.assertLess(cpu / seconds, 0.25, f"{cpu:.2f} s of CPU in {seconds:.1f} s")
+
     def test_child_killed_outright(self):
         """The program behind vaskapp killed with SIGKILL (as the out-of-memory killer does): the
         launcher logs the end; a run folder left by a launcher that is gone is removed at the next
@@ -297,7 +404,7 @@ class HostileCallers(DoorTestCase):
         self.assertEqual(len(children), 1, children)
         os.kill(children[0], signal.SIGKILL)
         door.wait_gone(10)
-        self.assertOneLogLine(folder, "ended abnormally (signal 9)", alias="Nyx Ray", node=4)
+        self.assertOneLogLine(folder, "signal 9", alias="Nyx Ray", node=4)
         self.assertEqual(sorted(os.listdir(folder.tmp)), [os.path.basename(running)])
         self.assertEqual(os.listdir(folder.work), [], "nothing of the run in the working folder")
 
@@ -351,6 +458,26 @@ class Terminals(DoorTestCase):
         h.wait_for_page(client, pages[0], "after the window grew", varying=h.unchecked_colours(pages, True)[0])
         client.send_key(h.key_script(FULL_KEYS)[0])
         h.wait_for_page(client, pages[1], "the first key", varying=h.unchecked_colours(pages, True)[1])
+
+    def test_size_report_storm(self):
+        """85 KB of window-size reports (two sizes by turns, as a window being dragged about) cost at
+        most a page per frame: the door's output stays a small multiple of one page, and the key typed
+        behind the storm still takes the applicant on."""
+        pages = full_pages()
+        folder = self.folder("storm")
+        door = self.door(folder, "appgen", ["--stdio", "--telnet"], answers=VT_ANSWERS)
+        client = door.client
+        h.wait_for_page(client, pages[0], "the first page", varying=h.unchecked_colours(pages, True)[0])
+        before = len(client.received)
+        report = lambda w, r: bytes([255, 250, 31, 0, w, 0, r, 255, 240])  # noqa: E731
+        storm = (report(100, 30) + report(80, 25)) * (85000 // 18)
+        h.in_parallel(lambda: client.sock.sendall(storm + h.key_script(FULL_KEYS)[0].encode("cp437")),
+                      lambda: h.wait_for_page(client, pages[1], "the key behind the storm",
+                                              varying=h.unchecked_colours(pages, True)[1]))
+        sent = len(client.received) - before
+        print(f"\n{len(storm)} bytes of size reports: {sent} bytes out", file=sys.stderr)
+        # Before, each report redrew the page: 16.8 MB out.
+        self.assertLess(sent, 1_000_000)
 
     def test_start_up_answers(self):
         """Whatever a client answers to the start-up queries (or not at all), the first pages come

@@ -15,7 +15,8 @@ void Check(const door::DropFileResult& result) {
     if (f.minutesUnread ? f.minutesLeft != 0 : f.minutesLeft < 1 || f.minutesLeft > door::MostMinutesLeft)
         std::abort();
     if (f.node < 0 || f.node > 65535 || f.screenRows < 0 || f.screenRows > 255) std::abort();
-    if ((f.commType == door::CommType::Telnet) != (f.socket >= 0)) std::abort();
+    // A local session has no socket; a telnet one may have none (-1: the board's standard streams).
+    if (f.commType != door::CommType::Telnet && f.socket >= 0) std::abort();
 }
 
 }  // namespace

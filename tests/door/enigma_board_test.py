@@ -211,8 +211,8 @@ def whole_interview(board, caller, press_at_end):
     name, shown = interview(board, caller, FULL_KEYS, press_at_end)
     check(name == "caller.APP", name)
     line = last_log_line(board, 1)
-    check(line.group(3) == "caller" and line.group(4) == "file written caller.APP", line.group(0))
-    check(int(line.group(2)) >= 1, f"no node in {line.group(0)}")
+    check(line.group("alias") == "caller" and line.group("reason") == "file written caller.APP", line.group(0))
+    check(int(line.group("node")) >= 1, f"no node in {line.group(0)}")
     return shown, line
 
 
@@ -228,7 +228,7 @@ def run_doorsys(script):
         check(name == "caller.A01", name)
         check(os.listdir(board.door_folder) == [], f"left in the door's folder: {os.listdir(board.door_folder)}")
         line = last_log_line(board, 2)
-        check(line.group(4) == "file written caller.A01", line.group(0))
+        check(line.group("reason") == "file written caller.A01", line.group(0))
         print(f"DOOR.SYS in a read-only folder: {name}, log {line.group(0)!r}")
 
         # The out folder gone: the reason left up for the caller, and in the log.
@@ -240,7 +240,7 @@ def run_doorsys(script):
         check(caller.wait_board_menu(h.PAGE_WAIT), "not back at the board's menu:\n" + caller.text())
         check(shown >= 4.5, f"the message was up {shown:.1f} s")
         line = last_log_line(board, 3)
-        check(line.group(4) == f"start failed ({reason})" and line.group(3) == "caller", line.group(0))
+        check(line.group("reason") == f"start failed ({reason})" and line.group("alias") == "caller", line.group(0))
         print(f"DOOR.SYS without its out folder: message up {shown:.1f} s, log {line.group(0)!r}")
 
 

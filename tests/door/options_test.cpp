@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include <cstdlib>
 #include <utility>
 
 #include "door/launcher_arguments.h"
+#include "door/node_slots.h"
 #include "door/options.h"
 
 namespace {
@@ -154,6 +157,16 @@ TEST(DoorOptions, BadCommandLinesNameTheFault) {
         {{"--stdio", "--idle", "1440.1"}, "--idle takes minutes from 0.1 to 1440, not '1440.1'"},
         {{"--stdio", "--idle", "99999999999"}, "--idle takes minutes from 0.1 to 1440, not '99999999999'"},
         {{"--stdio", "--charset", "latin1"}, "--charset is cp437 or utf8, not 'latin1'"},
+        {{"--stdio", "--nodes", "0/1"},
+         "--nodes takes TOTAL/PER-CALLER, each from 1 to 1000 (like 16/4), not '0/1'"},
+        {{"--stdio", "--nodes", "8/"},
+         "--nodes takes TOTAL/PER-CALLER, each from 1 to 1000 (like 16/4), not '8/'"},
+        {{"--stdio", "--nodes", "8/2/1"},
+         "--nodes takes TOTAL/PER-CALLER, each from 1 to 1000 (like 16/4), not '8/2/1'"},
+        {{"--stdio", "--nodes", "1001"},
+         "--nodes takes TOTAL/PER-CALLER, each from 1 to 1000 (like 16/4), not '1001'"},
+        {{"--stdio", "--nodes", "-4"},
+         "--nodes takes TOTAL/PER-CALLER, each from 1 to 1000 (like 16/4), not '-4'"},
         {{"--telnet"}, "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio"},
         {{"--out", "/tmp"}, "a door needs its connection: --door32 FILE, --doorsys FILE or --stdio"},
         {{"--door32", "a", "--doorsys", "b"}, "only one of --door32 and --doorsys may be given"},
@@ -169,7 +182,7 @@ TEST(DoorOptions, UsageNamesEveryOption) {
     EXPECT_EQ(usage.rfind("Usage: vaskapp [OPTION]...\n", 0), 0u);
     for (const char* option :
          {"--door32 FILE", "--doorsys FILE", "--stdio", "--telnet", "--out DIR", "--log FILE",
-          "--idle MINUTES", "--charset cp437|utf8", "--no-end-wait", "--help"})
+          "--idle MINUTES", "--charset cp437|utf8", "--no-end-wait", "--nodes TOTAL/PER-CALLER", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -200,6 +213,44 @@ TEST(DoorOptions, IdleTakesTenthsOfAMinute) {
         EXPECT_EQ(parsed.error, "") << text;
         EXPECT_EQ(parsed.options.idleSeconds, seconds) << text;
     }
+}
+
+TEST(NodeCaps, TotalAndPerCaller) {
+    struct Case {
+        const char* text;
+        int total, perSource;
+    };
+    const Case cases[] = {
+        {"16/4", 16, 4}, {"8", 8, 8}, {"1/1", 1, 1}, {"1000/1000", 1000, 1000}, {"3/5", 3, 5}};
+    for (const Case& c : cases) {
+        door::NodeCaps caps;
+        ASSERT_TRUE(door::ParseNodeCaps(c.text, caps)) << c.text;
+        EXPECT_EQ(caps.total, c.total) << c.text;
+        EXPECT_EQ(caps.perSource, c.perSource) << c.text;
+    }
+    EXPECT_EQ(door::ParseDoorOptions({"--stdio", "--telnet"}).options.nodes.total, 16);
+    EXPECT_EQ(door::ParseDoorOptions({"--stdio", "--telnet"}).options.nodes.perSource, 4);
+}
+
+// Each claim stands for a session's process: this one holds them all until it ends.
+TEST(NodeCaps, NodesUpToTheCapsAndFreedWithTheProcess) {
+    const std::string scope = "test-" + std::to_string(getpid());
+    const door::NodeCaps caps{3, 2};
+    const std::pair<const char*, int> claims[] = {
+        {"192.0.2.1", 1}, {"192.0.2.1", 2}, {"192.0.2.1", 0},  // its share taken
+        {"192.0.2.2", 3}, {"192.0.2.3", 0},                    // all taken
+        {"", 0},
+    };
+    for (const auto& [peer, node] : claims) EXPECT_EQ(door::ClaimNode(scope, peer, caps), node) << peer;
+    EXPECT_EQ(door::ClaimNode(scope + "-other", "192.0.2.1", caps), 1) << "another server counts apart";
+    // A process that ended, however, gives its node back.
+    const std::string freed = scope + "-freed";
+    const pid_t child = fork();
+    if (child == 0) _exit(door::ClaimNode(freed, "192.0.2.9", {1, 1}) == 1 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(door::ClaimNode(freed, "192.0.2.9", {1, 1}), 1);
 }
 
 }  // namespace

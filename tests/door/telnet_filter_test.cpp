@@ -9,6 +9,7 @@ constexpr char IAC = '\xff';
 constexpr char WILL = '\xfb';
 constexpr char WONT = '\xfc';
 constexpr char DO = '\xfd';
+constexpr char DONT = '\xfe';
 constexpr char SB = '\xfa';
 constexpr char SE = '\xf0';
 constexpr char NOP = '\xf1';
@@ -32,6 +33,15 @@ std::string ReceiveByteByByte(door::TelnetFilter& filter, const std::string& inp
     std::string keys;
     for (char c : input) filter.Receive(Bytes(std::string(1, c)), keys);
     return keys;
+}
+
+// A socket may cut the input anywhere: cases are fed whole and byte by byte.
+constexpr bool Ways[] = {false, true};
+std::string Receive(door::TelnetFilter& filter, const std::string& input, bool byteByByte) {
+    return byteByByte ? ReceiveByteByByte(filter, input) : ReceiveWhole(filter, input);
+}
+std::string WayName(const char* what, bool byteByByte) {
+    return std::string(what) + (byteByByte ? ", byte by byte" : ", whole");
 }
 
 TEST(TelnetFilter, OffersWhatTheDoorNeeds) {
@@ -74,11 +84,10 @@ TEST(TelnetFilter, InputBecomesKeysAndEvents) {
          "\r" + S({IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}) + std::string(1, '\0'), "\r", 80, 25},
     };
     for (const Case& c : cases) {
-        for (bool byteByByte : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+        for (bool byteByByte : Ways) {
+            SCOPED_TRACE(WayName(c.what, byteByByte));
             door::TelnetFilter filter;
-            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
-                      c.keys);
+            EXPECT_EQ(Receive(filter, c.input, byteByByte), c.keys);
             int columns = 0, rows = 0;
             std::string type;
             for (const door::TelnetEvent& event : filter.TakeEvents()) {
@@ -182,11 +191,10 @@ TEST(TelnetFilter, ASubnegotiationOfAnyLengthIsDroppedWhole) {
         {"never closed", S({IAC, SB, NAWS, 0}) + std::string(20000, 'a') + "XYZ", ""},
     };
     for (const Case& c : cases) {
-        for (bool byteByByte : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (byteByByte ? ", byte by byte" : ", whole"));
+        for (bool byteByByte : Ways) {
+            SCOPED_TRACE(WayName(c.what, byteByByte));
             door::TelnetFilter filter;
-            EXPECT_EQ(byteByByte ? ReceiveByteByByte(filter, c.input) : ReceiveWhole(filter, c.input),
-                      c.keys);
+            EXPECT_EQ(Receive(filter, c.input, byteByByte), c.keys);
         }
     }
     // The terminal type is still reported, cut to its longest.
@@ -195,6 +203,42 @@ TEST(TelnetFilter, ASubnegotiationOfAnyLengthIsDroppedWhole) {
     const std::vector<door::TelnetEvent> events = filter.TakeEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].terminalType, std::string(door::TelnetFilter::LongestTerminalType, 'X'));
+}
+
+// Options the door never agreed to are turned down, and their subnegotiations never reach libtelnet:
+// COMPRESS2 (86) and MCCP1 (85) started there would inflate everything behind them.
+TEST(TelnetFilter, OnlyAgreedOptionsAreSubnegotiated) {
+    // zlib's stream of "Nyx": if it were inflated, the keys would read "Nyx".
+    const std::string deflated("\x78\x9c\xf3\xab\xac\x00\x00\x02\x57\x01\x40", 11);
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string keys;
+        std::string reply;
+        uint64_t refusals;
+    };
+    const Case cases[] = {
+        {"COMPRESS2 offered and started", S({IAC, WILL, 86, IAC, SB, 86, IAC, SE}) + deflated, deflated,
+         S({IAC, DONT, 86}), 2},
+        {"COMPRESS2 started unasked", S({IAC, SB, 86, IAC, SE}) + deflated, deflated, "", 1},
+        {"an unknown option with data", S({IAC, SB, 42, 'a', 'b', IAC, SE}) + "Nyx", "Nyx", "", 1},
+        {"ended by another command", S({IAC, SB, 86, IAC, DO, 42}) + "Nyx", "Nyx", S({IAC, WONT, 42}), 2},
+        {"each of a flood counted", S({IAC, SB, 86, IAC, SE, IAC, SB, 86, IAC, SE, IAC, SB, 70, IAC, SE}), "",
+         "", 3},
+        {"a size report between them", S({IAC, SB, 86, IAC, SE, IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}) + "k",
+         "k", "", 1},
+        {"agreed ones are no refusal", S({IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE, IAC, WILL, NAWS}), "",
+         S({IAC, DO, NAWS}), 0},
+    };
+    for (const Case& c : cases) {
+        for (bool byteByByte : Ways) {
+            SCOPED_TRACE(WayName(c.what, byteByByte));
+            door::TelnetFilter filter;
+            EXPECT_EQ(Receive(filter, c.input, byteByByte), c.keys);
+            EXPECT_EQ(filter.TakeOutput(), c.reply);
+            EXPECT_EQ(filter.Refusals(), c.refusals);
+        }
+    }
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ door_session_test(concurrent Concurrent)
 door_session_test(ends SessionEnds)
 door_session_test(clients Terminals)
 door_session_test(hostile HostileCallers)
+door_session_test(caps NodeCaps)
 
 # The door in real clients under Xvfb, each window read back cell by cell at every key wait: SyncTERM
 # built once per build tree from the oracle sources (skipped without them), in its 80x25, 80x24

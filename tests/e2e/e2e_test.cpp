@@ -42,7 +42,7 @@ const Case Cases[] = {
     {"withdrawn", Setup::None, 0, "Wanda.APP", "withdrawn", {"Wanda.APP"}},
     {"two_words", Setup::None, 0, "JoEd.APP", "two_words", {"JoEd.APP"}},
     {"long_handle", Setup::None, 0, "Longhand.APP", "long_handle", {"Longhand.APP"}},
-    {"slash_handle", Setup::SlashFolder, EINVAL, "", "", {"a"}},
+    {"slash_handle", Setup::SlashFolder, 0, "ab.APP", "", {"a", "ab.APP"}},
     {"symlink_name", Setup::Symlink, ELOOP, "", "", {"Sym.APP", "target.txt"}},
     {"directory_name", Setup::Folder, EISDIR, "", "", {"Dir.APP"}},
 };
@@ -120,7 +120,7 @@ TEST(EndToEnd, ScriptedRunsWriteExactlyTheExpectedFiles) {
     }
 }
 
-TEST(EndToEnd, FullDiskEndsWithTheErrorNumberAndKeepsWhatWasWritten) {
+TEST(EndToEnd, FullDiskEndsWithTheErrorNumberAndLeavesNoPartFile) {
     const std::string golden = vasktest::ReadFile(DataPath("full.app"));
     struct Limit {
         rlim_t bytes;
@@ -134,7 +134,8 @@ TEST(EndToEnd, FullDiskEndsWithTheErrorNumberAndKeepsWhatWasWritten) {
 
         EXPECT_EQ(run.status, EFBIG);
         EXPECT_EQ(run.errors, "appgen: flush of the application file failed: File too large\n");
-        EXPECT_TRUE(vasktest::ReadFile(dir + "/NyxRay.APP") == golden.substr(0, limit.bytes));
+        // A file is named only once it is whole: nothing under the name, no temporary file left.
+        EXPECT_TRUE(fs::is_empty(dir));
     }
 }
 
@@ -164,7 +165,7 @@ TEST(EndToEnd, ClosedStandardDescriptors) {
         EXPECT_TRUE(vasktest::ReadFile(dir + "/NyxRay.APP") == golden);
         const std::string limited = vasktest::MakeTempDir("closed_limited_" + std::to_string(fd));
         EXPECT_EQ(RunAppgen(limited, DataPath("full.keys"), 1000, fd).status, EFBIG);
-        EXPECT_TRUE(vasktest::ReadFile(limited + "/NyxRay.APP") == golden.substr(0, 1000));
+        EXPECT_TRUE(fs::is_empty(limited));
     }
 }
 

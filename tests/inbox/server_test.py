@@ -317,7 +317,8 @@ class Door(unittest.TestCase):
         os.write(fd, body[100:])
         os.close(fd)
         with open(os.path.join(inbox.folder, "door.log"), "a") as log:
-            log.write('2026-12-12 23:40:05 node 3 alias "Nyx" file written NyxRay.APP 4m12s\n')
+            log.write('2026-12-12T23:40:05+00:00 4m12s node 3 peer 192.0.2.7 pid 4711 alias "Nyx" file written '
+                      'NyxRay.APP\n')
         wait_until(lambda: b"door (node 3)" in inbox.page("/review", cookie)[2], 5, "the door's file in the list")
         rows = stored(inbox)
         self.assertEqual(sorted((r[3], r[2], r[1]) for r in rows),

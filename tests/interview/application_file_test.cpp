@@ -234,6 +234,7 @@ TEST_F(ApplicationFileTest, FailedWriteOrFlushEndsAtOnceWithTheSystemError) {
             ending = ended.ending;
         }
         EXPECT_EQ(ending.report, c.report);
+        EXPECT_EQ(ending.fileName, "") << "no file was made: the log names none";
         const int status = ending.status;
         EXPECT_EQ(status, ENOSPC);
         std::fclose(f);
@@ -271,6 +272,7 @@ TEST_F(ApplicationFileTest, DoorReportsWhyTheFileCannotBeCreated) {
             ending = ended.ending;
         }
         EXPECT_EQ(ending.report, c.report);
+        EXPECT_EQ(ending.fileName, "") << "no file was made: the log names none";
         const int status = ending.status;
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(RowText(1), "ERROR WRITING APPLICATION!" + std::string(54, ' '));

@@ -17,3 +17,8 @@ endif()
 add_test(NAME kit_door COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/kit_door_test.py)
 set_tests_properties(kit_door PROPERTIES LABELS "door;e2e" TIMEOUT 300
   ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+# vaskkit preview: the pages as PNG against a headless interview's, and the live preview in a terminal.
+add_test(NAME kit_preview
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/kit_preview_test.py ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+set_tests_properties(kit_preview PROPERTIES TIMEOUT 300)

@@ -9,8 +9,8 @@ build=$2
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-# '4' at the menu; an interpreter that starts nothing, so that the run ends at once.
-printf 4 | SHELL=/bin/true make -s -C "$source" run BUILD="$build" JOBS=1 >"$out" 2>&1 || status=$?
+# '4' at the menu; with no terminal and no key script the program says how to choose a display and ends.
+printf 4 | SHELL=/bin/sh make -s -C "$source" run BUILD="$build" JOBS=1 >"$out" 2>&1 || status=$?
 cat "$out"
 [ "$status" -eq 0 ] || { echo "FAIL: make run ended with $status"; exit 1; }
 grep -q "Please wait" "$out" || { echo "FAIL: the program did not run"; exit 1; }

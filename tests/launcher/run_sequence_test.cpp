@@ -166,6 +166,7 @@ TEST_F(RunTest, FailureMessages) {
         std::string message;
         bool childRuns;
         std::vector<std::string> calls;
+        int status = 1;
     };
     const std::vector<std::string> played = {"init", "volumes 255 255 255 255", "play MUSIC.SWP 4 0 10000 7"};
     std::vector<std::string> stopped = played;
@@ -176,10 +177,15 @@ TEST_F(RunTest, FailureMessages) {
         {"no memory", launcher::MusicNoMemory, "/bin/sh", "\nUnable to allocate memory for music file.",
          false, played},
         {"already playing goes on", launcher::MusicAlreadyPlaying, "/bin/sh", "", true, stopped},
-        {"SHELL unset", launcher::MusicPlaying, nullptr, "\nError swapping child program.", false, stopped},
-        {"SHELL empty", launcher::MusicPlaying, "", "\nError swapping child program.", false, stopped},
+        // Without libopenmpt the package runs on without music, after one line saying what to install.
+        {"no libopenmpt", launcher::MusicNoLibrary, "/bin/sh",
+         "\nMusic needs libopenmpt0 (sudo apt install libopenmpt0).", true, stopped},
+        // A child that never started is not the normal end's status.
+        {"SHELL unset", launcher::MusicPlaying, nullptr, "\nError swapping child program.", false, stopped,
+         127},
+        {"SHELL empty", launcher::MusicPlaying, "", "\nError swapping child program.", false, stopped, 127},
         {"SHELL missing", launcher::MusicPlaying, "/nonexistent/sh", "\nError swapping child program.", false,
-         stopped},
+         stopped, 127},
     };
     Pack();
     for (const Case& c : cases) {
@@ -190,7 +196,7 @@ TEST_F(RunTest, FailureMessages) {
         else
             unsetenv("SHELL");
         const LauncherRun run = Run("1");
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, std::string(Menu) + Wait + c.message);
         EXPECT_EQ(ChildRan(), c.childRuns);
         EXPECT_EQ(PlayerCalls, c.calls);
@@ -353,12 +359,16 @@ TEST_F(RunTest, HowTheChildStartsAndEnds) {
         std::string extra;  // for the child script
         std::string message;
         bool childRuns;
+        int status = 1;
     };
     const Case cases[] = {
         // The path reaches the shell absolute: a start-up file that changes directory cannot lose it.
         {"start-up file changes directory", "/bin/bash", "", "", true},
-        {"restricted shell", "/bin/rbash", "", "\nError starting child program.", false},
-        {"interpreter runs nothing", "/bin/true", "", "\nError starting child program.", false},
+        {"restricted shell", "/bin/rbash", "", "\nError starting child program.", false, 127},
+        {"interpreter runs nothing", "/bin/true", "", "\nError starting child program.", false, 127},
+        // What the dynamic loader does when the system lacks a library the child needs.
+        {"loader refuses the child", "/bin/sh", "exit 127\n", "\nError starting child program.", true, 127},
+        {"child fails inside", "/bin/sh", "exit 5\n", "", true},
         {"child killed outright", "/bin/sh", "kill -KILL $$\n", "\nThe child program ended abnormally.",
          true},
     };
@@ -368,7 +378,7 @@ TEST_F(RunTest, HowTheChildStartsAndEnds) {
         setenv("SHELL", c.shell, 1);
         Pack(0x000F, c.extra);
         const LauncherRun run = Run("4");
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, std::string(Menu) + Wait + c.message);
         EXPECT_EQ(ChildRan(), c.childRuns);
         if (c.childRuns) {
@@ -413,10 +423,17 @@ TEST_F(RunTest, EndOfAKilledDoorChildIsLoggedFromItsNote) {
         const char* logged;
     } cases[] = {
         {"whole note",
-         "'%s\\n%s\\n%s' 1000 '" + log +
-             "' '2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally (signal '",
-         "2026-12-13 10:00:00 node 3 alias \"Nyx\" ended abnormally \\(signal 9\\) [0-9]+m[0-9]+s\n"},
-        {"no line start", "'%s\\n%s' 1000 '" + log + "'", ""},
+         "'%s\\n%s\\n%s\\n%s' 1000 86400+00:00 '" + log +
+             "' 'node 3 peer 192.0.2.7 pid 77 alias \"Nyx\" signal '",
+         "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\+00:00 [0-9]+m[0-9]+s node 3 "
+         "peer "
+         "192.0.2.7 pid 77 alias \"Nyx\" signal 9\n"},
+        {"a zone west of UTC",
+         "'%s\\n%s\\n%s\\n%s' 1000 73800-03:30 '" + log + "' 'node 0 peer - pid 77 alias - signal '",
+         "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]-03:30 [0-9]+m[0-9]+s node 0 peer "
+         "- pid 77 "
+         "alias - signal 9\n"},
+        {"no line start", "'%s\\n%s\\n%s' 1000 86400+00:00 '" + log + "'", ""},
         {"no note", "''", ""},
     };
     for (const auto& c : cases) {

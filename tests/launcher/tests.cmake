@@ -5,7 +5,7 @@ pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
 
 add_library(vask_launcher_core STATIC ${VASK_LAUNCHER_CORE_SOURCES})
 target_include_directories(vask_launcher_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vask_launcher_core PUBLIC vask_formats PkgConfig::OPENMPT PkgConfig::SDL2)
+target_link_libraries(vask_launcher_core PUBLIC vask_formats vask_openmpt_headers vask_sdl2_headers)
 
 # Envelopes of rendered music and libxmp's render, shared with the music figures of make bench.
 add_library(vask_music_signal STATIC ${CMAKE_CURRENT_LIST_DIR}/music_signal.cpp)

@@ -52,7 +52,10 @@ class Installed(unittest.TestCase):
                      "lib/systemd/system/vaskapp.socket", "lib/systemd/system/vaskapp@.service",
                      "share/doc/vaskapp/README.md", "share/doc/vaskapp/LICENSE",
                      "share/doc/vaskapp/THIRD-PARTY.md", "share/doc/vaskapp/docs/sysops.md",
-                     "share/doc/vaskapp/docs/applicants.md", "share/doc/vaskapp/docs/notes/door.md"]:
+                     "share/doc/vaskapp/docs/applicants.md", "share/doc/vaskapp/docs/notes/door.md",
+                     "share/doc/vaskapp/docs/kit.md", "share/doc/vaskapp/docs/groups.md",
+                     "bin/vaskkit", "lib/vaskapp/launcher", "lib/vaskapp/appgen.child",
+                     "share/vaskapp/kits/example/kit.toml", "share/vaskapp/kits/vask/kit.toml"]:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)))
         for program in ["vaskapp", "appgen"]:
@@ -73,6 +76,33 @@ class Installed(unittest.TestCase):
                              timeout=WAIT)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertRegex(result.stdout, r"\d+\.\d+\.\d+")
+
+    def test_a_group_builds_its_kit_from_the_install_with_nothing_on_path(self):
+        """vaskkit finds the launcher, the child and the page from its own folder; the package it makes
+        runs the example kit's interview to the exact application file."""
+        web = os.path.join(self.prefix, "share/vaskapp/web")
+        if not os.path.isdir(web):  # no page built in this tree: a stand-in shows it is found
+            os.makedirs(web)
+            for name in ["index.html", "vaskapp.wasm"]:
+                with open(os.path.join(web, name), "w") as file:
+                    file.write(name)
+        with tempfile.TemporaryDirectory(prefix="vask-kit-") as tmp:
+            out, run_dir = os.path.join(tmp, "out"), os.path.join(tmp, "run")
+            result = run([os.path.join(self.prefix, "bin/vaskkit"), "build", "share/vaskapp/kits/example",
+                          "--out", out], cwd=self.prefix, env={"PATH": ""}, timeout=WAIT)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertEqual(sorted(os.listdir(out)), ["lumen", "web"])
+            self.assertTrue(os.path.isfile(os.path.join(out, "web/kit.bin")))
+            self.assertTrue(os.path.isfile(os.path.join(out, "web/index.html")))
+            os.mkdir(run_dir)
+            data = os.path.join(SOURCE, "tests/data/kit")
+            result = run([os.path.join(out, "lumen")], cwd=run_dir, input="1", timeout=WAIT,
+                         env={"PATH": "", "SHELL": "/bin/sh", "SDL_AUDIODRIVER": "dummy",
+                              "VASK_DISPLAY": "headless", "VASK_KEYS": os.path.join(data, "example.keys")})
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            with open(os.path.join(run_dir, "IrisVale.APP"), "rb") as written, \
+                 open(os.path.join(data, "example.app"), "rb") as expected:
+                self.assertEqual(written.read(), expected.read())
 
     def test_units_and_man_page_name_the_prefix(self):
         with open(os.path.join(self.prefix, "lib/systemd/system/vaskapp@.service")) as unit:
@@ -146,7 +176,7 @@ class Installed(unittest.TestCase):
                 while not (os.path.exists(log) and read(log).endswith("\n")):
                     self.assertLess(time.monotonic(), deadline, "no log line")
                     time.sleep(0.02)
-                self.assertRegex(read(log), r"connection lost \d+m\d+s\n$")
+                self.assertRegex(read(log), r" hang-up\n$")
                 # The launcher removes what it unpacked once the door has ended.
                 while os.listdir(tmp):
                     self.assertLess(time.monotonic(), deadline, "the unpacked program stays behind")
@@ -155,6 +185,31 @@ class Installed(unittest.TestCase):
                 os.killpg(server.pid, 15)
                 server.wait(timeout=WAIT)
                 server.stderr.close()
+
+
+def needed(program):
+    listing = run(["readelf", "-d", program]).stdout
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", listing))
+
+
+class LinkedLibraries(unittest.TestCase):
+    """What a package needs of the system it lands on: SDL2 and libopenmpt are loaded when there, and
+    outside the sanitized build nothing but the C library and libgcc_s is asked for."""
+
+    def static_build(self):
+        return re.search(r"^VASK_STATIC_LIBRARIES:BOOL=ON$", read(os.path.join(BUILD, "CMakeCache.txt")), re.M)
+
+    def test_launcher_needs_only_the_c_library(self):
+        self.assertEqual(needed(os.path.join(BUILD, "launcher")) - {"libdl.so.2"}, {"libc.so.6"})
+
+    def test_child(self):
+        libraries = needed(os.path.join(BUILD, "appgen.child"))
+        self.assertIn("libc.so.6", libraries)
+        for loaded in ["libSDL2-2.0.so.0", "libopenmpt.so.0"]:
+            self.assertNotIn(loaded, libraries)
+        if self.static_build():
+            system = {"libc.so.6", "libm.so.6", "libgcc_s.so.1", "libdl.so.2", "libpthread.so.0"}
+            self.assertEqual({name for name in libraries if not name.startswith("ld-linux")} - system, set())
 
 
 class RefusedStaging(unittest.TestCase):
@@ -243,9 +298,12 @@ class DebianPackage(unittest.TestCase):
         depends = re.search(r"^Depends: (.*)$", control, re.M).group(1)
         names = [entry.split()[0] for entry in depends.split(", ")]
         self.assertEqual(len(names), len(set(names)), depends)
-        for package in ["libc6", "libopenmpt0", "libsdl2-2.0-0", "libtelnet2"]:
+        self.assertRegex(depends, r"(^|, )libc6\b")
+        # Loaded when there: recommended, or depended on where another program links it (vaskkit).
+        recommends = re.search(r"^Recommends: (.*)$", control, re.M).group(1)
+        for package in ["libopenmpt0", "libsdl2-2.0-0"]:
             with self.subTest(package=package):
-                self.assertRegex(depends, rf"(^|, ){re.escape(package)}\b")
+                self.assertRegex(depends + ", " + recommends, rf"(^|, ){re.escape(package)}\b")
 
     def test_contents(self):
         listing = run(["dpkg-deb", "-c", self.deb]).stdout

@@ -60,12 +60,14 @@ TEST(RecordingDisplay, WholeRunsShowTheMachinesClockAndEndStatus) {
     struct Case {
         const char* script;
         int status;
+        const char* blocker;  // a folder in the way of the file, or null
     };
-    const Case cases[] = {{"full", 0}, {"slash_handle", EINVAL}};
+    const Case cases[] = {{"full", 0, nullptr}, {"directory_name", EISDIR, "Dir.APP"}};
     const std::set<std::string> reasons = {"frame", "delay", "tone", "key-wait", "tick", "finish"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         const std::string dir = vasktest::MakeTempDir(c.script);
+        if (c.blocker) std::filesystem::create_directory(dir + "/" + c.blocker);
         const RunResult run = RunRecorded(dir, {{"VASK_KEYS", Script(c.script)}, {"VASK_RECORD", "rec"}});
         ASSERT_EQ(run.status, c.status) << run.errors;
         const std::string recorded = vasktest::ReadFile(dir + "/rec");
@@ -94,6 +96,7 @@ TEST(RecordingDisplay, WholeRunsShowTheMachinesClockAndEndStatus) {
         for (const char* reason : {"frame", "delay", "key-wait"}) EXPECT_TRUE(seen.count(reason)) << reason;
         // Virtual time: nothing of the host's clock gets into a run.
         const std::string again = vasktest::MakeTempDir(std::string(c.script) + "_again");
+        if (c.blocker) std::filesystem::create_directory(again + "/" + c.blocker);
         ASSERT_EQ(RunRecorded(again, {{"VASK_KEYS", Script(c.script)}, {"VASK_RECORD", "rec"}}).status,
                   c.status);
         EXPECT_TRUE(vasktest::ReadFile(again + "/rec") == recorded);

@@ -105,7 +105,7 @@ TEST(PtyLifecycle, WriteFailureIsReportedAfterTheTerminalIsGivenBack) {
     EXPECT_TRUE(LastAfter(program.output(), report, "\x1b[?1049l"));
     EXPECT_NE(program.ScreenText().find(report), std::string::npos) << program.ScreenText();
     EXPECT_TRUE(program.SettingsRestored());
-    EXPECT_EQ(fs::file_size(dir + "/NyxRay.APP"), 1000u);
+    EXPECT_FALSE(fs::exists(dir + "/NyxRay.APP"));  // named only once whole
 }
 
 struct SignalCase {

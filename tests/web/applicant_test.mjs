@@ -385,23 +385,6 @@ const scenarios = {
       if (!dialogs.includes('beforeunload')) fail(`leaving an interview asked nothing (${dialogs})`);
       await context.close();
     }
-    // A handle that makes no file name: the error blinks on, the status line says what happened.
-    const { context, page } = await openPage();
-    await page.keyboard.press('4');
-    await typeScript(page, 'AC/DC{F10}{F10}{Up}{Enter}');
-    await page.waitForFunction(() => vask.ended, null, { timeout: deadline });
-    const said = await page.textContent('#status');
-    if (!/could not be written/.test(said)) fail(`the status line says "${said}"`);
-    const pictures = new Set();
-    const end = Date.now() + deadline;
-    while (pictures.size < 2 && Date.now() < end) {
-      pictures.add(await page.evaluate(() => document.getElementById('screen').toDataURL('image/png')));
-      await page.waitForTimeout(100);  // between polls only
-    }
-    if (pictures.size < 2) fail('the last screen stopped blinking');
-    if (!/ERROR WRITING APPLICATION!/.test(await screenText(page))) fail('the error is not on the screen');
-    if (await page.evaluate(() => vask.underway)) fail('an ended program still counts as under way');
-    await context.close();
   },
 
   async end() {
@@ -478,7 +461,7 @@ const scenarios = {
     // Handles that browsers would not save under as they are: the download, the panel and the
     // group's copy all carry the same safe name, and the bytes are the program's.
     config = { submissionUrl: `${origin}/submit` };
-    for (const handle of ['x:y', 'a\\b', '..']) {
+    for (const handle of ['AC/DC', 'x:y', 'a\\b', '..']) {
       const { context, page } = await openPage();
       await page.keyboard.press('4');
       const download = page.waitForEvent('download', { timeout: deadline });

@@ -4,7 +4,7 @@ vask_test(window_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/key_mapping_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frames_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speaker_audio_test.cpp
-  LIBS vask_window vask_render)
+  LIBS vask_window vask_render PkgConfig::SDL2)
 
 # The window on its own X server (Xvfb): screenshots against the headless snapshots, the keyboard
 # through the X server, the application file, closing the window, bad settings. Skipped when Xvfb

@@ -216,7 +216,7 @@ report)
   await_exit 10
   [ "$exit_status" -eq 27 ] || fail "exit status $exit_status instead of 27 (EFBIG)"
   grep -q "File too large" "$work/window.stderr" || fail "no report on standard error"
-  [ "$(wc -c <"$work/run/NyxRay.APP")" -eq 1024 ] || fail "not what reached the disk before the limit"
+  [ ! -e "$work/run/NyxRay.APP" ] || fail "a file cut short by the limit got its name"
   ;;
 settings)
   # Settings the window cannot use, and no X server at all: a message and status 2, no window.

@@ -12,6 +12,6 @@ target_include_directories(vask_kit_compiler SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/
 target_compile_definitions(vask_kit_compiler PRIVATE TOML_HEADER_ONLY=1)
 target_link_libraries(vask_kit_compiler PUBLIC vask_artc vask_packer PkgConfig::OPENMPT)
 
-add_executable(vaskkit ${CMAKE_CURRENT_LIST_DIR}/vaskkit.cpp)
+add_executable(vaskkit ${CMAKE_CURRENT_LIST_DIR}/vaskkit.cpp ${CMAKE_CURRENT_LIST_DIR}/preview.cpp)
 target_link_libraries(vaskkit PRIVATE vask_kit_compiler vask_version)
 set_target_properties(vaskkit PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -4,6 +4,7 @@
 //   vaskkit check DIR                       names every fault of the kit
 //   vaskkit build DIR --out OUT [--parts P]  OUT/<name> (package and door) and OUT/web/ (the page)
 //   vaskkit compile DIR --out FILE [--cpp]   the compiled kit alone (--cpp: as the program's own)
+//   vaskkit preview DIR [--page P] [--png OUTDIR]  one page live, or every page as PNG
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "formats/kit_layout.h"
 #include "tools/packer/pack.h"
 #include "tools/vaskkit/kit_compiler.h"
+#include "tools/vaskkit/preview.h"
 #include "vask_version.h"
 
 namespace fs = std::filesystem;
@@ -115,8 +117,12 @@ constexpr const char* UsageText =
     "usage: vaskkit check DIR\n"
     "       vaskkit build DIR --out OUT [--parts DIR]\n"
     "       vaskkit compile DIR --out FILE [--cpp]\n"
+    "       vaskkit preview DIR [--page general|essay|menu|position N|title|closing|credits]\n"
+    "       vaskkit preview DIR --png OUTDIR\n"
     "  build writes OUT/<group name>, the package (also the door), and OUT/web/, the page;\n"
-    "  --parts is the folder of the released launcher, appgen.child and web/ (default: vaskkit's own)\n"
+    "  --parts is the folder of the released launcher, appgen.child and web/ (default: beside vaskkit,\n"
+    "  or in ../lib/vaskapp and ../share/vaskapp/web from it);\n"
+    "  preview shows a page as the program draws it, its fields marked, again at each save\n"
     "  docs/kit.md describes the kit: kit.toml, the pictures and the music\n";
 
 int Usage() {
@@ -223,14 +229,32 @@ fs::path OwnDirectory(const char* argv0) {
     return error ? fs::absolute(argv0).parent_path() : self.parent_path();
 }
 
+// Where the released launcher, appgen.child and page are.
+struct Parts {
+    fs::path programs;
+    fs::path web;
+};
+
+// --parts names one folder holding all three. Otherwise they are beside vaskkit in a build tree, and
+// in an install (a release archive, the Debian package) under bin/../lib/vaskapp and
+// bin/../share/vaskapp/web.
+Parts FindParts(const std::string& given, const char* argv0) {
+    if (!given.empty()) return {given, fs::path(given) / WebDirName};
+    const fs::path own = OwnDirectory(argv0);
+    std::error_code error;
+    if (fs::exists(own / "appgen.child", error)) return {own, own / WebDirName};
+    const fs::path prefix = own.parent_path();
+    return {prefix / "lib" / "vaskapp", prefix / "share" / "vaskapp" / WebDirName};
+}
+
 // The package and the page in a fresh folder beside OUT, moved into OUT only when all is written.
-int Build(const std::string& dir, const fs::path& out, const fs::path& parts) {
+int Build(const std::string& dir, const fs::path& out, const Parts& parts) {
     vaskkit::CompiledKit kit;
     if (!Compile(dir, kit)) return 1;
     std::vector<uint8_t> launcher, child;
-    if (!ReadAll(parts / "launcher", launcher) || !ReadAll(parts / "appgen.child", child)) {
+    if (!ReadAll(parts.programs / "launcher", launcher) || !ReadAll(parts.programs / "appgen.child", child)) {
         std::fprintf(stderr, "vaskkit: the released launcher and appgen.child are not in %s (see --parts)\n",
-                     parts.c_str());
+                     parts.programs.c_str());
         return 1;
     }
     // The kit rides behind the program, where the program looks for it; the program's own kit (the
@@ -254,7 +278,7 @@ int Build(const std::string& dir, const fs::path& out, const fs::path& parts) {
     const fs::path staging = out / (".vaskkit-" + std::to_string(getpid()));
     fs::remove_all(staging, error);
     bool ok = fs::create_directory(staging, error) && WriteAll(staging / kit.name, package, true);
-    const fs::path web = parts / WebDirName;
+    const fs::path& web = parts.web;
     const bool haveWeb = fs::is_regular_file(web / "vaskapp.wasm");
     if (ok && haveWeb) {
         fs::create_directory(staging / "web", error);
@@ -318,7 +342,7 @@ int Main(int argc, char** argv) {
     }
     if (argc < 3) return Usage();
     const std::string command = argv[1], dir = argv[2];
-    std::string out, parts;
+    std::string out, parts, page, png;
     bool cpp = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
@@ -327,9 +351,27 @@ int Main(int argc, char** argv) {
             parts = argv[++i];
         else if (std::strcmp(argv[i], "--cpp") == 0)
             cpp = true;
+        else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc && page.empty()) {
+            page = argv[++i];
+            // "--page position 2" as two words, as the usage writes it.
+            if (page == "position" && i + 1 < argc) page += std::string(" ") + argv[++i];
+        } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
         else
             return Usage();
     }
+    if (command == "preview") {
+        if (!out.empty() || cpp || (!png.empty() && !page.empty())) return Usage();
+        const fs::path child = FindParts(parts, argv[0]).programs / "appgen.child";
+        if (!fs::exists(child)) {
+            std::fprintf(stderr, "vaskkit: the released appgen.child is not in %s (see --parts)\n",
+                         child.parent_path().c_str());
+            return 1;
+        }
+        if (!png.empty()) return vaskkit::PreviewPictures(dir, child, png);
+        return vaskkit::PreviewLive(dir, child, page.empty() ? "general" : page);
+    }
+    if (!page.empty() || !png.empty()) return Usage();
     if (command == "check") {
         if (!out.empty() || !parts.empty() || cpp) return Usage();
         vaskkit::CompiledKit kit;
@@ -337,7 +379,7 @@ int Main(int argc, char** argv) {
     }
     if (command == "build") {
         if (out.empty() || cpp) return Usage();
-        return Build(dir, out, parts.empty() ? OwnDirectory(argv[0]) : fs::path(parts));
+        return Build(dir, out, FindParts(parts, argv[0]));
     }
     if (command == "compile") {
         if (out.empty() || !parts.empty()) return Usage();

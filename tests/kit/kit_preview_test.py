@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""vaskkit preview: every page as PNG, drawn as the interview draws it (against the pages of a headless
+interview of the same kit), and the live preview in a terminal drawn again when a kit file is saved.
+
+    kit_preview_test.py SOURCE_DIR BUILD_DIR
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+SOURCE = BUILD = None
+WAIT = 60.0  # seconds for anything a busy machine may be slow at
+CELL_HEIGHT = 16  # pixel rows of a text row in the pictures
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def read_png(path):
+    """Width, height and the RGB rows of a PNG as the program writes it (8-bit RGB, no filters)."""
+    data = read_bytes(path)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            assert body[8:10] == b"\x08\x02", "8-bit RGB"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride = zlib.decompress(idat), width * 3 + 1
+    rows = [raw[y * stride:(y + 1) * stride] for y in range(height)]
+    assert all(row[0] == 0 for row in rows), "filtered rows"
+    return width, height, [row[1:] for row in rows]
+
+
+def text_rows(picture, first, last):
+    """The pixel rows of text rows first to last (1-based)."""
+    return picture[2][(first - 1) * CELL_HEIGHT:last * CELL_HEIGHT]
+
+
+class Pictures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="vask-preview-")
+        cls.pictures = os.path.join(cls.tmp.name, "png")
+        cls.result = subprocess.run([os.path.join(BUILD, "vaskkit"), "preview", os.path.join(SOURCE, "kits/example"),
+                                     "--png", cls.pictures, "--parts", BUILD], capture_output=True, text=True,
+                                    timeout=WAIT)
+        # The same kit's interview, headless, a snapshot at each wait for a key.
+        out, run, cls.shots = (os.path.join(cls.tmp.name, name) for name in ["out", "run", "shots"])
+        built = subprocess.run([os.path.join(BUILD, "vaskkit"), "build", os.path.join(SOURCE, "kits/example"),
+                                "--out", out, "--parts", BUILD], capture_output=True, text=True, timeout=WAIT)
+        assert built.returncode == 0, built.stderr
+        os.mkdir(run)
+        env = dict(os.environ, SHELL="/bin/sh", SDL_AUDIODRIVER="dummy", VASK_DISPLAY="headless",
+                   VASK_KEYS=os.path.join(SOURCE, "tests/data/kit/example.keys"), VASK_SNAPSHOTS=cls.shots)
+        subprocess.run([os.path.join(out, "lumen")], cwd=run, input="4", text=True, env=env,
+                       capture_output=True, timeout=WAIT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def snapshot(self, holding, last=False):
+        names = sorted(n for n in os.listdir(self.shots) if n.endswith(".txt"))
+        if last:
+            names.reverse()
+        for name in names:
+            if holding.encode() in read_bytes(os.path.join(self.shots, name)):
+                return read_png(os.path.join(self.shots, name[:-4] + ".png"))
+        self.fail(f"no snapshot with {holding!r}")
+
+    def test_every_page_of_the_kit(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        self.assertEqual(self.result.stderr, "")
+        self.assertEqual(sorted(os.listdir(self.pictures)),
+                         ["closing.png", "credits.png", "essay.png", "general.png", "menu.png", "position-1.png",
+                          "position-2.png", "position-3.png", "title.png"])
+
+    def test_closing_as_the_interview_ends(self):
+        self.assertEqual(read_png(os.path.join(self.pictures, "closing.png")), self.snapshot("", last=True))
+
+    def test_question_page_as_the_interview_shows_it_with_the_fields_marked(self):
+        """The general page: header, frame and key line as in the interview, its three rows of fields
+        (rows 15-17) marked instead of empty."""
+        preview = read_png(os.path.join(self.pictures, "general.png"))
+        interview = self.snapshot("about you")
+        self.assertEqual(preview[:2], interview[:2])
+        for first, last in [(1, 14), (18, 25)]:
+            self.assertEqual(text_rows(preview, first, last), text_rows(interview, first, last), (first, last))
+        for row in [15, 16, 17]:
+            self.assertNotEqual(text_rows(preview, row, row), text_rows(interview, row, row), row)
+
+    def test_faults_write_nothing(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            kit = os.path.join(tmp, "kit")
+            shutil.copytree(os.path.join(SOURCE, "kits/example"), kit)
+            os.remove(os.path.join(kit, "menu.ans"))
+            result = subprocess.run([os.path.join(BUILD, "vaskkit"), "preview", kit, "--png",
+                                     os.path.join(tmp, "png"), "--parts", BUILD], capture_output=True, text=True,
+                                    timeout=WAIT)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("menu.ans", result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(tmp, "png")))
+
+
+class Live(unittest.TestCase):
+    def test_a_saved_change_is_drawn_again(self):
+        """The credits page in a terminal; the kit's title changed and saved: the page shows the new
+        title within half a second; a key ends the preview."""
+        with tempfile.TemporaryDirectory() as tmp:
+            kit = os.path.join(tmp, "kit")
+            shutil.copytree(os.path.join(SOURCE, "kits/example"), kit)
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "VASK_DISPLAY")}
+            env.update(TERM="xterm", COLUMNS="80", LINES="25")
+            pid, fd = pty.fork()
+            if pid == 0:
+                os.execve(os.path.join(BUILD, "vaskkit"),
+                          ["vaskkit", "preview", kit, "--page", "credits", "--parts", BUILD], env)
+            seen = b""
+
+            def wait_for(text, deadline):
+                nonlocal seen
+                while text not in seen:
+                    left = deadline - time.monotonic()
+                    self.assertGreater(left, 0, f"{text!r} not shown; last: {seen[-300:]!r}")
+                    if select.select([fd], [], [], left)[0]:
+                        try:
+                            seen += os.read(fd, 65536)
+                        except OSError:
+                            break
+            try:
+                wait_for(b"Lumen Drift Application Generator", time.monotonic() + WAIT)
+                # The child has the page up once it waits for a key: the terminal has been set up.
+                path = os.path.join(kit, "kit.toml")
+                text = read_bytes(path).decode().replace("Lumen Drift Application Generator", "Lumen Drift Preview Room")
+                seen = b""
+                with open(path, "w") as file:
+                    file.write(text)
+                saved = time.monotonic()
+                wait_for(b"Lumen Drift Preview Room", saved + WAIT)
+                # Reported, not asserted: half a second is for an idle machine (make bench).
+                print(f"redrawn {time.monotonic() - saved:.2f} s after the save", file=sys.stderr)
+                # A fault saved: the last sound page stays, the fault across its last row.
+                seen = b""
+                with open(path, "w") as file:
+                    file.write(text.replace('title = "title.ans"', 'title = "missing.ans"'))
+                wait_for(b"missing.ans", time.monotonic() + WAIT)
+                self.assertIn(b"Lumen Drift Preview Room", seen)
+                os.write(fd, b"\x1b")
+                _, status = os.waitpid(pid, 0)
+                self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+            finally:
+                try:
+                    os.kill(pid, 9)
+                except ProcessLookupError:
+                    pass
+                os.close(fd)
+
+
+if __name__ == "__main__":
+    SOURCE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
