@@ -28,7 +28,9 @@ int ChildStatus = LauncherExitStatus;
 // door starts no music, so nothing of the Launcher's own is open then. A board or a socket activation
 // may start a door without SHELL: the door then uses /bin/sh.
 bool Door = false;
-bool StartFailed = false;
+
+// A failure of running the extracted package; the child that could not start has a status of its own.
+enum class RunFailure : char { None, Reported, NotStarted };
 
 // close_range's close-on-exec form came with Linux 5.11 and its wrapper with glibc 2.34; Debian 11
 // has neither, so the call goes straight to the kernel and an older one gets the descriptors one by one.
@@ -96,27 +98,30 @@ bool ChildProgramStarted(pid_t child) {
     return n <= 0 || !*expected;
 }
 
-// True when a failure was reported.
-bool RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
-                  ScreenPage& page) {
+// Which failure was reported, if any.
+RunFailure RunExtracted(const MusicPlayer& player, int16_t deviceCode, const RunDirectory& directory,
+                        ScreenPage& page) {
     const bool pageWritten = WriteScreenPage(page, directory.pagePath);
-    if (Interrupted()) return false;
-    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page)) return true;
+    if (Interrupted()) return RunFailure::None;
+    if (deviceCode != NoMusic && !StartMusic(player, deviceCode, directory.musicPath, page))
+        return RunFailure::Reported;
     if (Door) setenv(platform::EndNoteVariable, directory.notePath, 1);
     const int result = RunChild(directory.childPath, pageWritten ? directory.pagePath : nullptr);
     if (result == ChildKilled && Door) LogAbnormalEnd(directory.notePath, ChildStatus - 128);
+    RunFailure end = RunFailure::None;
     if (result == ChildKilled) {
         RestoreKeyboard(true);
         Print(page, "\nThe child program ended abnormally.");
+        end = RunFailure::Reported;
     } else if (result == ChildNotStarted) {
         Print(page, "\nError starting child program.");
-        StartFailed = true;
+        end = RunFailure::NotStarted;
     } else if (result < 0 && !Interrupted()) {
         Print(page, "\nError swapping child program.");
-        StartFailed = true;
+        end = RunFailure::NotStarted;
     }
     if (deviceCode != NoMusic) player.stopPlayer();
-    return result == ChildKilled || result == ChildNotStarted || (result < 0 && !Interrupted());
+    return end;
 }
 
 }  // namespace
@@ -172,7 +177,6 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     if (fd > 2) close(fd);
     CatchSignals();
     Door = door;
-    StartFailed = false;
     if (door) ForDoor();
     ScreenPage page = {};
     RunDirectory directory;
@@ -194,11 +198,13 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
         }
     }
     ClosePackageFiles(files);
+    RunFailure run = RunFailure::None;
     bool failed = failure != PackageFailure::None;
     if (failed) {
         ReportPackageFailure(failure, ownPath, page);
     } else if (!Interrupted()) {
-        failed = RunExtracted(player, deviceCode, directory, page);
+        run = RunExtracted(player, deviceCode, directory, page);
+        failed = run != RunFailure::None;
     }
     RestoreKeyboard(false);
     RemoveRunDirectory(directory);
@@ -212,7 +218,7 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     // 1 is the status of a session that ended normally: a child that never ran must not look like one.
     if (door && failed && (failure != PackageFailure::None || ChildStatus == LauncherExitStatus))
         return DoorFailureStatus;
-    if (StartFailed) return ChildNotStartedStatus;
+    if (run == RunFailure::NotStarted) return ChildNotStartedStatus;
     return door ? ChildStatus : LauncherExitStatus;
 }
 

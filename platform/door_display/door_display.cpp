@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/door_display/door_display.h"
 
-#include <poll.h>
-
-#include <cerrno>
-
 #include "platform/door_display/door_link.h"
 #include "platform/door_display/door_terminal_session.h"
 #include "platform/terminal/probe.h"
@@ -132,11 +128,8 @@ void ShowCodePageNote(DoorLink& link, std::string& keys) {
     const int64_t deadline = MonotonicNs() + int64_t{CodePageNoteMs} * 1000000;
     while (keys.empty()) {
         link.Flush();
-        const int64_t now = MonotonicNs();
-        if (now >= deadline) return;
-        pollfd fds[2] = {{link.fd(), POLLIN, 0}, {link.HoldsUnsent() ? link.out() : -1, POLLOUT, 0}};
-        if (poll(fds, 2, static_cast<int>((deadline - now) / 1000000) + 1) < 0 && errno != EINTR) return;
-        if (fds[0].revents && link.Read(keys) == terminal::ReadResult::Ended) return;
+        if (MonotonicNs() >= deadline) return;
+        if (link.WaitUntil(deadline) && link.Read(keys) == terminal::ReadResult::Ended) return;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 
@@ -199,6 +200,13 @@ void DoorLink::AddOutputWait(int64_t nowNs, pollfd& out, int64_t& wakeNs) const 
     }
 }
 
+bool DoorLink::WaitUntil(int64_t deadlineNs) const {
+    std::array<pollfd, 2> fds{{{-1, POLLIN, 0}, {HoldsUnsent() ? out_ : -1, POLLOUT, 0}}};
+    int64_t wake = deadlineNs;
+    AddInputWait(MonotonicNs(), fds[0], wake);
+    return terminal::PollUntil(fds, wake) > 0 && fds[0].revents != 0;
+}
+
 void DoorLink::Flush() {
     while (!broken_ && sent_ < pending_.size()) {
         // On a socket a caller who has gone is an error here, whatever the process does with SIGPIPE.
@@ -226,10 +234,9 @@ void DoorLink::Drain(int timeoutMs) {
     const int64_t deadline = MonotonicNs() + int64_t{timeoutMs} * 1000000;
     for (;;) {
         Flush();
-        const int64_t left = (deadline - MonotonicNs()) / 1000000;
-        if (!HoldsUnsent() || left <= 0) break;
+        if (!HoldsUnsent() || MonotonicNs() >= deadline) break;
         pollfd p{out_, POLLOUT, 0};
-        poll(&p, 1, static_cast<int>(left));
+        terminal::PollUntil({&p, 1}, deadline);
     }
 }
 

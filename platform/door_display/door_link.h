@@ -43,6 +43,9 @@ class DoorLink final : public terminal::Connection {
     double bytesPerSecond() const { return bytesPerSecond_; }
     // Room on the descriptor for what this process holds; the kernel's queue is looked at again shortly.
     void AddOutputWait(int64_t nowNs, pollfd& out, int64_t& wakeNs) const override;
+    // Waits for input (none while it is paused), for room for what this process holds, a signal or
+    // deadlineNs (MonotonicNs); true when input is ready.
+    bool WaitUntil(int64_t deadlineNs) const;
     // Gives the descriptors back as they came (the last thing before the program exits).
     void Release();
     // True once after the far end reported a new size.

@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "platform/exit.h"
@@ -211,12 +210,8 @@ void DoorTerminalSession::AwaitKey(std::string_view prompt, int64_t waitNs) {
             TakeReplies(input);
             if (!input.empty()) return;
         }
-        const int64_t now = MonotonicNs();
-        if (TakeEndingSignal() || now >= deadline) return;
-        std::array<pollfd, 2> fds{{{-1, POLLIN, 0}, {link_.HoldsUnsent() ? link_.out() : -1, POLLOUT, 0}}};
-        int64_t wake = deadline;
-        link_.AddInputWait(now, fds[0], wake);
-        terminal::PollUntil(fds, wake);
+        if (TakeEndingSignal() || MonotonicNs() >= deadline) return;
+        link_.WaitUntil(deadline);
     }
 }
 
