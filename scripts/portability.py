@@ -205,13 +205,18 @@ def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT)
     from telnet_client import SYNCTERM_ANSWERS, TelnetClient
     host = lambda path: os.path.join(root, path.lstrip("/"))  # noqa: E731
     ours, theirs = socket.socketpair()
+    # The launcher unpacks the program into the run folder ($TMPDIR, /tmp or the working folder).
+    runs = [state, "/tmp"]
+    before = {place: set(os.listdir(host(place))) for place in runs}
     errors = open(host(state) + ".stderr", "wb")
     process = in_root(root, f"cd {shlex.quote(state)} && exec {command}", environment,
                       stdin=theirs, stdout=theirs, stderr=errors, start_new_session=True)
     theirs.close()
     client = TelnetClient(ours, answers=SYNCTERM_ANSWERS)
     try:
-        h.type_script(client, pages, h.key_script(KEYS), font=True)
+        # The door is its own server here: the credits wait for a key (or a minute) before it hangs up.
+        h.type_script(client, pages, h.key_script(KEYS), font=True, own_server=True)
+        client.send_key(" ")
         h.wait_closed(client)
         status = process.wait(timeout=60)
     except (AssertionError, subprocess.TimeoutExpired) as e:
@@ -228,6 +233,10 @@ def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT)
     text = open(host(log)).read()
     if "file written NyxRay.APP" not in text:
         raise StepFailed(f"log line: {text.strip()[:200]}")
+    for place in runs:
+        left = set(os.listdir(host(place))) - before[place] - {os.path.basename(out), os.path.basename(log)}
+        if left:
+            raise StepFailed(f"the unpacked program stays behind in {place}: {sorted(left)}")
     return f"{len(pages)} pages as the headless run, file equal to the golden, log: file written"
 
 
