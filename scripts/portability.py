@@ -10,7 +10,8 @@ the bare root), unpacks the
 archive of its architecture into /opt/vaskapp and runs: `vaskapp --version`; a whole headless
 interview through the packaged program, its application file compared with the golden one; a whole
 door session over a socket pair, typed by the tests' telnet client page by page; the example kit
-built by the archive's vaskkit with nothing on PATH and its package's interview, with music chosen.
+checked, built and drawn as PNG by the archive's vaskkit with nothing on PATH, and its package's
+interview, with music chosen.
 Prints a table; a
 step that did not run says so and why. The status is 1 when any step did not pass.
 BUILD_DIR is a build tree with the tests' door_page_dump (the expected pages).
@@ -166,22 +167,29 @@ def step_interview(root):
 
 
 def step_kit(root, runtime):
-    """The archive's vaskkit builds the example kit with nothing on PATH (in the root; for the bare
-    root on this machine, as vaskkit itself reads modules with libopenmpt), then the package runs the interview in the
-    root with the Sound Blaster chosen: without libopenmpt it says so in one line and goes on."""
+    """The archive's vaskkit, with nothing on PATH, checks the example kit, builds it and writes its
+    pages as PNG in the root (without libopenmpt it checks the music's layout and says so in one
+    line); then the package runs the interview in the root with the Sound Blaster chosen: without
+    libopenmpt it says so in one line and goes on."""
     work = os.path.join(root, "srv/kit")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "run"))
     shutil.copy(os.path.join(SOURCE, "tests/data/kit/example.keys"), work)
-    build = "cd /opt/vaskapp && PATH= bin/vaskkit build kits/example --out /srv/kit/out"
-    if not runtime:
-        done = subprocess.run(["sh", "-c", build.replace("/opt/vaskapp", os.path.join(root, "opt/vaskapp"))
-                               .replace("/srv/kit", work)], capture_output=True, text=True)
-        status, err = done.returncode, done.stderr
-    else:
-        status, _, err = run_in_root(root, build)
+    kit = "cd /opt/vaskapp && PATH= bin/vaskkit"
+    status, out, err = run_in_root(root, f"{kit} check kits/example")
+    noted = "libopenmpt0 is not installed" in err
+    if status != 0 or "no fault" not in out or noted != (runtime == ""):
+        raise StepFailed(f"vaskkit check: status {status}: {(out + err).strip()[:300]}")
+    status, out, err = run_in_root(root, f"{kit} build kits/example --out /srv/kit/out")
     if status != 0 or not os.path.exists(os.path.join(work, "out/lumen")):
         raise StepFailed(f"vaskkit build: status {status}: {err.strip()[:300]}")
+    status, out, err = run_in_root(root, f"{kit} preview kits/example --png /srv/kit/png")
+    pictures = sorted(os.listdir(os.path.join(work, "png"))) if os.path.isdir(os.path.join(work, "png")) else []
+    expected = sorted(f"{page}.png" for page in
+                      ["title", "general", "essay", "menu", "position-1", "position-2", "position-3", "closing",
+                       "credits"])
+    if status != 0 or pictures != expected:
+        raise StepFailed(f"vaskkit preview --png: status {status}, {pictures}: {err.strip()[:300]}")
     status, out, err = run_in_root(
         root, "cd /srv/kit/run && printf 1 | VASK_DISPLAY=headless VASK_KEYS=../example.keys "
               "SDL_AUDIODRIVER=dummy /srv/kit/out/lumen")
@@ -194,8 +202,8 @@ def step_kit(root, runtime):
     written = os.path.join(work, "run/IrisVale.APP")
     if not os.path.exists(written) or open(written, "rb").read() != expected:
         raise StepFailed(f"IrisVale.APP missing or not the expected file: {err.strip()[:300]}")
-    return "package and page made with PATH empty; IrisVale.APP equal" + (
-        "; music: one line naming libopenmpt0" if said else "")
+    return f"check, build and {len(pictures)} PNG pages with PATH empty; IrisVale.APP equal" + (
+        "; without libopenmpt the check and the music each say so in one line" if said else "")
 
 
 def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT):

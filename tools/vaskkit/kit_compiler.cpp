@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/vaskkit/kit_compiler.h"
 
-#include <libopenmpt/libopenmpt.h>
-
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "tools/artc/ansi_art.h"
 #include "tools/packer/pack.h"
 #include "tools/vaskkit/favicon.h"
+#include "tools/vaskkit/openmpt_library.h"
 
 namespace vaskkit {
 
@@ -54,12 +53,15 @@ struct Field {
 
 class Compiler {
   public:
-    explicit Compiler(std::string directory) : dir_(std::move(directory)) {}
+    Compiler(std::string directory, const OpenmptCalls* player)
+        : dir_(std::move(directory)), player_(player) {}
 
     std::vector<std::string> Run(CompiledKit& out);
 
   private:
     std::string dir_;
+    const OpenmptCalls* player_;  // null without libopenmpt: the music is then checked by its layout alone
+    std::string musicNote_;
     std::vector<std::string> faults_;
     std::vector<uint8_t> body_;
 
@@ -502,19 +504,23 @@ std::optional<std::vector<uint8_t>> Compiler::ReadMusic(const toml::table& music
         return std::nullopt;
     };
     if (const std::string why = packer::CheckModule(*bytes); !why.empty()) return refuse(why);
+    if (!player_) {
+        musicNote_ = *file + ":1:1: " + OpenmptMissing;
+        return bytes;
+    }
     openmpt_module* module =
-        openmpt_module_create_from_memory2(bytes->data(), bytes->size(), openmpt_log_func_silent, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        player_->create_from_memory2(bytes->data(), bytes->size(), player_->log_func_silent, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
     if (!module) return refuse("libopenmpt does not read it");
-    const double seconds = openmpt_module_get_duration_seconds(module);
+    const double seconds = player_->get_duration_seconds(module);
     // Played through once, quietly and coarsely: a damaged pattern or order list ends it early.
     constexpr int32_t Rate = 8000;
     std::vector<int16_t> buffer(Rate);
     double played = 0;
-    for (std::size_t n; played <= seconds + 1 &&
-                        (n = openmpt_module_read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
+    for (std::size_t n;
+         played <= seconds + 1 && (n = player_->read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
         played += static_cast<double>(n) / Rate;
-    openmpt_module_destroy(module);
+    player_->destroy(module);
     if (!(seconds > 0)) return refuse("it plays nothing");
     if (played + 1 < seconds) {
         char why[120];
@@ -758,6 +764,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
     out.fields = questions;
     out.pictures = 4 + static_cast<int>(pages.size());
     out.musicFile = root["music"]["file"].value_or(std::string());
+    out.musicNote = musicNote_;
     out.music = std::move(*music);
     out.deviceMask = mask;
     out.blob.assign(formats::KitMagic, formats::KitMagic + sizeof formats::KitMagic);
@@ -789,8 +796,13 @@ std::string CentredLabel(const std::string& label, int width) {
 }
 
 std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out) {
+    return CompileKit(directory, out, LoadOpenmpt());
+}
+
+std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out,
+                                    const OpenmptCalls* player) {
     try {
-        Compiler compiler(directory);
+        Compiler compiler(directory, player);
         return compiler.Run(out);
     } catch (const std::exception& e) {
         return {directory + ": cannot read the kit: " + e.what()};
