@@ -795,6 +795,50 @@ std::string CentredLabel(const std::string& label, int width) {
     return centred;
 }
 
+std::optional<FaultPlace> PlaceOfFault(const std::string& directory, const std::string& fault,
+                                       const std::string& shown) {
+    // "file:row:column: what"
+    const std::size_t end = fault.find(": ");
+    const std::size_t second = fault.rfind(':', end - 1), first = fault.rfind(':', second - 1);
+    if (end == std::string::npos || first == std::string::npos || first == 0) return std::nullopt;
+    const std::string file = fault.substr(0, first);
+    int row = 0, column = 0;
+    if (std::sscanf(fault.c_str() + first, ":%d:%d: ", &row, &column) != 2 || file == SettingsName)
+        return std::nullopt;
+    toml::table root;
+    try {
+        root = toml::parse_file((fs::path(directory) / SettingsName).string());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // The pages each picture is drawn on, and the screen row of its first row there.
+    struct Use {
+        std::string page;
+        int top;
+    };
+    std::vector<std::pair<std::optional<std::string>, Use>> uses = {
+        {root["art"]["title"].value<std::string>(), {"title", 7}},
+        {root["art"]["menu"].value<std::string>(), {"menu", PageTopRow}},
+        {root["art"]["closing"].value<std::string>(), {"closing", 1}},
+        {root["general"]["page"].value<std::string>(), {"general", PageTopRow}},
+        {root["essay"]["page"].value<std::string>(), {"essay", PageTopRow}},
+    };
+    if (const toml::array* positions = root["position"].as_array())
+        for (std::size_t i = 0; i < positions->size(); ++i)
+            uses.push_back({root["position"][i]["page"].value<std::string>(),
+                            {"position " + std::to_string(i + 1), PageTopRow}});
+    // The header is above every question page and the menu: the page shown when it is one of them.
+    const bool underHeader =
+        shown == "general" || shown == "essay" || shown == "menu" || shown.rfind("position ", 0) == 0;
+    uses.push_back({root["art"]["header"].value<std::string>(), {underHeader ? shown : "general", 1}});
+    std::optional<FaultPlace> place;
+    for (const auto& [name, use] : uses) {
+        if (name != file || row + use.top - 1 > 25) continue;
+        if (!place || use.page == shown) place = FaultPlace{use.page, row + use.top - 1, column};
+    }
+    return place;
+}
+
 std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out) {
     return CompileKit(directory, out, LoadOpenmpt());
 }
