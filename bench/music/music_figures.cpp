@@ -49,6 +49,7 @@ openmpt_module* PlayerModule(const std::vector<uint8_t>& module) {
     openmpt_module_set_repeat_count(m, -1);
     openmpt_module_ctl_set_text(m, "render.resampler.emulate_amiga", "0");
     openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
     return m;
 }
 
