@@ -90,6 +90,14 @@ size_t ReadModule(void* module, int rateHz, float* samples, size_t count) {
 
 }  // namespace
 
+void MixLikeDos(const OpenmptCalls& openmpt, openmpt_module* module) {
+    // libopenmpt 0.4 (Debian 11) has only the older name of the call.
+    if (auto set = openmpt.ctl_set_text ? openmpt.ctl_set_text : openmpt.ctl_set)
+        set(module, "render.resampler.emulate_amiga", "0");
+    openmpt.set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt.set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+}
+
 void DeviceSound::Start(openmpt_module* module, int deviceCode, int mixRateHz, int outputRateHz) {
     Start(module ? ReadModule : nullptr, module, deviceCode, mixRateHz, outputRateHz);
 }

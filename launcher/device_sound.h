@@ -10,6 +10,8 @@ struct openmpt_module;
 
 namespace launcher {
 
+struct OpenmptCalls;
+
 struct DeviceCharacter {
     int sourceRateHz;  // rate at which the device is fed samples
     int levels;        // output steps: 256 for an 8-bit converter
@@ -19,6 +21,10 @@ struct DeviceCharacter {
 
 // The character of a device code; a device that makes no sound has sourceRateHz 0.
 DeviceCharacter CharacterOf(int deviceCode, int mixRateHz);
+
+// Sets a loaded module up to mix as a DOS player did: no Amiga filter model, no interpolation between
+// sample points, no volume ramps.
+void MixLikeDos(const OpenmptCalls& openmpt, openmpt_module* module);
 
 // Fills up to `count` samples in -1..1 at `rateHz` from `source`; how many it gave, 0 when none are left.
 using SourceRead = size_t (*)(void* source, int rateHz, float* samples, size_t count);

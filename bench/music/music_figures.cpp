@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "launcher/device_sound.h"
+#include "launcher/libraries.h"
 #include "tests/launcher/music_signal.h"
 
 namespace {
@@ -47,9 +48,7 @@ openmpt_module* PlayerModule(const std::vector<uint8_t>& module) {
                                                            nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!m) return nullptr;
     openmpt_module_set_repeat_count(m, -1);
-    openmpt_module_ctl_set_text(m, "render.resampler.emulate_amiga", "0");
-    openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
-    openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    launcher::MixLikeDos(*launcher::Openmpt(), m);
     return m;
 }
 
