@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -91,6 +92,22 @@ std::string ClientAddress(MHD_Connection* connection) {
 std::string Header(MHD_Connection* connection, const char* name) {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
     return value ? value : "";
+}
+
+// The caller's address: the peer's, or behind a trusted proxy the last address the proxy put in
+// X-Forwarded-For (the one it saw; anything before it is what the caller claimed). `secure` says
+// whether the proxy took the request over TLS.
+std::string CallerAddress(MHD_Connection* connection, const std::vector<std::string>& trustedProxies,
+                          bool* secure = nullptr) {
+    std::string peer = ClientAddress(connection);
+    if (secure) *secure = false;
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end()) return peer;
+    if (secure) *secure = Header(connection, "X-Forwarded-Proto") == "https";
+    const std::string forwarded = Header(connection, "X-Forwarded-For");
+    const size_t comma = forwarded.rfind(',');
+    const size_t start = forwarded.find_first_not_of(" \t", comma == std::string::npos ? 0 : comma + 1);
+    if (start == std::string::npos) return peer;
+    return forwarded.substr(start, forwarded.find_last_not_of(" \t") + 1 - start);
 }
 
 MHD_Result FormField(void* context, MHD_ValueKind, const char* key, const char*, const char*, const char*,
@@ -332,11 +349,7 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
             return Answer(connection, JsonError(413, "the file is larger than 64 KiB"), isApplication);
         }
         if (isApplication && call->method == "POST") {
-            const std::string address = options_.behindProxy && !Header(connection, "X-Forwarded-For").empty()
-                                            ? Header(connection, "X-Forwarded-For")
-                                            : ClientAddress(connection);
-            call->form["address"] =
-                address.substr(address.rfind(',') == std::string::npos ? 0 : address.rfind(',') + 1);
+            call->form["address"] = CallerAddress(connection, options_.trustedProxies);
             if (const int wait = applications_.Take(call->form["address"])) {
                 call->answered = true;
                 Response r = JsonError(429, "too many applications from this address; try again in a minute");
@@ -400,14 +413,7 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
         Request request;
         request.method = call->method;
         request.path = path;
-        request.address = ClientAddress(connection);
-        if (options_.behindProxy) {
-            const std::string forwarded = Header(connection, "X-Forwarded-For");
-            if (!forwarded.empty())
-                request.address = forwarded.substr(
-                    forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
-            request.secure = Header(connection, "X-Forwarded-Proto") == "https";
-        }
+        request.address = CallerAddress(connection, options_.trustedProxies, &request.secure);
         request.headers["cookie"] = Header(connection, "Cookie");
         request.form = std::move(call->form);
         Response response = review_.Handle(request);
