@@ -416,6 +416,13 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
         request.address = CallerAddress(connection, options_.trustedProxies, &request.secure);
         request.headers["cookie"] = Header(connection, "Cookie");
         request.form = std::move(call->form);
+        MHD_get_connection_values(
+            connection, MHD_GET_ARGUMENT_KIND,
+            [](void* into, MHD_ValueKind, const char* key, const char* value) {
+                static_cast<std::map<std::string, std::string>*>(into)->emplace(key, value ? value : "");
+                return MHD_YES;
+            },
+            &request.query);
         Response response = review_.Handle(request);
         response.headers.emplace_back("Content-Security-Policy", ReviewPolicy);
         response.headers.emplace_back("Cache-Control", "no-store");

@@ -4,6 +4,7 @@ under load, a full disk, a read-only OUTDIR, the door's files and the notificati
 import io
 import json
 import os
+import re
 import socket
 import sqlite3
 import subprocess
@@ -195,6 +196,40 @@ class Review(unittest.TestCase):
         self.assertEqual(self.inbox.form("/review/logout", {"csrf": csrf}, cookie)[0], 303)
         self.assertEqual(self.inbox.page("/review", cookie)[0], 303)
         self.assertEqual(self.inbox.form("/review/a/1/status", {"status": "declined", "csrf": csrf}, cookie)[0], 401)
+
+    def test_list_in_pages_stable_under_new_arrivals(self):
+        def send(number):
+            handle = f"Pager {number:03d}"
+            status = self.inbox.send(application(handle), file_name(handle), address=f"10.6.{number}.1")[0]
+            self.assertEqual(status, 201)
+
+        def page(query=""):
+            status, _, body = self.inbox.page("/review" + query, cookie)
+            self.assertEqual(status, 200)
+            ids = [int(i) for i in re.findall(rb'href="/review/a/(\d+)"', body)]
+            links = {k.decode(): f"?{k.decode()}={v.decode()}"
+                     for k, v in re.findall(rb'href="/review\?(before|after)=(\d+)"', body)}
+            return ids, links
+
+        for number in range(119):  # 120 with the one from setUp
+            send(number)
+        cookie = self.inbox.login("alice")[1]
+        newest, links = page()
+        self.assertEqual((newest, list(links)), (list(range(120, 70, -1)), ["before"]))
+        second, links = page(links["before"])
+        self.assertEqual((second, sorted(links)), (list(range(70, 20, -1)), ["after", "before"]))
+        older = links["before"]
+        send(200)  # id 121: the pages already linked stay as they were
+        self.assertEqual(page(older)[0], list(range(20, 0, -1)))
+        self.assertEqual(page(older)[1], {"after": "?after=20"})
+        self.assertEqual(page("?after=20")[0], second)
+        ids, links = page("?after=70")
+        self.assertEqual((ids, sorted(links)), (list(range(120, 70, -1)), ["after", "before"]))
+        # Fewer than a page newer: the newest page.
+        self.assertEqual(page(links["after"]), (list(range(121, 71, -1)), {"before": "?before=72"}))
+        for odd in ["?before=1", "?before=x", "?after=-3"]:
+            with self.subTest(odd):
+                self.assertEqual(self.inbox.page("/review" + odd, cookie)[0], 200)
 
     def test_failed_logins_are_limited(self):
         for attempt in range(5):
