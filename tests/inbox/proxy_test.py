@@ -91,11 +91,8 @@ http {{ access_log off;
         cls.nginx.wait(timeout=60)
         cls.inbox.remove()
 
-    @classmethod
-    def through(cls, method, path, caller, body=None, headers=None):
-        """A request through nginx from the loopback address `caller`."""
-        connection = http.client.HTTPSConnection("127.0.0.1", cls.port, timeout=30, context=cls.tls,
-                                                 source_address=(caller, 0))
+    @staticmethod
+    def exchange(connection, method, path, body, headers):
         try:
             connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
@@ -104,15 +101,16 @@ http {{ access_log off;
             connection.close()
 
     @classmethod
+    def through(cls, method, path, caller, body=None, headers=None):
+        """A request through nginx from the loopback address `caller`."""
+        return cls.exchange(http.client.HTTPSConnection("127.0.0.1", cls.port, timeout=30, context=cls.tls,
+                                                        source_address=(caller, 0)), method, path, body, headers)
+
+    @classmethod
     def direct(cls, method, path, caller, body=None, headers=None):
         """A request straight to the inbox from `caller`, which is not the proxy."""
-        connection = http.client.HTTPConnection("127.0.0.1", cls.inbox.port, timeout=30, source_address=(caller, 0))
-        try:
-            connection.request(method, path, body=body, headers=headers or {})
-            response = connection.getresponse()
-            return response.status, response.getheaders(), response.read()
-        finally:
-            connection.close()
+        return cls.exchange(http.client.HTTPConnection("127.0.0.1", cls.inbox.port, timeout=30,
+                                                       source_address=(caller, 0)), method, path, body, headers)
 
     def login(self, send, caller, name, password="correct horse battery", headers=None):
         status, answer, _ = send("POST", "/review/login", caller,
