@@ -234,6 +234,10 @@ int Serve(const Options& o) {
     std::optional<inbox::Store> reviewStore = intakeStore ? OpenStore(o, why) : std::nullopt;
     std::optional<inbox::Store> watchStore = reviewStore ? OpenStore(o, why) : std::nullopt;
     if (!watchStore) return Fail(why);
+    // The door may not have written its log yet, but a folder that is not there is a typo.
+    if (const std::string folder = o.doorLog.substr(0, o.doorLog.rfind('/') + 1);
+        !o.doorLog.empty() && !folder.empty() && ::access(folder.c_str(), F_OK) != 0)
+        Log("door log " + o.doorLog + ": no folder " + folder + "; the door's node and alias stay unknown");
 
     // Every thread made below inherits this: the signals are taken here, by sigwait.
     sigset_t stopSignals;
@@ -276,7 +280,10 @@ int Serve(const Options& o) {
         return Fail(why);
     }
     const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    // Which kit applications are held against: a page copied in after the start counts from the next.
+    const bool pageKit = ::access((o.web + "/kit.bin").c_str(), R_OK) == 0;
     Log("listening on http://" + shown + ":" + std::to_string(server.Port()) + "/ (page " + o.web +
+        (pageKit ? " with its kit.bin" : " without kit.bin: applications of the built-in kit only") +
         (o.out.empty() ? std::string(", no OUTDIR") : ", OUTDIR " + o.out) + ")");
 
     int signal = 0;

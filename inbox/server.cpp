@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -129,6 +131,15 @@ void OnCompletedThunk(void* self, MHD_Connection*, void** context, MHD_RequestTe
     static_cast<Server*>(self)->OnCompleted(context);
 }
 
+// libmicrohttpd's own complaints, as lines of the inbox's log.
+void LibraryLog(void* log, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    (*static_cast<std::function<void(const std::string&)>*>(log))("libmicrohttpd: " + line);
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options, Intake& intake, Review& review,
@@ -167,12 +178,13 @@ bool Server::Start(std::string& why) {
         why = "the listen address " + options_.host + " is not an IPv4 or IPv6 address";
         return false;
     }
-    daemon_ =
-        MHD_start_daemon(flags, options_.port, nullptr, nullptr, &OnRequestThunk, this, MHD_OPTION_SOCK_ADDR,
-                         address, MHD_OPTION_THREAD_POOL_SIZE, options_.threads,
-                         MHD_OPTION_CONNECTION_TIMEOUT, IdleConnectionSeconds, MHD_OPTION_CONNECTION_LIMIT,
-                         MaxConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(128 * 1024),
-                         MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedThunk, this, MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(flags, options_.port, nullptr, nullptr, &OnRequestThunk, this,
+                               // First, or the options before it complain through the library's own logger.
+                               MHD_OPTION_EXTERNAL_LOGGER, &LibraryLog, &log_, MHD_OPTION_SOCK_ADDR, address,
+                               MHD_OPTION_THREAD_POOL_SIZE, options_.threads, MHD_OPTION_CONNECTION_TIMEOUT,
+                               IdleConnectionSeconds, MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
+                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(128 * 1024),
+                               MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedThunk, this, MHD_OPTION_END);
     if (!daemon_) {
         why = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
               std::strerror(errno ? errno : EADDRINUSE);

@@ -377,12 +377,22 @@ class CommandLine(unittest.TestCase):
             (["user", "rename", "x", "--data", "/tmp/x"], 2, "user takes add, del or list"),
             (["--max-db-mb", "-3", "serve"], 2, "--max-db-mb takes"),
             (["frobnicate"], 2, "unknown command frobnicate"),
+            (["serve", "--web", "/tmp", "--data", "/tmp/x", "--trusted-proxy", "proxy.lan"], 2,
+             "--trusted-proxy takes an IP address"),
         ]
         for args, status, text in cases:
             with self.subTest(args=args):
                 result = subprocess.run([program] + args, capture_output=True, text=True, timeout=60)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(text, result.stdout + result.stderr)
+
+
+    def test_start_names_the_kit_and_a_door_log_it_cannot_read(self):
+        inbox = Inbox("--door-log", "/nonexistent/door.log")
+        self.addCleanup(inbox.remove)
+        inbox.start()
+        self.assertIn(b"without kit.bin: applications of the built-in kit only", inbox.log)
+        self.assertIn(b"door log /nonexistent/door.log: no folder", inbox.log)
 
 
 class Notify(unittest.TestCase):
