@@ -199,7 +199,7 @@ def step_kit(root, runtime):
         "; music: one line naming libopenmpt0" if said else "")
 
 
-def step_inbox(root):
+def step_inbox(root, program="/opt/vaskapp/bin/vaskinbox"):
     """vaskinbox serve in the root on a free loopback port (the port from its first log line), one
     application POSTed as the page sends it: 201, the file in OUTDIR equal to what was sent, then a
     clean end on SIGTERM."""
@@ -211,7 +211,7 @@ def step_inbox(root):
         os.makedirs(os.path.join(work, folder))
     with open(os.path.join(work, "web/index.html"), "w") as page:
         page.write("<!doctype html><title>page</title>\n")
-    process = in_root(root, "exec /opt/vaskapp/bin/vaskinbox serve --data /srv/inbox/data --web /srv/inbox/web "
+    process = in_root(root, f"exec {program} serve --data /srv/inbox/data --web /srv/inbox/web "
                             "--out /srv/inbox/out --listen 127.0.0.1:0",
                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -342,6 +342,7 @@ def main():
         if suite == host_suite() and arch == host_arch() and runtime:
             package = (glob.glob(os.path.join(build, f"vaskapp_{version}_{arch}.deb")) or [None])[0]
             steps.append(("package and its units", lambda: step_package(root, package, pages)))
+            steps.append(("the package's vaskinbox", lambda: step_inbox(root, "/usr/bin/vaskinbox")))
         try:
             if not os.path.exists(archive):
                 raise StepFailed(f"{archive} is missing (make dist)")
