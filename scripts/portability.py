@@ -11,7 +11,8 @@ archive of its architecture into /opt/vaskapp and runs: `vaskapp --version`; a w
 interview through the packaged program, its application file compared with the golden one; a whole
 door session over a socket pair, typed by the tests' telnet client page by page; the example kit
 checked, built and drawn as PNG by the archive's vaskkit with nothing on PATH, and its package's
-interview, with music chosen.
+interview, with music chosen; the inbox served on a loopback port, taking an application by POST,
+ended by SIGTERM.
 Prints a table; a
 step that did not run says so and why. The status is 1 when any step did not pass.
 BUILD_DIR is a build tree with the tests' door_page_dump (the expected pages).
@@ -206,6 +207,53 @@ def step_kit(root, runtime):
         "; without libopenmpt the check and the music each say so in one line" if said else "")
 
 
+def step_inbox(root, program="/opt/vaskapp/bin/vaskinbox"):
+    """vaskinbox serve in the root on a free loopback port (the port from its first log line), one
+    application POSTed as the page sends it: 201, the file in OUTDIR equal to what was sent, then a
+    clean end on SIGTERM."""
+    import http.client
+    import json
+    work = os.path.join(root, "srv/inbox")
+    shutil.rmtree(work, ignore_errors=True)
+    for folder in ["web", "out"]:
+        os.makedirs(os.path.join(work, folder))
+    with open(os.path.join(work, "web/index.html"), "w") as page:
+        page.write("<!doctype html><title>page</title>\n")
+    process = in_root(root, f"exec {program} serve --data /srv/inbox/data --web /srv/inbox/web "
+                            "--out /srv/inbox/out --listen 127.0.0.1:0",
+                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        said, listening = "", None
+        while not listening:
+            line = process.stderr.readline().decode(errors="replace")
+            if not line:
+                raise StepFailed(f"ended before listening: {said.strip()[-300:]}")
+            said += line
+            listening = re.search(r"listening on http://([0-9.]+):(\d+)/", line)
+        body = open(GOLDEN, "rb").read()
+        connection = http.client.HTTPConnection(listening.group(1), int(listening.group(2)), timeout=60)
+        connection.request("POST", "/applications", body, {"X-Application-File": "NyxRay.APP",
+                                                           "Content-Type": "application/octet-stream"})
+        answer = connection.getresponse()
+        reply = answer.read().decode(errors="replace")
+        connection.close()
+        if answer.status != 201 or json.loads(reply).get("file") != "NyxRay.APP":
+            raise StepFailed(f"POST /applications: {answer.status} {reply[:200]}")
+        written = os.path.join(work, "out/NyxRay.APP")
+        if not os.path.exists(written) or open(written, "rb").read() != body:
+            raise StepFailed("NyxRay.APP missing from OUTDIR or not the bytes sent")
+        process.terminate()
+        status = process.wait(timeout=60)
+        if status != 0:
+            raise StepFailed(f"status {status} after SIGTERM: {process.stderr.read(2000).decode(errors='replace')[:300]}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+    return "201 " + reply.strip() + ", the file in OUTDIR equal to the one sent, status 0 on SIGTERM"
+
+
 def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT):
     """A whole interview typed over a socket pair into the door started in the root by command, in
     the folder state (a path in the root); the application file lands in out, the log line in log."""
@@ -306,10 +354,12 @@ def main():
         steps = [("vaskapp --version", lambda: step_version(root, version)),
                  ("headless interview", lambda: step_interview(root)),
                  ("door session", lambda: step_door(root, pages)),
-                 ("example kit from the archive", lambda: step_kit(root, runtime))]
+                 ("example kit from the archive", lambda: step_kit(root, runtime)),
+                 ("inbox serve and a POST", lambda: step_inbox(root))]
         if suite == host_suite() and arch == host_arch() and runtime:
             package = (glob.glob(os.path.join(build, f"vaskapp_{version}_{arch}.deb")) or [None])[0]
             steps.append(("package and its units", lambda: step_package(root, package, pages)))
+            steps.append(("the package's vaskinbox", lambda: step_inbox(root, "/usr/bin/vaskinbox")))
         try:
             if not os.path.exists(archive):
                 raise StepFailed(f"{archive} is missing (make dist)")
