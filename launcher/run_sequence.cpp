@@ -200,7 +200,8 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     }
     ReleaseSignals();
     // 1 is the status of a session that ended normally: a child that never ran must not look like one.
-    if (door && failed && (failure != PackageFailure::None || ChildStatus == LauncherExitStatus))
+    if (door && failed &&
+        (failure != PackageFailure::None || StartFailed || ChildStatus == LauncherExitStatus))
         return DoorFailureStatus;
     if (StartFailed) return ChildNotStartedStatus;
     return door ? ChildStatus : LauncherExitStatus;

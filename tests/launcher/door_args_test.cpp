@@ -8,6 +8,7 @@
 
 #include "door/launcher_arguments.h"
 #include "launcher/door_args.h"
+#include "launcher/run_sequence.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {
@@ -110,6 +111,7 @@ TEST(DoorArguments, TheLaunchersOwnFailureIsLogged) {
         bool packed;
         const char* shell;
         std::string logged;  // a regular expression; empty: no line
+        int status = launcher::DoorFailureStatus;
     } cases[] = {
         {"package missing",
          {"--doorsys", doorSys, "--log", log},
@@ -127,7 +129,7 @@ TEST(DoorArguments, TheLaunchersOwnFailureIsLogged) {
          "/bin/sh",
          time + "node 0 peer - pid [0-9]+ alias - start failed \\(Error opening '.*'\\.\\)\n"},
         {"no log asked for", {"--doorsys", doorSys}, false, "/bin/sh", ""},
-        {"the child's own end", {"--doorsys", doorSys, "--log", log}, true, "/bin/sh", ""},
+        {"the child's own end", {"--doorsys", doorSys, "--log", log}, true, "/bin/sh", "", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,7 +142,7 @@ TEST(DoorArguments, TheLaunchersOwnFailureIsLogged) {
         std::vector<char*> argv = Argv(arguments);
         ASSERT_TRUE(launcher::PassDoorArguments(static_cast<int>(arguments.size()), argv.data()));
         // A key ends the five seconds the caller gets to read the report.
-        RunLauncherOn(package, "x", RecordingPlayer(), true);
+        EXPECT_EQ(RunLauncherOn(package, "x", RecordingPlayer(), true).status, c.status);
         std::string line;
         if (std::filesystem::exists(log)) {
             const Bytes written = ReadFile(log);
