@@ -37,7 +37,8 @@ inline constexpr int KitScreenCreditLength = 160;  // a row of the credits scree
 inline constexpr int KitClosingLineLength = 77;    // from column 4
 inline constexpr int KitLabelLength = 30;          // a menu label as given (and as stored, centred)
 // The screen the pictures rest on: the menu and the pages at row 14, below the header.
-inline constexpr int KitTitleRows = 19;  // at row 7
+inline constexpr int KitTitleTopRow = 7;
+inline constexpr int KitTitleRows = 19;
 inline constexpr int KitHeaderRows = 12;
 inline constexpr int KitPageTopRow = 14;
 inline constexpr int KitPageRows = 10;  // rows 14-23: row 24 stays free, row 25 is the abort question's

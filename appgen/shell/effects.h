@@ -8,7 +8,8 @@
 
 namespace appgen {
 
-// Where the menu and the pages rest.
+// Where the title, the menu and the pages rest.
+inline constexpr uint8_t TitleTopRow = formats::KitTitleTopRow;
 inline constexpr uint8_t PageTopRow = formats::KitPageTopRow;
 
 void SlideInImage(const ScreenImage& image, uint8_t topRow);

@@ -96,7 +96,7 @@ void ShowPreview(const std::string& page, const std::string& fault, FaultCell at
         DrawMenuEntries(InitialPositionEntries);
     } else if (page == "title") {
         ClearScreen(0);
-        DrawScreenImage(1, 7, TitleImage);
+        DrawScreenImage(1, TitleTopRow, TitleImage);
     } else if (page == "closing") {
         WritePalette(SavedPalette);  // the interview's own palette, as the end of a run has it
         ShowClosingPicture();

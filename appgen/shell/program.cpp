@@ -70,7 +70,7 @@ Palette SavedPalette{};
 
 void ShowTitle() {
     MeltScreen();
-    DrawScreenImage(1, 7, TitleImage);
+    DrawScreenImage(1, TitleTopRow, TitleImage);
     FadeIn(0);
     BiosWait(TitleHoldUnits);
     FadeOut(0);

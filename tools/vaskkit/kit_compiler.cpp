@@ -819,16 +819,16 @@ std::optional<FaultPlace> PlaceOfFault(const std::string& directory, const std::
         int top;
     };
     std::vector<std::pair<std::optional<std::string>, Use>> uses = {
-        {root["art"]["title"].value<std::string>(), {"title", 7}},
-        {root["art"]["menu"].value<std::string>(), {"menu", PageTopRow}},
+        {root["art"]["title"].value<std::string>(), {"title", formats::KitTitleTopRow}},
+        {root["art"]["menu"].value<std::string>(), {"menu", KitPageTopRow}},
         {root["art"]["closing"].value<std::string>(), {"closing", 1}},
-        {root["general"]["page"].value<std::string>(), {"general", PageTopRow}},
-        {root["essay"]["page"].value<std::string>(), {"essay", PageTopRow}},
+        {root["general"]["page"].value<std::string>(), {"general", KitPageTopRow}},
+        {root["essay"]["page"].value<std::string>(), {"essay", KitPageTopRow}},
     };
     if (const toml::array* positions = root["position"].as_array())
         for (std::size_t i = 0; i < positions->size(); ++i)
             uses.push_back({root["position"][i]["page"].value<std::string>(),
-                            {"position " + std::to_string(i + 1), PageTopRow}});
+                            {"position " + std::to_string(i + 1), KitPageTopRow}});
     // The header is above every question page and the menu: the page shown when it is one of them.
     const bool underHeader =
         shown == "general" || shown == "essay" || shown == "menu" || shown.rfind("position ", 0) == 0;
