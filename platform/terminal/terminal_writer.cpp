@@ -222,7 +222,7 @@ void TerminalWriter::MoveTo(int column, int row, const Pc& pc, std::string& out)
     MoveAbsolute(column, row, out);
 }
 
-void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& out) const {
+void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& out, uint32_t was) const {
     if (key == DefaultColour) {
         out += foreground ? "39" : "49";
         return;
@@ -242,8 +242,15 @@ void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& ou
         return;
     }
     if (options_.bbsColours) {
-        out += foreground ? (key >= 8 ? "1;" : "22;") : (key >= 8 ? "5;" : "25;");
-        AppendNumber(out, (foreground ? 30u : 40u) + (key & 7));
+        // Intensity (bold, blink) and colour are attributes of their own: only those that changed go,
+        // which on a picture of many colours is a good part of its bytes. Some clients made the colour
+        // bright at the bold and keep it so after bold ends: a colour losing intensity is sent again.
+        const bool known = was < 16;
+        const bool intensity = !known || (key >= 8) != (was >= 8);
+        const bool colour = !known || (key & 7) != (was & 7) || (was >= 8 && key < 8);
+        if (intensity) out += foreground ? (key >= 8 ? "1" : "22") : (key >= 8 ? "5" : "25");
+        if (intensity && colour) out += ';';
+        if (colour) AppendNumber(out, (foreground ? 30u : 40u) + (key & 7));
         return;
     }
     const unsigned base = (foreground ? 30u : 40u) + (key >= 8 ? 60u : 0u);
@@ -255,9 +262,9 @@ void TerminalWriter::SetPen(const TermCell& cell, std::string& out) {
     const bool bg = cell.bg != penBg_;
     if (!fg && !bg) return;
     out += Csi;
-    if (fg) AppendColour(cell.fg, true, out);
+    if (fg) AppendColour(cell.fg, true, out, penFg_);
     if (fg && bg) out += ';';
-    if (bg) AppendColour(cell.bg, false, out);
+    if (bg) AppendColour(cell.bg, false, out, penBg_);
     out += 'm';
     if (fg) penFg_ = cell.fg;
     penBg_ = cell.bg;
@@ -421,7 +428,9 @@ void TerminalWriter::ResetShown(std::string& out) {
     out += "\x1b[0;";
     AppendColour(colourKey_[0], false, out);
     out += "m\x1b[?25l\x1b[2J";
-    for (TermCell& cell : shown_) cell = {NoGlyph, UnknownColour, UnknownColour};
+    const TermCell cleared = options_.clearsInBackground ? TermCell{0x20, UnknownColour, colourKey_[0]}
+                                                         : TermCell{NoGlyph, UnknownColour, UnknownColour};
+    for (TermCell& cell : shown_) cell = cleared;
     penFg_ = UnknownColour;
     penBg_ = colourKey_[0];
     cursorColumn_ = cursorRow_ = -1;

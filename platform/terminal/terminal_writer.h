@@ -31,6 +31,9 @@ struct WriterOptions {
     // A picture sliding by a row is scrolled in a region of lines; off: its rows are written again
     // (SyncTERM 1.8 leaves parts of a partly scrolled screen behind).
     bool scrollRegions = true;
+    // The terminal clears the screen in the current background (BBS clients do): a cleared page needs
+    // no blanks written, which on a slow link is a whole page's worth of bytes before anything shows.
+    bool clearsInBackground = false;
 };
 
 // What the terminal shows in one cell. A blank (glyph 0x20) shows no foreground, so its fg is ignored.
@@ -98,7 +101,8 @@ class TerminalWriter {
     void MoveAbsolute(int column, int row, std::string& out);
     bool PenFits(const TermCell& cell) const;
     void SetPen(const TermCell& cell, std::string& out);
-    void AppendColour(uint32_t key, bool foreground, std::string& out) const;
+    // was: the pen's colour before (UnknownColour: none known), so that BBS colours send only what changed.
+    void AppendColour(uint32_t key, bool foreground, std::string& out, uint32_t was = UnknownColour) const;
     void AppendGlyph(const Pc& pc, uint16_t glyph, std::string& out) const;
     size_t GlyphBytes(const Pc& pc, uint16_t glyph) const;
     void WriteCell(const Pc& pc, int index, std::string& out);

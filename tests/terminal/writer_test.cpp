@@ -213,6 +213,7 @@ TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
     options.colours = c.mode;
     options.synchronizedOutput = c.synchronized;
     options.bbsColours = c.bbs;
+    options.clearsInBackground = c.bbs;  // as the door sets it
     TerminalWriter writer(options);
     writer.SetTerminalSize(c.columns, c.rows);
     VtermScreen term(c.columns, c.rows);
@@ -628,12 +629,13 @@ TEST_F(WriterTest, MarginsOfALargerTerminalAreBlack) {
 TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
     const uint8_t bitmap[16] = {};
     const std::pair<uint8_t, const char*> loaded[] = {{0xD5, "▛"}, {0xCF, "▐"}, {0xCE, "☺"}};
-    const uint8_t cells[][2] = {{'A', 0x0F}, {'B', 0x07}, {0xD5, 0x07}, {0xCF, 0x07}, {0xCE, 0x07}};
+    const uint8_t cells[][2] = {{'A', 0x0F}, {'B', 0x07}, {0xD5, 0x07}, {0xCF, 0x07}, {0xCE, 0x07},
+                                {'C', 0x01}, {'D', 0x09}, {'E', 0x99},  {'F', 0x1E}};
     for (const auto& [code, standIn] : loaded) {
         platform::BiosLoadFont(code, 1, bitmap);
         pc().glyphStandIn[code] = standIn;
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
         pc().colourText[i * 2] = cells[i][0];
         pc().colourText[i * 2 + 1] = cells[i][1];
     }
@@ -643,12 +645,14 @@ TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
     TerminalWriter writer(options);
     const std::string out = Render(writer);
     // No full block for a quadrant the page lacks, the half block, and the face's look-alike.
-    EXPECT_EQ(PrintedText(out).substr(0, 5), "AB\xDB\xDEo");
-    EXPECT_NE(out.find("\x1b[1;37"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[22;37m"), std::string::npos);
+    EXPECT_EQ(PrintedText(out).substr(0, 9), "AB\xDB\xDEoCDEF");
+    // Intensity and colour go as attributes of their own, each only when it changes.
+    EXPECT_NE(out.find("\x1b[1;37mA\x1b[22;37mB"), std::string::npos) << out;
+    EXPECT_NE(out.find("o\x1b[34mC\x1b[1mD\x1b[44mE\x1b[33mF"), std::string::npos) << out;
     EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*(9[0-7]|10[0-7])(;[0-9]+)*m")));
-    EXPECT_EQ(Count(out, "\x1b]4;"), 3) << "black, grey and white: the colours on the page";
-    EXPECT_EQ(Count(out, "\x1b\\"), 3);
+    EXPECT_EQ(Count(out, "\x1b]4;"), 6)
+        << "black, grey, white, both blues and yellow: the colours on the page";
+    EXPECT_EQ(Count(out, "\x1b\\"), 6);
     EXPECT_EQ(out.find('\a'), std::string::npos);
 }
 
