@@ -105,6 +105,12 @@ int TerminalWriter::TerminalRowOf(int pageRow) const {
     return lastRowShown_ ? ShortRows - 1 : -1;
 }
 
+void TerminalWriter::SetExactCells(bool on) {
+    if (exactCells_ == on) return;
+    exactCells_ = on;
+    haveLast_ = false;
+}
+
 void TerminalWriter::SetCp437StandIns(bool on) {
     if (options_.cp437StandIns == on) return;
     options_.cp437StandIns = on;
@@ -147,7 +153,11 @@ TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
         return {code, colourKey_[15], colourKey_[4]};
     }
     if (row == ShortRows - 1 && lastRowShown_ && ShownRows() < Rows) index += Columns;
-    return PageCell(pc, index, blinkVisible);
+    TermCell cell = PageCell(pc, index, blinkVisible);
+    // In the palette mode a colour key is an entry the palette may still change: only there does a
+    // hidden glyph have to be on the screen already.
+    if (!exactCells_ && options_.colours != ColourMode::Palette && cell.fg == cell.bg) cell.glyph = 0x20;
+    return cell;
 }
 
 TermCell TerminalWriter::PageCell(const Pc& pc, int index, bool blinkVisible) {

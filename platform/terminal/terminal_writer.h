@@ -82,6 +82,10 @@ class TerminalWriter {
     void SetFrameBudget(size_t bytes) { frameBudget_ = bytes; }
     // The last frame stopped at its budget: the terminal does not show the machine yet.
     bool FramePending() const { return pending_; }
+    // Off: a cell whose colours hide its glyph (the same foreground and background) goes as a blank,
+    // which looks the same, so that a picture fading in from black costs nothing until it shows. On
+    // (a page the program waits on): every cell as the page holds it.
+    void SetExactCells(bool on);
 
     // The last row (from 0, as shown) the terminal shows anything on but the page's black; -1: none.
     int LastUsedRow() const;
@@ -123,6 +127,7 @@ class TerminalWriter {
     bool blinking_ = false;
     size_t frameBudget_ = 0;
     bool pending_ = false;
+    bool exactCells_ = true;
     bool lastRowShown_ = false;  // a 24-row terminal shows the page's last row instead of its 24th
 
     std::array<TermCell, Columns * Rows> shown_{};

@@ -53,8 +53,9 @@ void UseVgaPalette(VtermScreen& term) {
 }
 
 // Compares every cell and the cursor of the terminal with what the VGA shows of pc.
+// exact: also a glyph its colours hide is there (else a blank may stand for it).
 ::testing::AssertionResult ShowsPage(const VtermScreen& term, const TerminalWriter& writer, const Pc& pc,
-                                     ColourMode mode, bool blinkVisible) {
+                                     ColourMode mode, bool blinkVisible, bool exact = true) {
     const auto& page = platform::VisiblePage(pc);
     for (int row = 0; row < platform::Rows; ++row) {
         // A key cap's label ("F10") reads over the blanks before the cap.
@@ -81,7 +82,9 @@ void UseVgaPalette(VtermScreen& term) {
             if ((attribute & 0x80) && !blinkVisible && fg != bg) ch = U' ';
             const bool blank = ch == U' ' || ch == U'\u00a0' || code == 0;
             const ShownCell shown = term.Cell(writer.originColumn() + column, writer.originRow() + row);
-            const bool same = shown.bg == bg && (blank ? shown.ch == U' ' : shown.ch == ch && shown.fg == fg);
+            const bool hidden = !exact && fg == bg && shown.ch == U' ';
+            const bool same =
+                shown.bg == bg && (blank ? shown.ch == U' ' : hidden || (shown.ch == ch && shown.fg == fg));
             if (!same) {
                 return ::testing::AssertionFailure()
                        << "cell " << column + 1 << "," << row + 1 << " code " << int(code) << " attribute "
@@ -161,6 +164,9 @@ class CheckingDisplay final : public platform::Display {
     bool VirtualTime() const override { return inner_.VirtualTime(); }
     bool HasInput() const override { return inner_.HasInput(); }
     void Present(const Pc& pc, platform::PresentMoment moment) override {
+        // As the terminal display has it: exact at a key wait.
+        if (moment.reason != platform::PresentReason::Tick && moment.reason != platform::PresentReason::Tone)
+            exact_ = moment.reason == platform::PresentReason::KeyWait;
         if (moment.reason != platform::PresentReason::Tone) Check(pc);
         inner_.Present(pc, moment);
     }
@@ -169,11 +175,13 @@ class CheckingDisplay final : public platform::Display {
 
     int checks = 0, failures = 0;
     size_t bytes = 0;
+    bool exact_ = true;
 
   private:
     void Check(const Pc& pc) {
         const bool blink = platform::CharacterBlinkOn(pc.frame);
         std::string out;
+        writer_.SetExactCells(exact_);
         writer_.RenderFrame(pc, blink, out);
         bytes += out.size();
         const std::string text = PrintedText(out);
@@ -188,7 +196,7 @@ class CheckingDisplay final : public platform::Display {
         term_.Feed(out);
         ++checks;
         if (failures < 3) {
-            const auto result = ShowsPage(term_, writer_, pc, mode_, blink);
+            const auto result = ShowsPage(term_, writer_, pc, mode_, blink, exact_);
             if (!result) {
                 ADD_FAILURE() << "frame " << pc.frame << ": " << result.message();
                 ++failures;
