@@ -311,6 +311,28 @@ void TerminalWriter::WriteCell(const Pc& pc, int index, std::string& out) {
     }
 }
 
+// A row that ends in blanks of one background is erased to its end instead of written blank by blank,
+// where the terminal erases in the current background; not where that would colour a larger
+// terminal's black margin.
+bool TerminalWriter::EraseRowEnd(const Pc& pc, int index, std::string& out) {
+    constexpr int FewestBlanks = 4;  // fewer go cheaper as they are
+    if (!options_.clearsInBackground) return false;
+    const int row = index / Columns, end = (row + 1) * Columns;
+    const uint32_t bg = desired_[index].bg;
+    if (bg != colourKey_[0] && termColumns_ > originColumn_ + Columns) return false;
+    int differing = 0;
+    for (int i = index; i < end; ++i) {
+        if (desired_[i].glyph != 0x20 || desired_[i].bg != bg) return false;
+        if (!CellsEqual(desired_[i], shown_[i])) ++differing;
+    }
+    if (differing < FewestBlanks) return false;
+    MoveTo(index % Columns, row, pc, out);
+    SetPen(desired_[index], out);
+    out += "\x1b[K";
+    for (int i = index; i < end; ++i) shown_[i] = {0x20, penFg_, bg};
+    return true;
+}
+
 // Only the entries the page shows: a fade changes all sixteen, a picture uses a few of them. An entry
 // left behind is sent once a cell takes it up.
 void TerminalWriter::UpdatePalette(std::string& out) {
@@ -490,7 +512,12 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
     for (int i = 0; i < cells && !pending_; ++i) {
         if (CellsEqual(desired_[i], shown_[i])) continue;
         pending_ = frameBudget_ > 0 && out.size() - body >= frameBudget_;
-        if (!pending_) WriteCell(pc, i, out);
+        if (pending_) break;
+        if (EraseRowEnd(pc, i, out)) {
+            i = (i / Columns + 1) * Columns - 1;
+        } else {
+            WriteCell(pc, i, out);
+        }
     }
     if (!pending_) UpdateCursor(pc, out);
 

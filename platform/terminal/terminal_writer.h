@@ -110,6 +110,7 @@ class TerminalWriter {
     void AppendGlyph(const Pc& pc, uint16_t glyph, std::string& out) const;
     size_t GlyphBytes(const Pc& pc, uint16_t glyph) const;
     void WriteCell(const Pc& pc, int index, std::string& out);
+    bool EraseRowEnd(const Pc& pc, int index, std::string& out);
     void UpdatePalette(std::string& out);
     void UpdateCursor(const Pc& pc, std::string& out);
     void ResetShown(std::string& out);

@@ -664,6 +664,44 @@ TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
     EXPECT_EQ(out.find('\a'), std::string::npos);
 }
 
+// A BBS client erases in the current background: a cleared page is not written in blanks, and a row
+// that ends in blanks is erased to its end, unless that would colour a larger terminal's margin.
+TEST_F(WriterTest, BbsClientErasesWhatTurnsBlank) {
+    struct Case {
+        int columns;
+        uint8_t attribute;  // of the row's blanks
+        bool erased;
+    };
+    for (const Case c :
+         {Case{80, 0x07, true}, Case{100, 0x07, true}, Case{80, 0x17, true}, Case{100, 0x17, false}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, attribute " + std::to_string(c.attribute));
+        pc().colourText.fill(0);
+        for (int i = 0; i < platform::Columns; ++i) {
+            pc().colourText[i * 2] = 'X';
+            pc().colourText[i * 2 + 1] = 0x0F;
+        }
+        WriterOptions options{ColourMode::Sixteen, Charset::Cp437, false};
+        options.bbsColours = true;
+        options.clearsInBackground = true;
+        TerminalWriter writer(options);
+        writer.SetTerminalSize(c.columns, 25);
+        VtermScreen term(c.columns, 25);
+        term.UseBbsColours();
+        UseVgaPalette(term);
+        const std::string first = Render(writer);
+        EXPECT_LT(first.size(), 150u) << "only the row of text goes after the clear";
+        term.Feed(first);
+        for (int i = 10; i < platform::Columns; ++i) {
+            pc().colourText[i * 2] = ' ';
+            pc().colourText[i * 2 + 1] = c.attribute;
+        }
+        const std::string out = Render(writer);
+        term.Feed(out);
+        EXPECT_EQ(out.find("\x1b[K") != std::string::npos, c.erased) << out;
+        EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::Sixteen, true));
+    }
+}
+
 TEST_F(WriterTest, BannerCoversTheBottomRowUntilCleared) {
     FillAllCodes();
     TerminalWriter writer({ColourMode::TrueColour, Charset::Utf8, false});
