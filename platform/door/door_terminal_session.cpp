@@ -122,14 +122,17 @@ void DoorTerminalSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& wr
             ? std::max(MinFrameBytes, static_cast<size_t>(bytesPerSecond_ * FrameSliceSeconds))
             : 0);
     // Until the program replaces a glyph the client's own code page font is the same; once it has put
-    // the standard font back (a mode set), so does the client. Whether the font goes is decided once,
-    // when the page first shows one of the program's glyphs: by then the link's buffers have filled and
-    // its speed is measured as it is (early frames vanish into them). A slow link gets the code page's
-    // stand-ins for the whole session; one whose speed is not known yet gets them until it is.
+    // the standard font back (a mode set), so does the client. A link that a frame has measured fast
+    // enough gets the font at once. A slower one is looked at again until the first page that shows
+    // one of the program's glyphs, when its buffers have filled and the speed measured is its own
+    // (early frames vanish into them), and then gets the code page's stand-ins for the session.
     const bool fontWanted = LoadsFonts() && pc.loadedGlyphs.any();
-    if (fontWanted && fontChoice_ == FontChoice::Open && bytesPerSecond_ > 0 && ShowsLoadedGlyph(pc)) {
-        fontChoice_ = bytesPerSecond_ * FontLineSecondsMost >= FontUploadBytes ? FontChoice::Send
-                                                                               : FontChoice::StandIns;
+    if (fontWanted && fontChoice_ == FontChoice::Open && bytesPerSecond_ > 0) {
+        if (bytesPerSecond_ * FontLineSecondsMost >= FontUploadBytes) {
+            fontChoice_ = FontChoice::Send;
+        } else if (ShowsLoadedGlyph(pc)) {
+            fontChoice_ = FontChoice::StandIns;
+        }
     }
     const bool sendFont = fontWanted && fontChoice_ == FontChoice::Send;
     writer.SetCp437StandIns(!sendFont);
