@@ -95,6 +95,14 @@ void NoteHandle(const appgen::Text& handle) {
     if (NotedDoor) LeaveEndNote(*NotedDoor, handle.Str());
 }
 
+// The screen cell of the preview's fault, as vaskkit gives it: "row:column"; none otherwise.
+appgen::FaultCell PreviewFaultCell() {
+    appgen::FaultCell at;
+    if (std::sscanf(platform::EnvText("VASK_PREVIEW_FAULT_AT").c_str(), "%d:%d", &at.row, &at.column) != 2)
+        return {};
+    return at;
+}
+
 // A compiled kit in a file (vaskkit writes one for its preview); false with why when it is no kit.
 bool LoadKitFile(const std::string& path, const char*& why) {
     std::FILE* file = std::fopen(path.c_str(), "rbe");
@@ -190,8 +198,9 @@ int main(int argc, char** argv) {
     // Every end, a signal's or a lost connection's deep in a wait too, comes back here as the run's
     // outcome; the display gives the screen back once, and how the session ended is logged.
     const appgen::ProgramOutcome outcome =
-        preview.empty() ? appgen::RunApplicationGenerator()
-                        : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"));
+        preview.empty()
+            ? appgen::RunApplicationGenerator()
+            : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"), PreviewFaultCell());
     std::fflush(stdout);
     display->Finish(platform::ThePc(), outcome);
     // Only now, with the screen given back, does the report stay readable.

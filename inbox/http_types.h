@@ -15,6 +15,7 @@ struct Request {
     bool secure = false;                         // served over TLS (by the proxy in front)
     std::map<std::string, std::string> headers;  // names in lower case
     std::map<std::string, std::string> form;     // a urlencoded body's fields
+    std::map<std::string, std::string> query;    // the address's ?name=value arguments
     std::string body;
 
     std::string Header(const std::string& lowerName) const {
@@ -24,6 +25,10 @@ struct Request {
     std::string Field(const std::string& name) const {
         const auto found = form.find(name);
         return found == form.end() ? std::string() : found->second;
+    }
+    std::string Argument(const std::string& name) const {
+        const auto found = query.find(name);
+        return found == query.end() ? std::string() : found->second;
     }
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // vaskinbox: the group's inbox. `serve` runs it in the foreground (one line per event on standard
 // error, for journald); `user` manages the reviewers.
-#include <curl/curl.h>
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -33,7 +33,8 @@ constexpr int BadUsage = 2;
 constexpr const char* Usage =
     "usage: vaskinbox serve --data DIR --web WEBDIR [--out OUTDIR] [--listen ADDRESS:PORT]\n"
     "                       [--door-log FILE] [--notify-url URL] [--notify-command PROGRAM]\n"
-    "                       [--allow-origin ORIGIN] [--behind-proxy] [--max-db-mb N] [--font FILE]\n"
+    "                       [--allow-origin ORIGIN] [--behind-proxy] [--trusted-proxy ADDRESS]\n"
+    "                       [--max-db-mb N] [--font FILE]\n"
     "       vaskinbox user add NAME --data DIR    (the password is read from standard input)\n"
     "       vaskinbox user del NAME --data DIR\n"
     "       vaskinbox user list --data DIR\n"
@@ -66,9 +67,22 @@ struct Options {
     std::vector<std::string> words;  // what is not an option
     std::string data, web, out, listen = "127.0.0.1:8080", doorLog, notifyUrl, notifyCommand, allowOrigin;
     std::string font;  // default: beside the program (a build) or in PREFIX/share/vaskapp
-    bool behindProxy = false;
+    std::vector<std::string> trustedProxies;
     long maxDbMb = 0;
 };
+
+// An IPv4 or IPv6 address in the form the server prints a peer's in.
+bool CanonicalAddress(std::string& address) {
+    unsigned char bytes[sizeof(in6_addr)];
+    char text[INET6_ADDRSTRLEN];
+    for (const int family : {AF_INET, AF_INET6})
+        if (::inet_pton(family, address.c_str(), bytes) == 1 &&
+            ::inet_ntop(family, bytes, text, sizeof text)) {
+            address = text;
+            return true;
+        }
+    return false;
+}
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -96,9 +110,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.allowOrigin)) return false;
         } else if (a == "--font") {
             if (!value(o.font)) return false;
-        } else if (a == "--behind-proxy")
-            o.behindProxy = true;
-        else if (a == "--max-db-mb") {
+        } else if (a == "--behind-proxy") {
+            // The proxy on this host: it reaches the inbox over loopback.
+            o.trustedProxies.insert(o.trustedProxies.end(), {"127.0.0.1", "::1"});
+        } else if (a == "--trusted-proxy") {
+            std::string address;
+            if (!value(address)) return false;
+            if (!CanonicalAddress(address))
+                return error = "--trusted-proxy takes an IP address, not " + address, false;
+            o.trustedProxies.push_back(address);
+        } else if (a == "--max-db-mb") {
             std::string v;
             if (!value(v)) return false;
             char* end = nullptr;
@@ -206,10 +227,17 @@ int Serve(const Options& o) {
     if (!SplitListen(o.listen, host, port)) return BadCommandLine("--listen takes ADDRESS:PORT");
     if (!o.out.empty() && !CheckOutFolder(o.out, why)) return Fail(why);
     if (!inbox::LoadPageKit(o.web, why)) return Fail(why);
+    if (!o.notifyUrl.empty() && !inbox::WebhookAvailable())
+        return Fail(
+            "--notify-url needs libcurl (Debian: libcurl4 or libcurl3-gnutls), which is not installed");
     std::optional<inbox::Store> intakeStore = OpenStore(o, why);
     std::optional<inbox::Store> reviewStore = intakeStore ? OpenStore(o, why) : std::nullopt;
     std::optional<inbox::Store> watchStore = reviewStore ? OpenStore(o, why) : std::nullopt;
     if (!watchStore) return Fail(why);
+    // The door may not have written its log yet, but a folder that is not there is a typo.
+    if (const std::string folder = o.doorLog.substr(0, o.doorLog.rfind('/') + 1);
+        !o.doorLog.empty() && !folder.empty() && ::access(folder.c_str(), F_OK) != 0)
+        Log("door log " + o.doorLog + ": no folder " + folder + "; the door's node and alias stay unknown");
 
     // Every thread made below inherits this: the signals are taken here, by sigwait.
     sigset_t stopSignals;
@@ -243,7 +271,7 @@ int Serve(const Options& o) {
     serverOptions.webFolder = o.web;
     serverOptions.host = host;
     serverOptions.port = port;
-    serverOptions.behindProxy = o.behindProxy;
+    serverOptions.trustedProxies = o.trustedProxies;
     serverOptions.allowOrigin = o.allowOrigin;
     inbox::Server server(serverOptions, intake, review, Log);
     if (!server.Start(why)) {
@@ -252,7 +280,10 @@ int Serve(const Options& o) {
         return Fail(why);
     }
     const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    // Which kit applications are held against: a page copied in after the start counts from the next.
+    const bool pageKit = ::access((o.web + "/kit.bin").c_str(), R_OK) == 0;
     Log("listening on http://" + shown + ":" + std::to_string(server.Port()) + "/ (page " + o.web +
+        (pageKit ? " with its kit.bin" : " without kit.bin: applications of the built-in kit only") +
         (o.out.empty() ? std::string(", no OUTDIR") : ", OUTDIR " + o.out) + ")");
 
     int signal = 0;
@@ -286,11 +317,6 @@ int main(int argc, char** argv) {
     if (o.words.empty()) return BadCommandLine("a command is needed");
     if (!inbox::StartCrypto()) return Fail("libsodium cannot start");
     if (o.words[0] == "user") return UserCommand(o);
-    if (o.words[0] == "serve") {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        const int status = Serve(o);
-        curl_global_cleanup();
-        return status;
-    }
+    if (o.words[0] == "serve") return Serve(o);
     return BadCommandLine("unknown command " + o.words[0]);
 }

@@ -2,6 +2,7 @@
 #include "inbox/notify.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,7 +27,49 @@ size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
+// libcurl is loaded, not linked: the program starts where it is missing (a release archive on a
+// bare system), and only --notify-url needs it. Debian has it under two names; either will do.
+struct CurlCalls {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+constexpr const char* CurlNames[] = {"curl_global_init",   "curl_easy_init",    "curl_easy_setopt",
+                                     "curl_easy_perform",  "curl_easy_getinfo", "curl_easy_cleanup",
+                                     "curl_easy_strerror", "curl_slist_append", "curl_slist_free_all"};
+static_assert(sizeof(CurlCalls) == sizeof CurlNames);
+
+const CurlCalls* LoadCurl() {
+    static CurlCalls calls;
+    static const bool loaded = [] {
+        for (const char* soname : {"libcurl.so.4", "libcurl-gnutls.so.4"}) {
+            void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+            if (!library) continue;
+            void** slot = reinterpret_cast<void**>(&calls);
+            bool all = true;
+            for (const char* name : CurlNames) all = (*slot++ = ::dlsym(library, name)) != nullptr && all;
+            if (all) return calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+            ::dlclose(library);
+        }
+        return false;
+    }();
+    return loaded ? &calls : nullptr;
+}
+
+// Named by number: Debian 11's headers (the release archives') predate it.
+constexpr auto ProtocolsByName = static_cast<CURLoption>(10318);
+
 }  // namespace
+
+bool WebhookAvailable() {
+    return LoadCurl() != nullptr;
+}
 
 std::string NoticeJson(const Notice& notice) {
     std::string positions;
@@ -72,26 +115,29 @@ void Notifier::Stop() {
 }
 
 bool Notifier::Send(const Notice& notice) {
-    CURL* curl = curl_easy_init();
+    const CurlCalls* c = LoadCurl();
+    CURL* curl = c ? c->easy_init() : nullptr;
     if (!curl) return false;
     const std::string body = NoticeJson(notice);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, SendTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
-    const CURLcode result = curl_easy_perform(curl);
+    curl_slist* headers = c->slist_append(nullptr, "Content-Type: application/json");
+    c->easy_setopt(curl, CURLOPT_URL, url_.c_str());
+    c->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    c->easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    c->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    c->easy_setopt(curl, CURLOPT_TIMEOUT, SendTimeoutSeconds);
+    c->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Only the web, never file:// or the like; libcurl before 7.85 takes the older bit mask.
+    if (c->easy_setopt(curl, ProtocolsByName, "http,https") != CURLE_OK)
+        c->easy_setopt(curl, static_cast<CURLoption>(181), 3L);  // CURLOPT_PROTOCOLS: HTTP | HTTPS
+    c->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
+    const CURLcode result = c->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    c->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    c->slist_free_all(headers);
+    c->easy_cleanup(curl);
     if (result != CURLE_OK || status < 200 || status >= 300) {
         log_("notification for application " + std::to_string(notice.id) + " failed: " +
-             (result != CURLE_OK ? curl_easy_strerror(result)
+             (result != CURLE_OK ? c->easy_strerror(result)
                                  : "the receiver answered " + std::to_string(status)));
         return false;
     }

@@ -22,6 +22,9 @@ struct Notice {
 // hookshot generic webhooks show; the other fields are for a receiver of one's own.
 std::string NoticeJson(const Notice& notice);
 
+// Whether the webhook can be sent: libcurl is loaded from the system on first use.
+bool WebhookAvailable();
+
 class Notifier {
   public:
     Notifier(std::string url, std::string command, std::function<void(const std::string&)> log);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 
 #include "inbox/limits.h"
@@ -17,6 +18,7 @@ namespace inbox {
 namespace {
 
 constexpr const char* CookieName = "vaskinbox";
+constexpr int ListPageSize = 50;
 constexpr const char* Statuses[] = {"new", "read", "accepted", "declined"};
 
 constexpr const char* Style = R"(
@@ -191,17 +193,37 @@ Response Review::Login(const Request& request) {
     return r;
 }
 
-Response Review::List(const Session& session) {
+// A page of the list: the newest, or those older than ?before=ID, or those just newer than ?after=ID.
+// Pages are cut by id, so the links on a page lead to the same pages however many arrive meanwhile.
+Response Review::List(const Request& request, const Session& session) {
     std::vector<ApplicationRow> rows;
+    std::pair<int64_t, int64_t> ids;
+    int64_t before = 0, after = 0;
     {
         std::lock_guard lock(storeMutex_);
-        rows = store_.List();
+        const bool newer = ParseId(request.Argument("after"), after);
+        if (newer) rows = store_.Newer(after, ListPageSize);
+        // Near the top a short page of newer ones would hide some of what the newest page shows.
+        if (rows.size() < static_cast<size_t>(ListPageSize)) {
+            const bool older = !newer && ParseId(request.Argument("before"), before);
+            rows = store_.Older(older ? before : INT64_MAX, ListPageSize);
+        }
+        ids = store_.IdRange();
     }
     std::string body = "<h1>Applications</h1><p>" + Html(session.user) +
                        " · <a href=\"/review/export.zip\">Export all (ZIP)</a> · "
                        "<form class=\"inline\" method=\"post\" action=\"/review/logout\">" +
                        CsrfField(session) + "<button>Log out</button></form></p>\n";
-    if (rows.empty())
+    std::string links;
+    if (!rows.empty() && ids.second > rows.front().id)
+        links += "<a href=\"/review?after=" + std::to_string(rows.front().id) + "\">Newer</a>";
+    if (!rows.empty() && ids.first < rows.back().id)
+        links += std::string(links.empty() ? "" : " · ") +
+                 "<a href=\"/review?before=" + std::to_string(rows.back().id) + "\">Older</a>";
+    if (!links.empty()) links = "<p class=\"pages\">" + links + "</p>\n";
+    if (rows.empty() && ids.second > 0)
+        body += "<p>No applications here. <a href=\"/review\">The newest</a></p>\n";
+    else if (rows.empty())
         body += "<p>No applications yet.</p>\n";
     else {
         body +=
@@ -214,7 +236,7 @@ Response Review::List(const Session& session) {
                     (row.node > 0 ? " (node " + std::to_string(row.node) + ")" : "") + "</td><td>" +
                     Time(row.received) + "</td><td>" + row.status + "</td></tr>\n";
         }
-        body += "</table>\n";
+        body += "</table>\n" + links;
     }
     Response r;
     r.body = Page("Inbox", body);
@@ -362,7 +384,7 @@ Response Review::Handle(const Request& request) {
             "Set-Cookie", std::string(CookieName) + "=; Path=/review; HttpOnly; SameSite=Strict; Max-Age=0");
         return r;
     }
-    if (path == "/review" || path == "/review/") return List(*session);
+    if (path == "/review" || path == "/review/") return List(request, *session);
     if (path == "/review/export.zip") return Export();
     const std::string prefix = "/review/a/";
     if (path.compare(0, prefix.size(), prefix) == 0) {

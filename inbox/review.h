@@ -22,7 +22,7 @@ class Review {
   private:
     Response Login(const Request& request);
     Response LoginForm(const std::string& message, int status);
-    Response List(const Session& session);
+    Response List(const Request& request, const Session& session);
     Response Show(const Session& session, int64_t id);
     Response Change(const Request& request, const Session& session, int64_t id, const std::string& what);
     Response Download(int64_t id);

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -93,6 +96,22 @@ std::string Header(MHD_Connection* connection, const char* name) {
     return value ? value : "";
 }
 
+// The caller's address: the peer's, or behind a trusted proxy the last address the proxy put in
+// X-Forwarded-For (the one it saw; anything before it is what the caller claimed). `secure` says
+// whether the proxy took the request over TLS.
+std::string CallerAddress(MHD_Connection* connection, const std::vector<std::string>& trustedProxies,
+                          bool* secure = nullptr) {
+    std::string peer = ClientAddress(connection);
+    if (secure) *secure = false;
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end()) return peer;
+    if (secure) *secure = Header(connection, "X-Forwarded-Proto") == "https";
+    const std::string forwarded = Header(connection, "X-Forwarded-For");
+    const size_t comma = forwarded.rfind(',');
+    const size_t start = forwarded.find_first_not_of(" \t", comma == std::string::npos ? 0 : comma + 1);
+    if (start == std::string::npos) return peer;
+    return forwarded.substr(start, forwarded.find_last_not_of(" \t") + 1 - start);
+}
+
 MHD_Result FormField(void* context, MHD_ValueKind, const char* key, const char*, const char*, const char*,
                      const char* data, uint64_t, size_t size) {
     auto* call = static_cast<Server::Call*>(context);
@@ -110,6 +129,15 @@ MHD_Result OnRequestThunk(void* self, MHD_Connection* connection, const char* ur
 
 void OnCompletedThunk(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
     static_cast<Server*>(self)->OnCompleted(context);
+}
+
+// libmicrohttpd's own complaints, as lines of the inbox's log.
+void LibraryLog(void* log, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    (*static_cast<std::function<void(const std::string&)>*>(log))("libmicrohttpd: " + line);
 }
 
 }  // namespace
@@ -150,12 +178,13 @@ bool Server::Start(std::string& why) {
         why = "the listen address " + options_.host + " is not an IPv4 or IPv6 address";
         return false;
     }
-    daemon_ =
-        MHD_start_daemon(flags, options_.port, nullptr, nullptr, &OnRequestThunk, this, MHD_OPTION_SOCK_ADDR,
-                         address, MHD_OPTION_THREAD_POOL_SIZE, options_.threads,
-                         MHD_OPTION_CONNECTION_TIMEOUT, IdleConnectionSeconds, MHD_OPTION_CONNECTION_LIMIT,
-                         MaxConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(128 * 1024),
-                         MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedThunk, this, MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(flags, options_.port, nullptr, nullptr, &OnRequestThunk, this,
+                               // First, or the options before it complain through the library's own logger.
+                               MHD_OPTION_EXTERNAL_LOGGER, &LibraryLog, &log_, MHD_OPTION_SOCK_ADDR, address,
+                               MHD_OPTION_THREAD_POOL_SIZE, options_.threads, MHD_OPTION_CONNECTION_TIMEOUT,
+                               IdleConnectionSeconds, MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
+                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(128 * 1024),
+                               MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedThunk, this, MHD_OPTION_END);
     if (!daemon_) {
         why = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
               std::strerror(errno ? errno : EADDRINUSE);
@@ -332,11 +361,7 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
             return Answer(connection, JsonError(413, "the file is larger than 64 KiB"), isApplication);
         }
         if (isApplication && call->method == "POST") {
-            const std::string address = options_.behindProxy && !Header(connection, "X-Forwarded-For").empty()
-                                            ? Header(connection, "X-Forwarded-For")
-                                            : ClientAddress(connection);
-            call->form["address"] =
-                address.substr(address.rfind(',') == std::string::npos ? 0 : address.rfind(',') + 1);
+            call->form["address"] = CallerAddress(connection, options_.trustedProxies);
             if (const int wait = applications_.Take(call->form["address"])) {
                 call->answered = true;
                 Response r = JsonError(429, "too many applications from this address; try again in a minute");
@@ -400,16 +425,16 @@ int Server::OnRequest(MHD_Connection* connection, const char* url, const char* m
         Request request;
         request.method = call->method;
         request.path = path;
-        request.address = ClientAddress(connection);
-        if (options_.behindProxy) {
-            const std::string forwarded = Header(connection, "X-Forwarded-For");
-            if (!forwarded.empty())
-                request.address = forwarded.substr(
-                    forwarded.rfind(',') == std::string::npos ? 0 : forwarded.rfind(',') + 1);
-            request.secure = Header(connection, "X-Forwarded-Proto") == "https";
-        }
+        request.address = CallerAddress(connection, options_.trustedProxies, &request.secure);
         request.headers["cookie"] = Header(connection, "Cookie");
         request.form = std::move(call->form);
+        MHD_get_connection_values(
+            connection, MHD_GET_ARGUMENT_KIND,
+            [](void* into, MHD_ValueKind, const char* key, const char* value) {
+                static_cast<std::map<std::string, std::string>*>(into)->emplace(key, value ? value : "");
+                return MHD_YES;
+            },
+            &request.query);
         Response response = review_.Handle(request);
         response.headers.emplace_back("Content-Security-Policy", ReviewPolicy);
         response.headers.emplace_back("Cache-Control", "no-store");

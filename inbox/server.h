@@ -11,6 +11,7 @@
 #include <map>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "inbox/intake.h"
 #include "inbox/rate_limit.h"
@@ -26,8 +27,10 @@ struct ServerOptions {
     std::string webFolder;
     std::string host = "127.0.0.1";
     uint16_t port = 8080;
-    bool behindProxy = false;  // the address and TLS come from X-Forwarded-For and X-Forwarded-Proto
-    std::string allowOrigin;   // a page on another origin that may send applications (CORS)
+    // Peers whose X-Forwarded-For and X-Forwarded-Proto are believed (the reverse proxy); from any
+    // other peer those headers are the caller's own say and are ignored.
+    std::vector<std::string> trustedProxies;
+    std::string allowOrigin;  // a page on another origin that may send applications (CORS)
     unsigned threads = 2;
 };
 

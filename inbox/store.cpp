@@ -4,6 +4,7 @@
 // Many applications share one commit (the intake batches them), which keeps that affordable.
 #include "inbox/store.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace inbox {
@@ -87,14 +88,18 @@ ApplicationRow ReadRow(Statement& s) {
     return row;
 }
 
-std::vector<ApplicationRow> Rows(sqlite3* db, const std::string& sql, bool withBody) {
-    Statement s(db, sql.c_str());
+std::vector<ApplicationRow> Rows(Statement& s, bool withBody) {
     std::vector<ApplicationRow> rows;
     while (s.Step() == SQLITE_ROW) {
         rows.push_back(ReadRow(s));
         if (withBody) rows.back().body = s.Text(11);
     }
     return rows;
+}
+
+std::vector<ApplicationRow> Rows(sqlite3* db, const std::string& sql, bool withBody) {
+    Statement s(db, sql.c_str());
+    return Rows(s, withBody);
 }
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -203,8 +208,27 @@ bool Store::SetDoorCaller(const std::string& outFile, int node, const std::strin
     return s.Step() == SQLITE_DONE && sqlite3_changes(db_) > 0;
 }
 
-std::vector<ApplicationRow> Store::List() {
-    return Rows(db_, std::string("SELECT ") + RowColumns + " FROM applications ORDER BY id DESC", false);
+std::vector<ApplicationRow> Store::Older(int64_t below, int count) {
+    Statement s(db_, (std::string("SELECT ") + RowColumns +
+                      " FROM applications WHERE id < ? ORDER BY id DESC LIMIT ?")
+                         .c_str());
+    s.Bind(1, below).Bind(2, static_cast<int64_t>(count));
+    return Rows(s, false);
+}
+
+std::vector<ApplicationRow> Store::Newer(int64_t above, int count) {
+    Statement s(db_,
+                (std::string("SELECT ") + RowColumns + " FROM applications WHERE id > ? ORDER BY id LIMIT ?")
+                    .c_str());
+    s.Bind(1, above).Bind(2, static_cast<int64_t>(count));
+    std::vector<ApplicationRow> rows = Rows(s, false);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::pair<int64_t, int64_t> Store::IdRange() {
+    Statement s(db_, "SELECT ifnull(min(id), 0), ifnull(max(id), 0) FROM applications");
+    return s.Step() == SQLITE_ROW ? std::pair(s.Int(0), s.Int(1)) : std::pair<int64_t, int64_t>(0, 0);
 }
 
 std::optional<ApplicationRow> Store::Application(int64_t id) {

@@ -66,7 +66,12 @@ class Store {
     // The door's node and caller for its stored file; false when no such file is stored (yet).
     bool SetDoorCaller(const std::string& outFile, int node, const std::string& alias);
 
-    std::vector<ApplicationRow> List();  // newest first, without bodies
+    // The review list's pages, newest first, without bodies: at most `count` older than `below`, or
+    // the `count` just newer than `above`. By id, so a page stays the same when applications arrive.
+    std::vector<ApplicationRow> Older(int64_t below, int count);
+    std::vector<ApplicationRow> Newer(int64_t above, int count);
+    // The lowest and highest id stored; 0, 0 when there is none.
+    std::pair<int64_t, int64_t> IdRange();
     std::optional<ApplicationRow> Application(int64_t id);
     std::vector<ApplicationRow> All();  // with bodies, oldest first (the export)
     bool SetStatus(int64_t id, const std::string& status);

@@ -2,8 +2,11 @@
 #include "launcher/console.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +23,19 @@ termios Raw;
 bool Terminal = false;
 bool LineEndsInCr = false;
 volatile sig_atomic_t RawWanted = 0;
+// What was printed since the last text that began on a new line: a failure's report, for the log.
+char Report[PATH_MAX + 64];
+int ReportLength = 0;
+
+// The line settings straight from the kernel: tcgetattr and tcsetattr would each cost an import. The
+// kernel's settings are the C library's up to its 19 control characters, all this uses.
+int GetLine(int fd, termios* settings) {
+    return static_cast<int>(syscall(SYS_ioctl, fd, TCGETS, settings));
+}
+
+void SetLine(const termios* settings) {
+    syscall(SYS_ioctl, STDIN_FILENO, TCSETS, settings);
+}
 
 void ScrollUp(ScreenPage& page) {
     constexpr int rowBytes = ScreenColumns * 2;
@@ -60,8 +76,8 @@ int ReadByte(int fd) {
 // Sequences only for a terminal, never into a file.
 void WriteToTerminal(const char* sequences) {
     termios output;
-    if (tcgetattr(STDOUT_FILENO, &output) == 0) {
-        fputs(sequences, stdout);
+    if (GetLine(STDOUT_FILENO, &output) == 0) {
+        for (const char* c = sequences; *c; ++c) putc(*c, stdout);
         fflush(stdout);
     }
 }
@@ -85,7 +101,9 @@ void ClearScreen(ScreenPage& page) {
 }
 
 void Print(ScreenPage& page, const char* text) {
+    if (*text == '\n') ReportLength = 0;
     for (const char* c = text; *c; ++c) {
+        if (*c != '\n' && ReportLength < static_cast<int>(sizeof Report) - 1) Report[ReportLength++] = *c;
         if (*c == '\n' && LineEndsInCr) putc('\r', stdout);
         putc(*c, stdout);
     }
@@ -93,13 +111,18 @@ void Print(ScreenPage& page, const char* text) {
     for (const char* c = text; *c; ++c) PutChar(page, *c);
 }
 
+const char* LastReport() {
+    Report[ReportLength] = 0;
+    return Report;
+}
+
 void ForDoor() {
     termios output;
-    LineEndsInCr = tcgetattr(STDOUT_FILENO, &output) != 0;
+    LineEndsInCr = GetLine(STDOUT_FILENO, &output) != 0;
 }
 
 void StartKeyboard() {
-    Terminal = tcgetattr(STDIN_FILENO, &Found) == 0;
+    Terminal = GetLine(STDIN_FILENO, &Found) == 0;
     if (!Terminal) return;
     Raw = Found;
     Raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
@@ -111,7 +134,7 @@ void StartKeyboard() {
 }
 
 void ResumeKeyboard() {
-    if (RawWanted) tcsetattr(STDIN_FILENO, TCSANOW, &Raw);
+    if (RawWanted) SetLine(&Raw);
 }
 
 int ReadKey() {
@@ -122,7 +145,7 @@ int ReadKey() {
         termios drain = Raw;
         drain.c_cc[VMIN] = 0;
         drain.c_cc[VTIME] = 1;
-        tcsetattr(STDIN_FILENO, TCSANOW, &drain);
+        SetLine(&drain);
         int c = ReadSoon();
         if (c == '[' || c == 'O') {
             c = ReadSoon();
@@ -138,12 +161,12 @@ void QuietKeyboard() {
     if (!Terminal) return;
     termios quiet = Found;
     quiet.c_lflag &= ~(ECHO | ECHONL);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    SetLine(&quiet);
 }
 
 void RestoreKeyboard(bool screen) {
     RawWanted = 0;
-    if (Terminal) tcsetattr(STDIN_FILENO, TCSANOW, &Found);
+    if (Terminal) SetLine(&Found);
     if (screen) WriteToTerminal("\033[0m\033[0 q\033[?25h\033]104\007\033[?1049l");
 }
 

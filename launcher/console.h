@@ -28,6 +28,8 @@ void ClearScreen(ScreenPage& page);
 // Writes `text` to standard output at once and onto the page as DOS would: "\n" is CR LF, a full row
 // wraps, the last row scrolls.
 void Print(ScreenPage& page, const char* text);
+// The last report printed: the text since the last one that began with "\n", without line breaks.
+const char* LastReport();
 // A door's standard output may be a caller's connection with no terminal to turn "\n" into CR LF:
 // Print then writes CR LF itself.
 void ForDoor();

@@ -90,6 +90,14 @@ size_t ReadModule(void* module, int rateHz, float* samples, size_t count) {
 
 }  // namespace
 
+void MixLikeDos(const OpenmptCalls& openmpt, openmpt_module* module) {
+    // libopenmpt 0.4 (Debian 11) has only the older name of the call.
+    if (auto set = openmpt.ctl_set_text ? openmpt.ctl_set_text : openmpt.ctl_set)
+        set(module, "render.resampler.emulate_amiga", "0");
+    openmpt.set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    openmpt.set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+}
+
 void DeviceSound::Start(openmpt_module* module, int deviceCode, int mixRateHz, int outputRateHz) {
     Start(module ? ReadModule : nullptr, module, deviceCode, mixRateHz, outputRateHz);
 }
@@ -99,7 +107,7 @@ void DeviceSound::Start(SourceRead read, void* source, int deviceCode, int mixRa
     source_ = source;
     character_ = CharacterOf(deviceCode, mixRateHz);
     outputRateHz_ = 0;
-    phase_ = held_ = sampleCount_ = sampleNext_ = 0;
+    carried_ = held_ = sampleCount_ = sampleNext_ = 0;
     sample_ = 0;
     state_ = Quad{};
     if (outputRateHz <= 0 || outputRateHz > MaxRateHz || character_.sourceRateHz > MaxRateHz) return;
@@ -109,9 +117,10 @@ void DeviceSound::Start(SourceRead read, void* source, int deviceCode, int mixRa
     const float highpass =
         character_.highpassHz > 0 ? 1 - LowpassCoefficient(character_.highpassHz, outputRateHz) : 0;
     highpass_ = highpass > 0;
-    if (character_.sourceRateHz > 0)
-        reciprocal_ =
-            ((uint64_t{1} << ReciprocalShift) + character_.sourceRateHz - 1) / character_.sourceRateHz;
+    if (character_.sourceRateHz > 0) {
+        runs_ = outputRateHz / character_.sourceRateHz;
+        remainder_ = outputRateHz % character_.sourceRateHz;
+    }
     // The stage is linear: its response to each term alone, sample by sample, adds up to the whole.
     for (int term = 0; term < Terms; ++term) {
         float s[4] = {};
@@ -137,24 +146,24 @@ void DeviceSound::Render(int16_t* out, int frames) {
     int i = 0;
     if (read_ && sourceRateHz > 0 && outputRateHz_ > 0) {
         // Kept in registers through the loop.
-        int phase = phase_, held = held_;
+        int carried = carried_, held = held_;
         float sample = sample_;
         Quad state = state_;
         while (i < frames) {
-            if (held == 0) {
-                // Each output sample takes the phase one source sample on; it goes on holding the
-                // sample that was current when the phase last went below zero.
-                phase -= sourceRateHz;
-                while (phase < 0) {
-                    phase += outputRateHz_;
-                    if (sampleNext_ == sampleCount_) {
-                        sampleNext_ = 0;
-                        sampleCount_ = Refill();
-                    }
-                    sample = sampleCount_ ? samples_[sampleNext_++] : 0;
+            // Output sample i plays the last source sample due by its end; a source sample that none
+            // lasts through (an output slower than the source) is passed over.
+            while (held == 0) {
+                if (sampleNext_ == sampleCount_) {
+                    sampleNext_ = 0;
+                    sampleCount_ = Refill();
                 }
-                held = 1 + static_cast<int>(static_cast<uint64_t>(phase) * reciprocal_ >> ReciprocalShift);
-                phase -= (held - 1) * sourceRateHz;
+                sample = sampleCount_ ? samples_[sampleNext_++] : 0;
+                held = runs_;
+                carried += remainder_;
+                if (carried >= sourceRateHz) {
+                    carried -= sourceRateHz;
+                    ++held;
+                }
             }
             int run = held < Lanes ? held : Lanes;
             if (run > frames - i) run = frames - i;
@@ -174,7 +183,7 @@ void DeviceSound::Render(int16_t* out, int frames) {
             held -= run;
             i += run;
         }
-        phase_ = phase;
+        carried_ = carried;
         held_ = held;
         sample_ = sample;
         state_ = state;

@@ -10,6 +10,8 @@ struct openmpt_module;
 
 namespace launcher {
 
+struct OpenmptCalls;
+
 struct DeviceCharacter {
     int sourceRateHz;  // rate at which the device is fed samples
     int levels;        // output steps: 256 for an 8-bit converter
@@ -19,6 +21,10 @@ struct DeviceCharacter {
 
 // The character of a device code; a device that makes no sound has sourceRateHz 0.
 DeviceCharacter CharacterOf(int deviceCode, int mixRateHz);
+
+// Sets a loaded module up to mix as a DOS player did: no Amiga filter model, no interpolation between
+// sample points, no volume ramps.
+void MixLikeDos(const OpenmptCalls& openmpt, openmpt_module* module);
 
 // Fills up to `count` samples in -1..1 at `rateHz` from `source`; how many it gave, 0 when none are left.
 using SourceRead = size_t (*)(void* source, int rateHz, float* samples, size_t count);
@@ -42,15 +48,18 @@ class DeviceSound {
     int Refill();
 
     static constexpr int SourceBlock = 512;
-    // How long a sample is held, found by a multiplication: exact for rates up to MaxRateHz.
-    static constexpr int ReciprocalShift = 40;
-    static constexpr int MaxRateHz = 1 << 19;
+    // Rates up to this keep the run counting below within an int.
+    static constexpr int MaxRateHz = 1 << 20;
 
     SourceRead read_ = nullptr;
     void* source_ = nullptr;
     DeviceCharacter character_ = {};
     int outputRateHz_ = 0;
-    int phase_ = 0;
+    // A source sample lasts outputRate / sourceRate output samples: runs_ whole ones, one more each time
+    // the remainders add up to a whole (Bresenham's count).
+    int runs_ = 0;
+    int remainder_ = 0;
+    int carried_ = 0;
     int held_ = 0;  // output samples the held sample still lasts
     float sample_ = 0;
     bool highpass_ = false;
@@ -58,7 +67,6 @@ class DeviceSound {
     // For each term: the output 1..Lanes samples on (scaled to the output), and the state after them.
     Quad output_[Terms][2] = {};
     Quad next_[Lanes][Terms] = {};
-    uint64_t reciprocal_ = 0;
     float samples_[SourceBlock] = {};
     int sampleCount_ = 0;
     int sampleNext_ = 0;

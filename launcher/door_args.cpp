@@ -13,8 +13,15 @@ namespace {
 constexpr char TooLong[] = "--(command line too long)";
 char Joined[32 * 1024];
 bool HelpAsked = false;
+DoorLogTarget Target;
 
 }  // namespace
+
+// Whole-string comparison without pulling strcmp into the image, which must stay small.
+bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
 
 // Copied by hand: every library function the launcher imports costs it room in front of the payload.
 // Without a door the variable is set empty: one left in the user's environment must not make a door.
@@ -22,11 +29,15 @@ bool PassDoorArguments(int argc, char** argv) {
     const bool isDoor = argc > 1 && argv[1][0] == '-' && argv[1][1] == '-';
     char* end = Joined;
     HelpAsked = false;
+    Target = DoorLogTarget{};
     for (int i = 1; isDoor && i < argc; ++i) {
-        const char* a = argv[i];
-        const char* h = "--help";
-        while (*h && *a == *h) ++a, ++h;
-        if (!*h && !*a) HelpAsked = true;
+        if (SameText(argv[i], "--help")) HelpAsked = true;
+        // The child checks the options; these are only where the launcher's own failure goes.
+        if (i + 1 < argc) {
+            if (SameText(argv[i], "--log")) Target.log = argv[i + 1];
+            if (SameText(argv[i], "--doorsys")) Target.dropFile = argv[i + 1], Target.nodeLine = 4;
+            if (SameText(argv[i], "--door32")) Target.dropFile = argv[i + 1], Target.nodeLine = 11;
+        }
         for (const char* c = argv[i];; ++c) {
             if (end == Joined + sizeof Joined - sizeof TooLong) {
                 end = Joined;
@@ -46,6 +57,10 @@ bool PassDoorArguments(int argc, char** argv) {
 
 bool DoorArgumentsAskForHelp() {
     return HelpAsked;
+}
+
+const DoorLogTarget& DoorArgumentsLog() {
+    return Target;
 }
 
 }  // namespace launcher

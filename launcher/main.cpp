@@ -9,14 +9,6 @@
 #include "launcher/run_sequence.h"
 #include "vask_version.h"
 
-namespace launcher {
-// Whole-string comparison without pulling strcmp into the image, which must stay small.
-static bool SameText(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-}  // namespace launcher
-
 int main(int argc, char** argv) {
     if (argc > 1 && launcher::SameText(argv[1], "--version")) {
         static const char text[] = "vaskapp " VASK_VERSION_TEXT "\n" VASK_LICENCE_TEXT;

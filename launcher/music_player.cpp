@@ -147,11 +147,7 @@ int LoadModule(const char* fileName, int playMode, int effectFlag) {
     if (!Module) return error == OPENMPT_ERROR_OUT_OF_MEMORY ? MusicNoMemory : MusicUnreadable;
     openmpt_module* module = openmpt.ext_get_module(Module);
     openmpt.set_repeat_count(module, playMode == PlayModeLoop ? -1 : 0);
-    // A DOS mixer: no Amiga filter model, no interpolation between sample points. libopenmpt 0.4 (Debian
-    // 11) has only the older name of the call.
-    if (auto set = openmpt.ctl_set_text ? openmpt.ctl_set_text : openmpt.ctl_set)
-        set(module, "render.resampler.emulate_amiga", "0");
-    openmpt.set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    MixLikeDos(openmpt, module);
     ApplyVolumes();
     return MusicPlaying;
 }

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/types.h>
 
 #include "formats/package_layout.h"
 #include "launcher/console.h"
@@ -28,6 +29,12 @@ struct PackageFiles {
     FILE* music;
 };
 
+// Copies `text` to `out` and returns the end; the callers' buffers hold the longest result.
+char* Append(char* out, const char* text);
+char* AppendNumber(char* out, unsigned long n);
+// The first bytes of a small file, or -1 when it cannot be opened.
+ssize_t ReadStart(const char* path, char* text, size_t size);
+
 enum class PackageFailure { None, OpenPackage, CreateChild, CreateMusic, CutShort, WriteChild, WriteMusic };
 
 // Opens ownPath, makes the run directory, creates the child file (executable) and the music file in it,
@@ -49,6 +56,11 @@ void RemoveRunDirectory(const RunDirectory& directory);
 // A door's child killed outright (as the out-of-memory killer does) writes no log line: this writes
 // it from the note the child left ("2026-12-13T16:05:38+00:00 0m41s node 3 ... alias "Nyx" signal 9").
 void LogAbnormalEnd(const char* notePath, int signal);
+
+// A door that the launcher could not unpack or start: "start failed (" and the report as printed ")"
+// in the --log file, with the drop file's node, in UTC ("2026-12-13T16:05:38+00:00 0m0s node 3 peer
+// - pid 4711 alias - start failed (Error opening swap file.)").
+void LogStartFailure(const char* report);
 
 // Prints the one-line report of a failure, starting with a line break; nothing for None.
 void ReportPackageFailure(PackageFailure failure, const char* ownPath, ScreenPage& page);

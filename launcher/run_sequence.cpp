@@ -56,17 +56,16 @@ pid_t StartInterpreter(const char* shell, const char* fileName) {
     HoldSignals(&childMask);
     pid_t child = -1;
     if (!Interrupted()) {
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        const sigset_t defaults = ChildDefaults();
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &childMask);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // Filled by hand: the fields are the C library's published layout, and each of the five
+        // posix_spawnattr_ calls would cost an import.
+        posix_spawnattr_t attributes = {};
+        attributes.__sd = ChildDefaults();
+        attributes.__ss = childMask;
+        attributes.__flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
         // Nothing the Launcher or its libraries opened (an audio recording, a sound server's
         // socket) reaches the child.
         if (!Door) MarkDescriptorsCloseOnExec();
         if (posix_spawn(&child, shell, nullptr, &attributes, argv, environ) != 0) child = -1;
-        posix_spawnattr_destroy(&attributes);
     }
     ChildStarted(child > 0 ? child : 0);
     return child;
@@ -75,21 +74,10 @@ pid_t StartInterpreter(const char* shell, const char* fileName) {
 // Whether the interpreter got as far as replacing itself with the child program: the name of a
 // process not yet reaped still shows what it ran last. Without /proc, assume so.
 bool ChildProgramStarted(pid_t child) {
-    char path[32] = "/proc/";
-    char* end = path + 6;
-    char digits[12];
-    int count = 0;
-    for (unsigned n = static_cast<unsigned>(child); n; n /= 10)
-        digits[count++] = static_cast<char>('0' + n % 10);
-    while (count) *end++ = digits[--count];
-    const char comm[] = "/comm";
-    for (const char* c = comm; (*end++ = *c); ++c) {
-    }
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+    char path[40];
+    Append(AppendNumber(Append(path, "/proc/"), static_cast<unsigned long>(child)), "/comm");
     char name[16];
-    const ssize_t n = read(fd, name, sizeof name);
-    close(fd);
+    const ssize_t n = ReadStart(path, name, sizeof name);
     const char* expected = formats::ChildFileName;
     for (const char* c = name; *expected && c < name + n; ++c, ++expected)
         if (*c != *expected) return false;
@@ -204,13 +192,16 @@ int RunLauncher(const char* ownPath, const MusicPlayer& player, bool door) {
     RemoveRunDirectory(directory);
     // A board repaints as soon as its door returns: the caller gets the time to read why, or a key.
     if (door && failed) {
+        // A killed child's end is logged from its note; any other failure here is the launcher's own.
+        if (failure != PackageFailure::None || StartFailed) LogStartFailure(LastReport());
         Print(page, "\n");
-        const timespec shown = {DoorFailureShownSeconds, 0};
+        timespec shown = {DoorFailureShownSeconds, 0};
         WaitForInput(STDIN_FILENO, &shown);
     }
     ReleaseSignals();
     // 1 is the status of a session that ended normally: a child that never ran must not look like one.
-    if (door && failed && (failure != PackageFailure::None || ChildStatus == LauncherExitStatus))
+    if (door && failed &&
+        (failure != PackageFailure::None || StartFailed || ChildStatus == LauncherExitStatus))
         return DoorFailureStatus;
     if (StartFailed) return ChildNotStartedStatus;
     return door ? ChildStatus : LauncherExitStatus;

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "launcher/console.h"
 
@@ -38,13 +40,18 @@ __attribute__((noinline)) sigset_t SetOf(uint64_t signals) {
     return set;
 }
 
+// The kernel's call on the first word of the set, as sigprocmask makes it (one import less).
+void Mask(int how, const sigset_t* set, sigset_t* previous) {
+    syscall(SYS_rt_sigprocmask, how, set, previous, sizeof(uint64_t));
+}
+
 volatile sig_atomic_t Noted = 0;
 volatile pid_t RunningChild = 0;
 struct sigaction Saved[NSIG];
 
 void NoteSignal(int signal) {
     Noted = signal;
-    if (RunningChild > 0) kill(RunningChild, signal);
+    if (RunningChild > 0) syscall(SYS_kill, RunningChild, signal);
 }
 
 void Continued(int) {
@@ -83,23 +90,26 @@ bool Interrupted() {
     return Noted != 0;
 }
 
-bool WaitForInput(int fd, const timespec* timeout) {
+bool WaitForInput(int fd, timespec* timeout) {
     // The signals are held from the check until ppoll lets them in, so none can slip in between and
-    // leave the wait blocked.
+    // leave the wait blocked. The kernel's call (one import less) counts the timeout down.
     const sigset_t set = CaughtSet();
     sigset_t previous;
-    sigprocmask(SIG_BLOCK, &set, &previous);
+    Mask(SIG_BLOCK, &set, &previous);
     pollfd input = {fd, POLLIN, 0};
     int ready = 0;
-    while (!Noted && (ready = ppoll(&input, 1, timeout, &previous)) < 0 && errno == EINTR) {
+    while (!Noted &&
+           (ready = static_cast<int>(syscall(SYS_ppoll, &input, 1, timeout, &previous, sizeof(uint64_t)))) <
+               0 &&
+           errno == EINTR) {
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    Mask(SIG_SETMASK, &previous, nullptr);
     return !Noted && ready > 0;
 }
 
 void HoldSignals(sigset_t* childMask) {
     const sigset_t set = CaughtSet();
-    sigprocmask(SIG_BLOCK, &set, childMask);
+    Mask(SIG_BLOCK, &set, childMask);
     uint64_t held;
     memcpy(&held, childMask, sizeof held);
     held &= Uncaught;
@@ -109,7 +119,7 @@ void HoldSignals(sigset_t* childMask) {
 void ChildStarted(pid_t child) {
     RunningChild = child;
     const sigset_t set = CaughtSet();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    Mask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void ChildEnded() {

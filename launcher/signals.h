@@ -20,7 +20,7 @@ sigset_t ChildDefaults();
 
 // Waits until fd has input (or its end), or until the timeout when one is given; false when a caught
 // signal came before or during the wait, or the time ran out.
-bool WaitForInput(int fd, const timespec* timeout = nullptr);
+bool WaitForInput(int fd, timespec* timeout = nullptr);
 
 // Blocks the caught signals while a child is being started, so that none falls between its start and
 // its record; `childMask` receives the mask the child should start with.

@@ -3,8 +3,9 @@
 # make dist: dist.sh [OUT] writes OUT/vaskapp-VERSION-linux-x86_64.tar.gz and -linux-aarch64.tar.gz
 # (OUT defaults to build/dist). Each is built by this machine's GCC 12 (the cross compiler for
 # aarch64) against Debian 11's C library, so the programs run on glibc 2.31 and newer; the C++
-# library, libtelnet, libpng and zlib are linked in, SDL2 and libopenmpt are loaded from the host when
-# it has them. Each archive carries vaskkit with what it packs a group's kit with (lib/vaskapp, the
+# library, libtelnet, libpng and zlib are linked in (and into vaskinbox libmicrohttpd, SQLite and
+# libsodium, with the host's GnuTLS), SDL2, libopenmpt and libcurl are loaded from the host when it
+# has them. Each archive carries vaskkit with what it packs a group's kit with (lib/vaskapp, the
 # page in share/vaskapp/web), the kits and kit.md.
 # VASK_DIST_ARCHS="x86_64" builds one.
 set -euo pipefail

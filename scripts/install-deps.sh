@@ -24,7 +24,7 @@ if [ "${1:-}" != build ] && [ "${1:-}" != dist ]; then
     xvfb xdotool x11-apps imagemagick xterm telnet fonts-dejavu-core putty
     tecnoballz-data
     emscripten node-acorn chromium-headless-shell
-    nginx-light wrk
+    nginx-light wrk openssl
   )
 fi
 if [ "${1:-}" = dist ]; then

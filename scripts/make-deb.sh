@@ -71,6 +71,10 @@ done | sort | paste -sd, | sed 's/,/, /g')
 recommends_line=$(for package in libopenmpt0 libsdl2-2.0-0; do
   [ -n "${wanted[$package]+set}" ] || echo "$package"
 done | paste -sd, | sed 's/,/, /g')
+# vaskinbox loads libcurl for --notify-url only.
+if [ -x "$stage/usr/bin/vaskinbox" ]; then
+  recommends_line="${recommends_line:+$recommends_line, }libcurl3-gnutls | libcurl4"
+fi
 
 mkdir -p "$stage/DEBIAN"
 size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)

@@ -10,7 +10,9 @@ the bare root), unpacks the
 archive of its architecture into /opt/vaskapp and runs: `vaskapp --version`; a whole headless
 interview through the packaged program, its application file compared with the golden one; a whole
 door session over a socket pair, typed by the tests' telnet client page by page; the example kit
-built by the archive's vaskkit with nothing on PATH and its package's interview, with music chosen.
+checked, built and drawn as PNG by the archive's vaskkit with nothing on PATH, and its package's
+interview, with music chosen; the inbox served on a loopback port, taking an application by POST,
+ended by SIGTERM.
 Prints a table; a
 step that did not run says so and why. The status is 1 when any step did not pass.
 BUILD_DIR is a build tree with the tests' door_page_dump (the expected pages).
@@ -166,22 +168,29 @@ def step_interview(root):
 
 
 def step_kit(root, runtime):
-    """The archive's vaskkit builds the example kit with nothing on PATH (in the root; for the bare
-    root on this machine, as vaskkit itself reads modules with libopenmpt), then the package runs the interview in the
-    root with the Sound Blaster chosen: without libopenmpt it says so in one line and goes on."""
+    """The archive's vaskkit, with nothing on PATH, checks the example kit, builds it and writes its
+    pages as PNG in the root (without libopenmpt it checks the music's layout and says so in one
+    line); then the package runs the interview in the root with the Sound Blaster chosen: without
+    libopenmpt it says so in one line and goes on."""
     work = os.path.join(root, "srv/kit")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "run"))
     shutil.copy(os.path.join(SOURCE, "tests/data/kit/example.keys"), work)
-    build = "cd /opt/vaskapp && PATH= bin/vaskkit build kits/example --out /srv/kit/out"
-    if not runtime:
-        done = subprocess.run(["sh", "-c", build.replace("/opt/vaskapp", os.path.join(root, "opt/vaskapp"))
-                               .replace("/srv/kit", work)], capture_output=True, text=True)
-        status, err = done.returncode, done.stderr
-    else:
-        status, _, err = run_in_root(root, build)
+    kit = "cd /opt/vaskapp && PATH= bin/vaskkit"
+    status, out, err = run_in_root(root, f"{kit} check kits/example")
+    noted = "libopenmpt0 is not installed" in err
+    if status != 0 or "no fault" not in out or noted != (runtime == ""):
+        raise StepFailed(f"vaskkit check: status {status}: {(out + err).strip()[:300]}")
+    status, out, err = run_in_root(root, f"{kit} build kits/example --out /srv/kit/out")
     if status != 0 or not os.path.exists(os.path.join(work, "out/lumen")):
         raise StepFailed(f"vaskkit build: status {status}: {err.strip()[:300]}")
+    status, out, err = run_in_root(root, f"{kit} preview kits/example --png /srv/kit/png")
+    pictures = sorted(os.listdir(os.path.join(work, "png"))) if os.path.isdir(os.path.join(work, "png")) else []
+    expected = sorted(f"{page}.png" for page in
+                      ["title", "general", "essay", "menu", "position-1", "position-2", "position-3", "closing",
+                       "credits"])
+    if status != 0 or pictures != expected:
+        raise StepFailed(f"vaskkit preview --png: status {status}, {pictures}: {err.strip()[:300]}")
     status, out, err = run_in_root(
         root, "cd /srv/kit/run && printf 1 | VASK_DISPLAY=headless VASK_KEYS=../example.keys "
               "SDL_AUDIODRIVER=dummy /srv/kit/out/lumen")
@@ -194,8 +203,55 @@ def step_kit(root, runtime):
     written = os.path.join(work, "run/IrisVale.APP")
     if not os.path.exists(written) or open(written, "rb").read() != expected:
         raise StepFailed(f"IrisVale.APP missing or not the expected file: {err.strip()[:300]}")
-    return "package and page made with PATH empty; IrisVale.APP equal" + (
-        "; music: one line naming libopenmpt0" if said else "")
+    return f"check, build and {len(pictures)} PNG pages with PATH empty; IrisVale.APP equal" + (
+        "; without libopenmpt the check and the music each say so in one line" if said else "")
+
+
+def step_inbox(root, program="/opt/vaskapp/bin/vaskinbox"):
+    """vaskinbox serve in the root on a free loopback port (the port from its first log line), one
+    application POSTed as the page sends it: 201, the file in OUTDIR equal to what was sent, then a
+    clean end on SIGTERM."""
+    import http.client
+    import json
+    work = os.path.join(root, "srv/inbox")
+    shutil.rmtree(work, ignore_errors=True)
+    for folder in ["web", "out"]:
+        os.makedirs(os.path.join(work, folder))
+    with open(os.path.join(work, "web/index.html"), "w") as page:
+        page.write("<!doctype html><title>page</title>\n")
+    process = in_root(root, f"exec {program} serve --data /srv/inbox/data --web /srv/inbox/web "
+                            "--out /srv/inbox/out --listen 127.0.0.1:0",
+                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        said, listening = "", None
+        while not listening:
+            line = process.stderr.readline().decode(errors="replace")
+            if not line:
+                raise StepFailed(f"ended before listening: {said.strip()[-300:]}")
+            said += line
+            listening = re.search(r"listening on http://([0-9.]+):(\d+)/", line)
+        body = open(GOLDEN, "rb").read()
+        connection = http.client.HTTPConnection(listening.group(1), int(listening.group(2)), timeout=60)
+        connection.request("POST", "/applications", body, {"X-Application-File": "NyxRay.APP",
+                                                           "Content-Type": "application/octet-stream"})
+        answer = connection.getresponse()
+        reply = answer.read().decode(errors="replace")
+        connection.close()
+        if answer.status != 201 or json.loads(reply).get("file") != "NyxRay.APP":
+            raise StepFailed(f"POST /applications: {answer.status} {reply[:200]}")
+        written = os.path.join(work, "out/NyxRay.APP")
+        if not os.path.exists(written) or open(written, "rb").read() != body:
+            raise StepFailed("NyxRay.APP missing from OUTDIR or not the bytes sent")
+        process.terminate()
+        status = process.wait(timeout=60)
+        if status != 0:
+            raise StepFailed(f"status {status} after SIGTERM: {process.stderr.read(2000).decode(errors='replace')[:300]}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+    return "201 " + reply.strip() + ", the file in OUTDIR equal to the one sent, status 0 on SIGTERM"
 
 
 def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT):
@@ -205,13 +261,18 @@ def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT)
     from telnet_client import SYNCTERM_ANSWERS, TelnetClient
     host = lambda path: os.path.join(root, path.lstrip("/"))  # noqa: E731
     ours, theirs = socket.socketpair()
+    # The launcher unpacks the program into the run folder ($TMPDIR, /tmp or the working folder).
+    runs = [state, "/tmp"]
+    before = {place: set(os.listdir(host(place))) for place in runs}
     errors = open(host(state) + ".stderr", "wb")
     process = in_root(root, f"cd {shlex.quote(state)} && exec {command}", environment,
                       stdin=theirs, stdout=theirs, stderr=errors, start_new_session=True)
     theirs.close()
     client = TelnetClient(ours, answers=SYNCTERM_ANSWERS)
     try:
-        h.type_script(client, pages, h.key_script(KEYS), font=True)
+        # The door is its own server here: the credits wait for a key (or a minute) before it hangs up.
+        h.type_script(client, pages, h.key_script(KEYS), font=True, own_server=True)
+        client.send_key(" ")
         h.wait_closed(client)
         status = process.wait(timeout=60)
     except (AssertionError, subprocess.TimeoutExpired) as e:
@@ -228,6 +289,10 @@ def door_session(root, pages, command, state, out, log, environment=ENVIRONMENT)
     text = open(host(log)).read()
     if "file written NyxRay.APP" not in text:
         raise StepFailed(f"log line: {text.strip()[:200]}")
+    for place in runs:
+        left = set(os.listdir(host(place))) - before[place] - {os.path.basename(out), os.path.basename(log)}
+        if left:
+            raise StepFailed(f"the unpacked program stays behind in {place}: {sorted(left)}")
     return f"{len(pages)} pages as the headless run, file equal to the golden, log: file written"
 
 
@@ -289,10 +354,12 @@ def main():
         steps = [("vaskapp --version", lambda: step_version(root, version)),
                  ("headless interview", lambda: step_interview(root)),
                  ("door session", lambda: step_door(root, pages)),
-                 ("example kit from the archive", lambda: step_kit(root, runtime))]
+                 ("example kit from the archive", lambda: step_kit(root, runtime)),
+                 ("inbox serve and a POST", lambda: step_inbox(root))]
         if suite == host_suite() and arch == host_arch() and runtime:
             package = (glob.glob(os.path.join(build, f"vaskapp_{version}_{arch}.deb")) or [None])[0]
             steps.append(("package and its units", lambda: step_package(root, package, pages)))
+            steps.append(("the package's vaskinbox", lambda: step_inbox(root, "/usr/bin/vaskinbox")))
         try:
             if not os.path.exists(archive):
                 raise StepFailed(f"{archive} is missing (make dist)")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "appgen/shell/preview.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "appgen/interview/catalogue.h"
@@ -48,6 +49,27 @@ void ShowQuestionPage(const PageInfo& page) {
     MarkFields(page);
 }
 
+// The fault's cell in its colours, the character drawn there kept, and the fault in lines of 80
+// right below it (above it when they do not fit below); without a cell, across the last row.
+void ShowFault(const std::string& fault, FaultCell at) {
+    constexpr std::size_t Width = 80;
+    const int lines = static_cast<int>((fault.size() + Width - 1) / Width);
+    const bool onPicture = at.row >= 1 && at.row <= 25 && at.column >= 1 && at.column <= 80;
+    int first = 25;
+    if (onPicture) {
+        const uint8_t drawn =
+            ScreenMemory()[ScreenOffset(static_cast<uint16_t>(at.column), static_cast<uint16_t>(at.row))];
+        WriteText(static_cast<uint8_t>(at.column), static_cast<uint8_t>(at.row), FaultForeground,
+                  FaultBackground, RepeatChar(1, drawn));
+        first = at.row + lines <= 25 ? at.row + 1 : std::max(1, at.row - lines);
+    }
+    for (int i = 0; i < (onPicture ? lines : 1) && first + i <= 25; ++i) {
+        Text line(fault.substr(static_cast<std::size_t>(i) * Width, Width).c_str());
+        line.Append(RepeatChar(static_cast<uint8_t>(Width - line.Length()), ' '));
+        WriteText(1, static_cast<uint8_t>(first + i), FaultForeground, FaultBackground, line);
+    }
+}
+
 }  // namespace
 
 bool KnownPreviewPage(const std::string& page) {
@@ -55,7 +77,7 @@ bool KnownPreviewPage(const std::string& page) {
            page == "credits" || PositionOf(page) != 0;
 }
 
-void ShowPreview(const std::string& page, const std::string& fault) {
+void ShowPreview(const std::string& page, const std::string& fault, FaultCell at) {
     InitScreen();
     ReadPalette(SavedPalette);
     SaveBasePalette();
@@ -82,18 +104,14 @@ void ShowPreview(const std::string& page, const std::string& fault) {
         ClearScreen(0);
         ShowCreditLines();
     }
-    if (!fault.empty()) {
-        Text line(fault.substr(0, 80).c_str());
-        line.Append(RepeatChar(static_cast<uint8_t>(80 - line.Length()), ' '));
-        WriteText(1, 25, FaultForeground, FaultBackground, line);
-    }
+    if (!fault.empty()) ShowFault(fault, at);
     ReadKeyCode();
 }
 
-ProgramOutcome RunPreview(const std::string& page, const std::string& fault) {
+ProgramOutcome RunPreview(const std::string& page, const std::string& fault, FaultCell at) {
     ProgramOutcome outcome;
     try {
-        ShowPreview(page, fault);
+        ShowPreview(page, fault, at);
     } catch (platform::ProgramEnding& ended) {
         static_cast<platform::Ending&>(outcome) = std::move(ended.ending);
     }

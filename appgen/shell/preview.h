@@ -11,10 +11,16 @@ namespace appgen {
 // "general", "essay", "menu", "position N", "title", "closing" or "credits"; false for another.
 bool KnownPreviewPage(const std::string& page);
 
-// Draws the page, with a fault of the kit's newer files across its last row when there is one (the
-// page is then the last sound kit's), and waits for a key.
-void ShowPreview(const std::string& page, const std::string& fault = {});
+// Where a fault lies on the screen (row and column from 1); 0 when it lies on no picture of the page.
+struct FaultCell {
+    int row = 0, column = 0;
+};
+
+// Draws the page and waits for a key. A fault of the kit's newer files (the page is then the last
+// sound kit's) marks its cell, with the fault on the rows below it; one without a cell goes across
+// the last row.
+void ShowPreview(const std::string& page, const std::string& fault = {}, FaultCell at = {});
 // ShowPreview as the program's run: status 0, or how it was ended (a signal, a closed window).
-ProgramOutcome RunPreview(const std::string& page, const std::string& fault);
+ProgramOutcome RunPreview(const std::string& page, const std::string& fault, FaultCell at = {});
 
 }  // namespace appgen

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "launcher/device_sound.h"
+#include "launcher/libraries.h"
 #include "launcher/package.h"
 
 namespace {
@@ -103,7 +104,7 @@ void BM_RenderDevice(benchmark::State& state) {
     openmpt_module* module = openmpt_module_create_from_memory2(
         Music().data(), Music().size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     openmpt_module_set_repeat_count(module, -1);
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    launcher::MixLikeDos(*launcher::Openmpt(), module);
     static launcher::DeviceSound sound;
     sound.Start(module, device, 10000, OutputRateHz);
     std::vector<int16_t> out(OutputRateHz);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "launcher/device_sound.h"
+#include "launcher/libraries.h"
 #include "tests/launcher/music_signal.h"
 
 namespace {
@@ -47,8 +48,7 @@ openmpt_module* PlayerModule(const std::vector<uint8_t>& module) {
                                                            nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!m) return nullptr;
     openmpt_module_set_repeat_count(m, -1);
-    openmpt_module_ctl_set_text(m, "render.resampler.emulate_amiga", "0");
-    openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    launcher::MixLikeDos(*launcher::Openmpt(), m);
     return m;
 }
 
@@ -152,19 +152,19 @@ std::vector<float> ToFloat(const std::vector<int16_t>& samples) {
 int main(int argc, char** argv) {
     std::printf(
         "Music, %d s per module, as the launcher plays it: libopenmpt (the mixer) at %d Hz without\n"
-        "interpolation, then the Sound Blaster's character at %d Hz in blocks of %d; libxmp at %d Hz,\n"
-        "nearest sample, mono. Loading once in ms; the rest CPU in microseconds per second of music.\n"
-        "Medians of %d runs, the measures taken in turn; ours/xmp per run, then with the loading spread\n"
-        "over the minute. Correlation of the 100 ms loudness envelopes: ours against libxmp, and plain\n"
-        "libopenmpt against libxmp.\n",
+        "interpolation or volume ramps, then the Sound Blaster's character at %d Hz in blocks of %d;\n"
+        "libxmp at %d Hz, nearest sample, mono. Loading once in ms; the rest CPU in microseconds per\n"
+        "second of music. Medians of %d runs, the measures taken in turn; mixer/xmp and ours/xmp per run,\n"
+        "then ours/xmp with the loading spread over the minute. Correlation of the 100 ms loudness\n"
+        "envelopes: ours against libxmp, and plain libopenmpt against libxmp.\n",
         Seconds, MixRateHz, OutputRateHz, Block, MixRateHz, Runs);
-    std::printf("%-34s %8s %8s %7s %9s %6s %7s %8s %8s %9s %8s\n", "module", "load ms", "xmp ms", "mixer",
-                "character", "ours", "libxmp", "ours/xmp", "with load", "corr ours", "corr mpt");
+    std::printf("%-34s %8s %8s %7s %9s %6s %7s %9s %8s %9s %9s %8s\n", "module", "load ms", "xmp ms", "mixer",
+                "character", "ours", "libxmp", "mixer/xmp", "ours/xmp", "with load", "corr ours", "corr mpt");
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string name = std::filesystem::path(argv[i]).filename().string();
         const std::vector<uint8_t> module = ReadFile(argv[i]);
-        std::vector<double> load, xmpLoad, mixer, character, ours, xmp, ratio, minuteRatio;
+        std::vector<double> load, xmpLoad, mixer, character, ours, xmp, mixerRatio, ratio, minuteRatio;
         std::vector<float> mixed;
         std::vector<int16_t> played, alone, xmpPlayed;
         for (int run = 0; run < Runs && !module.empty(); ++run) {
@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
             character.push_back(c.renderS);
             ours.push_back(p.renderS);
             xmp.push_back(x.renderS);
+            mixerRatio.push_back(m.renderS / x.renderS);
             ratio.push_back(p.renderS / x.renderS);
             minuteRatio.push_back((p.renderS + p.loadS / Seconds) / (x.renderS + x.loadS / Seconds));
         }
@@ -192,10 +193,10 @@ int main(int argc, char** argv) {
         const double plainCorrelation = launchertest::Correlation(
             launchertest::Envelope(launchertest::ReferenceRender(module, MixRateHz, Seconds), MixRateHz / 10),
             xmpEnvelope);
-        std::printf("%-34s %8.2f %8.2f %7.0f %9.0f %6.0f %7.0f %7.2fx %7.2fx %9.3f %8.3f\n", name.c_str(),
-                    Median(load) * 1e3, Median(xmpLoad) * 1e3, Median(mixer) * 1e6, Median(character) * 1e6,
-                    Median(ours) * 1e6, Median(xmp) * 1e6, Median(ratio), Median(minuteRatio),
-                    oursCorrelation, plainCorrelation);
+        std::printf("%-34s %8.2f %8.2f %7.0f %9.0f %6.0f %7.0f %8.2fx %7.2fx %8.2fx %9.3f %8.3f\n",
+                    name.c_str(), Median(load) * 1e3, Median(xmpLoad) * 1e3, Median(mixer) * 1e6,
+                    Median(character) * 1e6, Median(ours) * 1e6, Median(xmp) * 1e6, Median(mixerRatio),
+                    Median(ratio), Median(minuteRatio), oursCorrelation, plainCorrelation);
     }
     return failures == 0 ? 0 : 1;
 }

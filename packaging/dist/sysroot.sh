@@ -6,14 +6,18 @@
 set -euo pipefail
 arch=$1 dir=$2
 suite=bullseye
-if [ -f "$dir/.complete" ]; then exit 0; fi
 # The machine's own Debian mirror.
 mirror=$(sed -n 's/^URIs: *\(http[^ ]*\/debian\)$/\1/p; s/^deb \(http[^ ]*\/debian\) .*/\1/p' \
            /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1 || true)
 mirror=${mirror:-http://deb.debian.org/debian}
+# vaskinbox's: libmicrohttpd, SQLite and libsodium are linked in; libcurl's headers only (the webhook
+# loads the host's libcurl when it is asked for).
+packages=libc6-dev,linux-libc-dev,libsdl2-dev,libopenmpt-dev,libpng-dev,zlib1g-dev,libtelnet-dev
+packages+=,libmicrohttpd-dev,libsqlite3-dev,libsodium-dev,libcurl4-gnutls-dev,nlohmann-json3-dev
+# A sysroot made for another list is made again.
+if [ "$(cat "$dir/.complete" 2>/dev/null)" = "$packages" ]; then exit 0; fi
 rm -rf "$dir"
 mkdir -p "$dir"
-packages=libc6-dev,linux-libc-dev,libsdl2-dev,libopenmpt-dev,libpng-dev,zlib1g-dev,libtelnet-dev
 echo "sysroot: Debian $suite $arch into $dir"
 debootstrap --variant=minbase --foreign --arch="$arch" --include="$packages" "$suite" "$dir" "$mirror" \
   >"$dir.log" 2>&1 || { echo "sysroot: debootstrap failed, see $dir.log" >&2; exit 1; }
@@ -30,4 +34,5 @@ done
 # static archives. SDL2 and libopenmpt stay shared: they follow the host's sound and display.
 triplet=$(ls "$dir/usr/lib" | grep -m1 -- '-linux-gnu')
 rm -f "$dir/usr/lib/$triplet/"{libtelnet.so,libpng16.so,libpng.so,libz.so}
-touch "$dir/.complete"
+rm -f "$dir/usr/lib/$triplet/"{libmicrohttpd.so,libsqlite3.so,libsodium.so}
+echo "$packages" >"$dir/.complete"

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -237,8 +238,10 @@ TEST_F(DoorRun, StartFailuresAreLoggedAndLeftUpForTheCaller) {
         }
     }
     // Behind the launcher: a program that cannot be unpacked (its file cut short) says so, waits the
-    // same, and does not end with 1, the status of a session that ended normally.
+    // same, logs it with the drop file's node, and does not end with 1, the status of a session that
+    // ended normally.
     {
+        fs::remove(log);
         std::string whole = ReadAll(std::string(VASK_BUILD_DIR) + "/vaskapp");
         const fs::path cut = dir_ / "cut-vaskapp";
         std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
@@ -246,13 +249,20 @@ TEST_F(DoorRun, StartFailuresAreLoggedAndLeftUpForTheCaller) {
         int caller[2];
         ASSERT_EQ(pipe(caller), 0);
         const auto begun = std::chrono::steady_clock::now();
-        const ProgramRun run = Start(cut.string(), {"--doorsys", drop}, "", 0, caller[0]);
+        const ProgramRun run = Start(cut.string(), {"--doorsys", drop, "--log", log}, "", 0, caller[0]);
         const auto shown = std::chrono::steady_clock::now() - begun;
         close(caller[1]);
         EXPECT_EQ(run.status, 2);
         // A board's connection (not a terminal) gets CR LF.
         EXPECT_NE(run.out.find("\nError reading '" + cut.string() + "'.\r\n"), std::string::npos) << run.out;
         EXPECT_GE(shown, std::chrono::milliseconds(4900));
+        // In UTC: the launcher leaves the local zone to the program.
+        const std::string line = ReadAll(log);
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\\+00:00 0m0s node 3 "
+                                              "peer - pid [0-9]+ alias - start failed \\(.*\\)\n")))
+            << line;
+        EXPECT_TRUE(line.ends_with(" start failed (Error reading '" + cut.string() + "'.)\n")) << line;
     }
     // A key ends the wait at once.
     int caller[2];

@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The door in a real BBS client on its own X server: vaskapp as a telnet server of its own (under
 systemd-socket-activate), the whole interview typed into the client's window with xdotool, and at
-every key wait the window's picture read back cell by cell (8-pixel-wide cells, each line sampled in
-the middle of its scaled span) and compared with the headless page: the glyph through the font the
-client shows (its own code page font, or the one the door uploaded) and both colours.
+every key wait the window's picture read back cell by cell (8-pixel-wide cells, the window's lines as
+SyncTERM blends them from its mode's lines) and compared with the headless page: the glyph through the
+font the client shows (its own code page font, or the one the door uploaded) and both colours.
 
-    real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (status line on), 28
+    real_client_test.py syncterm VERSION ROWS [PICTURE]    ROWS: 25 (-c), 24 (its default), 28 (-l28)
     real_client_test.py putty [PICTURE]
     real_client_test.py xterm
 
@@ -175,13 +175,75 @@ def pixel(rgb):
     return bytes((rgb[2], rgb[1], rgb[0]))
 
 
+def truncated(a, b):
+    """C's integer division, which rounds toward zero."""
+    q = abs(a) // abs(b)
+    return q if (a < 0) == (b < 0) else -q
+
+
+def int16(v):
+    return (v + 0x8000) % 0x10000 - 0x8000
+
+
+def ycocg(p):
+    b, g, r = p
+    co = r - b
+    tmp = (b + truncated(co, 2)) & 0xFF
+    cg = g - tmp
+    return (tmp + truncated(cg, 2)) & 0xFFFFFFFF, co, cg
+
+
+BLENDS = {}
+
+
+def blend(first, second, weight):
+    """The pixel SyncTERM's scaler puts between two source lines' pixels (B, G, R bytes): both
+    taken to YCoCg, mixed by the weight of the second in 65536ths, in its own integer maths."""
+    key = (first, second, weight)
+    if key not in BLENDS:
+        (y1, co1, cg1), (y2, co2, cg2) = ycocg(first), ycocg(second)
+        rest = 65535 - weight
+        y = (y1 * rest + y2 * weight) // 65535
+        co = truncated(co1 * rest + co2 * weight, 65535)
+        cg = truncated(cg1 * rest + cg2 * weight, 65535)
+        tmp = int16(y - truncated(cg, 2))
+        g, b = int16(cg + tmp), int16(tmp - truncated(co, 2))
+        r = int16(b + co)
+        BLENDS[key] = bytes(min(255, max(0, v)) for v in (b, g, r))
+    return BLENDS[key]
+
+
 class Reader:
-    """The cells of the client's window, as the door should have drawn them for a page."""
+    """The cells of the client's window, as the door should have drawn them for a page.
+
+    SyncTERM draws its mode's lines and stretches them to the window's height (400 lines of 80x25 to
+    a 4:3 window of 480): each window line is one source line, or two neighbours blended by how far
+    the line falls between them. A cell is read on the window lines that come from its own source
+    lines, each compared with the same blend of the page's pixels."""
 
     def __init__(self, rows, status_line, cell_height, own_font):
         self.rows, self.cell_height, self.own_font = rows, cell_height, own_font
         self.source_lines = (rows + (1 if status_line else 0)) * cell_height
         self.cache = {}
+        self.plans = {}
+
+    def plan(self, height):
+        """For each row of the window: the window lines inside its cells, and for each the two
+        lines of the cell it blends (0 to cell_height - 1) and the second's weight."""
+        if height not in self.plans:
+            lines = []
+            step = (self.source_lines << 16) // height
+            for y in range(height):
+                first, weight = y * step >> 16, y * step & 0xFFFF
+                lines.append((first, first, 0) if weight == 0 or first >= self.source_lines - 1
+                             else (first, first + 1, weight))
+            rows = []
+            for top in range(0, self.source_lines, self.cell_height):
+                inside = [(y, a - top, b - top, w) for y, (a, b, w) in enumerate(lines)
+                          if top <= a and b < top + self.cell_height]
+                rows.append(([y for y, *_ in inside], tuple((a, b, w) for _, a, b, w in inside)))
+            self.plans[height] = rows
+        return self.plans[height]
 
     def view(self, page):
         """For each row of the window, the page's row it shows (None: the page's black margin)."""
@@ -194,78 +256,100 @@ class Reader:
     def glyph(self, font, code):
         return font[code * self.cell_height:(code + 1) * self.cell_height]
 
-    def expected(self, bitmap, fg, bg):
-        key = (bitmap, fg, bg)
+    def expected(self, bitmap, fg, bg, spans):
+        key = (bitmap, fg, bg, spans)
         if key not in self.cache:
-            self.cache[key] = tuple(b"".join(fg if line >> (7 - x) & 1 else bg for x in range(8)) for line in bitmap)
+            def shown(a, b, w, x):
+                first = fg if bitmap[a] >> (7 - x) & 1 else bg
+                second = fg if bitmap[b] >> (7 - x) & 1 else bg
+                return first if first == second else blend(first, second, w)
+
+            self.cache[key] = tuple(b"".join(shown(a, b, w, x) for x in range(8)) for a, b, w in spans)
         return self.cache[key]
 
     def differences(self, grab, page, varying, uploaded, skip_rows=(), limit=6):
         width, height, lines = grab
         if width != 640:
             return [f"window {width} pixels wide, not 640"]
-        scale = height / self.source_lines
-        sample = [int((line + 0.5) * scale) for line in range(self.source_lines)]
+        plan = self.plan(height)
         font = page.font if uploaded else self.own_font
         found = []
         for window_row, row in enumerate(self.view(page), 1):
             if window_row in skip_rows:
                 continue
-            ys = sample[(window_row - 1) * self.cell_height:window_row * self.cell_height]
+            ys, spans = plan[window_row - 1]
             labels = {} if uploaded else h.key_cap_labels(page, row) if row else {}
             for column in range(1, 81):
                 cell = tuple(lines[y][(column - 1) * 32:column * 32] for y in ys)
                 # The alpha byte of the grab is whatever the server keeps: only B, G, R count.
                 cell = tuple(bytes(b for i, b in enumerate(c) if i % 4 != 3) for c in cell)
-                problem = self.cell_problem(cell, page, row, column, font, uploaded, varying, labels)
+                problem = self.cell_problem(cell, spans, page, row, column, font, uploaded, varying, labels)
                 if problem:
                     found.append(f"window row {window_row} column {column}: {problem}")
                     if len(found) >= limit:
                         return found
         return found
 
-    def cell_problem(self, cell, page, row, column, font, uploaded, varying, labels):
+    def cell_problem(self, cell, spans, page, row, column, font, uploaded, varying, labels):
+        blank = bytes(self.cell_height)
         if row is None:
-            return self.plain_problem(cell, bytes(self.cell_height), None, pixel((0, 0, 0)))
+            return self.plain_problem(cell, spans, blank, None, pixel((0, 0, 0)))
         code, attribute = page.code(column, row), page.attribute(column, row)
         if page.cursor[2] and (column - 1, row - 1) == page.cursor[:2]:
             return None  # the client's own blinking cursor covers it
         fg = None if attribute & 15 in varying else pixel(page.colours[attribute & 15])
         bg = None if (attribute >> 4) & 7 in varying else pixel(page.colours[(attribute >> 4) & 7])
         if column in labels:
-            return self.plain_problem(cell, self.glyph(font, ord(labels[column])), fg, bg)
+            return self.plain_problem(cell, spans, self.glyph(font, ord(labels[column])), fg, bg)
         if code in BLANKS:
-            return self.plain_problem(cell, bytes(self.cell_height), fg, bg)
+            return self.plain_problem(cell, spans, blank, fg, bg)
         own = self.glyph(font, code)
         if (code in page.loaded and not uploaded) or code < 0x20 or code == 0x7F:
             # A stand-in or a look-alike of the door's choosing: any glyph but the code's own picture.
-            if fg and bg and cell == self.expected(own, fg, bg) and own != bytes(self.cell_height):
+            if fg and bg and cell == self.expected(own, fg, bg, spans) and own != blank:
                 return f"the code page's own glyph {code:#x} for the program's"
-            return self.two_colours(cell, fg, bg)
-        problem = self.plain_problem(cell, own, fg, bg)
+            return self.two_colours(cell, spans, fg, bg)
+        problem = self.plain_problem(cell, spans, own, fg, bg)
         if problem and attribute & 0x80:  # blinking: its off phase shows the background only
-            if not self.plain_problem(cell, bytes(self.cell_height), fg, bg):
+            if not self.plain_problem(cell, spans, blank, fg, bg):
                 return None
         return problem and f"code {code:#x}: {problem}"
 
-    def plain_problem(self, cell, bitmap, fg, bg):
-        if fg and bg and cell == self.expected(bitmap, fg, bg):
+    def plain_problem(self, cell, spans, bitmap, fg, bg):
+        if fg and bg and cell == self.expected(bitmap, fg, bg, spans):
             return None
-        shown = {True: set(), False: set()}
-        for line, pixels in zip(bitmap, cell):
+        # Where both source lines agree the pixel is the glyph's or the background's own colour;
+        # where they differ, the blend of the two.
+        shown, mixed = {True: set(), False: set()}, []
+        for (a, b, w), pixels in zip(spans, cell):
             for x in range(8):
-                shown[bool(line >> (7 - x) & 1)].add(pixels[3 * x:3 * x + 3])
+                lit = bool(bitmap[a] >> (7 - x) & 1), bool(bitmap[b] >> (7 - x) & 1)
+                if lit[0] == lit[1]:
+                    shown[lit[0]].add(pixels[3 * x:3 * x + 3])
+                else:
+                    mixed.append((lit, w, pixels[3 * x:3 * x + 3]))
+        colours = {}
         for lit, want in ((True, fg), (False, bg)):
             if len(shown[lit]) > 1 or (want and shown[lit] and not close(shown[lit], want)):
-                colours = ", ".join(rgb(p) for p in sorted(shown[lit]))
-                return f"{'glyph' if lit else 'background'} pixels {colours}, {rgb(want) if want else 'one colour'} expected"
+                found = ", ".join(rgb(p) for p in sorted(shown[lit]))
+                return f"{'glyph' if lit else 'background'} pixels {found}, {rgb(want) if want else 'one colour'} expected"
+            colours[lit] = want or next(iter(shown[lit]), None)
+        if colours[True] and colours[False]:
+            for (first, second), w, shade in mixed:
+                want = blend(colours[first], colours[second], w)
+                if not close({shade}, want):
+                    return f"a pixel between two lines {rgb(shade)}, {rgb(want)} expected"
         return None
 
-    def two_colours(self, cell, fg, bg):
-        colours = {pixels[3 * x:3 * x + 3] for pixels in cell for x in range(8)}
-        allowed = [c for c in (fg, bg) if c]
-        if len(colours) > 2 or any(not any(close({c}, a) for a in allowed) for c in colours if len(allowed) == 2):
-            return f"colours {', '.join(rgb(c) for c in sorted(colours))}"
+    def two_colours(self, cell, spans, fg, bg):
+        for (a, b, w), pixels in zip(spans, cell):
+            colours = {pixels[3 * x:3 * x + 3] for x in range(8)}
+            if fg and bg:
+                allowed = {fg, bg} if a == b else {fg, bg, blend(fg, bg, w), blend(bg, fg, w)}
+                if any(not any(close({c}, ok) for ok in allowed) for c in colours):
+                    return f"colours {', '.join(rgb(c) for c in sorted(colours))}"
+            elif len(colours) > (2 if a == b else 4):
+                return f"colours {', '.join(rgb(c) for c in sorted(colours))}"
         return None
 
 
@@ -428,16 +512,10 @@ def run_syncterm(cleanup, program, fonts, version, rows, picture, pages, keys, v
     folder, screen, server = served_door(cleanup, f"syncterm-{version}-{rows}")
     status_line = rows == 24
     cell_height = 14 if rows == 28 else 16
-    # SyncTERM's own modes stretch 640x400 to 4:3 by blending lines, which no cell can be read back
-    # from; the custom mode of the same rows and cell height, its aspect that of its pixels, shows
-    # every pixel as drawn.
+    # SyncTERM's own modes in its default window, as callers have them: 80x25 (-c hides the status
+    # line), 80x24 with the status line (no option at all), 80x28 (-l28); each stretched to 4:3.
     reader = Reader(rows, status_line, cell_height, fonts[cell_height])
-    config = os.path.join(folder.path, ".config", "syncterm")
-    os.makedirs(config)
-    with open(os.path.join(config, "syncterm.ini"), "w") as ini:
-        ini.write(f"[SyncTERM]\nScreenMode=Custom\nCustomCols=80\nCustomRows={25 if rows == 24 else rows}\n"
-                  f"CustomFontHeight={cell_height}\nCustomAspectWidth=640\nCustomAspectHeight={reader.source_lines}\n")
-    options = ["-c"] if rows != 24 else []
+    options = {25: ["-c"], 24: [], 28: ["-c", "-l28"]}[rows]
     viewer = subprocess.Popen([program] + options + ["-iXW", f"telnet://127.0.0.1:{server.port}"], env=screen.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     cleanup.callback(lambda: (os.killpg(viewer.pid, 9), viewer.wait()))

@@ -56,8 +56,8 @@ door_session_test(hostile HostileCallers)
 door_session_test(caps NodeCaps)
 
 # The door in real clients under Xvfb, each window read back cell by cell at every key wait: SyncTERM
-# built once per build tree from the oracle sources (skipped without them), in its 80x25, 80x24
-# (status line) and 80x28 modes.
+# built once per build tree from the oracle sources (skipped without them), in its default window (its
+# modes stretched to 4:3, read as it blends them): 80x25, 80x24 (status line) and 80x28.
 set(VASK_ORACLES_DIR "" CACHE PATH "folder with SyncTERM's sources and build-syncterm.sh (empty: looked for)")
 if(NOT VASK_ORACLES_DIR)
   foreach(candidate ${PROJECT_SOURCE_DIR}/../shared/oracles ${PROJECT_SOURCE_DIR}/../../shared/oracles)

@@ -4,6 +4,7 @@ under load, a full disk, a read-only OUTDIR, the door's files and the notificati
 import io
 import json
 import os
+import re
 import socket
 import sqlite3
 import subprocess
@@ -196,6 +197,40 @@ class Review(unittest.TestCase):
         self.assertEqual(self.inbox.page("/review", cookie)[0], 303)
         self.assertEqual(self.inbox.form("/review/a/1/status", {"status": "declined", "csrf": csrf}, cookie)[0], 401)
 
+    def test_list_in_pages_stable_under_new_arrivals(self):
+        def send(number):
+            handle = f"Pager {number:03d}"
+            status = self.inbox.send(application(handle), file_name(handle), address=f"10.6.{number}.1")[0]
+            self.assertEqual(status, 201)
+
+        def page(query=""):
+            status, _, body = self.inbox.page("/review" + query, cookie)
+            self.assertEqual(status, 200)
+            ids = [int(i) for i in re.findall(rb'href="/review/a/(\d+)"', body)]
+            links = {k.decode(): f"?{k.decode()}={v.decode()}"
+                     for k, v in re.findall(rb'href="/review\?(before|after)=(\d+)"', body)}
+            return ids, links
+
+        for number in range(119):  # 120 with the one from setUp
+            send(number)
+        cookie = self.inbox.login("alice")[1]
+        newest, links = page()
+        self.assertEqual((newest, list(links)), (list(range(120, 70, -1)), ["before"]))
+        second, links = page(links["before"])
+        self.assertEqual((second, sorted(links)), (list(range(70, 20, -1)), ["after", "before"]))
+        older = links["before"]
+        send(200)  # id 121: the pages already linked stay as they were
+        self.assertEqual(page(older)[0], list(range(20, 0, -1)))
+        self.assertEqual(page(older)[1], {"after": "?after=20"})
+        self.assertEqual(page("?after=20")[0], second)
+        ids, links = page("?after=70")
+        self.assertEqual((ids, sorted(links)), (list(range(120, 70, -1)), ["after", "before"]))
+        # Fewer than a page newer: the newest page.
+        self.assertEqual(page(links["after"]), (list(range(121, 71, -1)), {"before": "?before=72"}))
+        for odd in ["?before=1", "?before=x", "?after=-3"]:
+            with self.subTest(odd):
+                self.assertEqual(self.inbox.page("/review" + odd, cookie)[0], 200)
+
     def test_failed_logins_are_limited(self):
         for attempt in range(5):
             self.assertEqual(self.inbox.login("alice", "wrong password", address="10.5.0.1")[0], 401)
@@ -342,12 +377,22 @@ class CommandLine(unittest.TestCase):
             (["user", "rename", "x", "--data", "/tmp/x"], 2, "user takes add, del or list"),
             (["--max-db-mb", "-3", "serve"], 2, "--max-db-mb takes"),
             (["frobnicate"], 2, "unknown command frobnicate"),
+            (["serve", "--web", "/tmp", "--data", "/tmp/x", "--trusted-proxy", "proxy.lan"], 2,
+             "--trusted-proxy takes an IP address"),
         ]
         for args, status, text in cases:
             with self.subTest(args=args):
                 result = subprocess.run([program] + args, capture_output=True, text=True, timeout=60)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(text, result.stdout + result.stderr)
+
+
+    def test_start_names_the_kit_and_a_door_log_it_cannot_read(self):
+        inbox = Inbox("--door-log", "/nonexistent/door.log")
+        self.addCleanup(inbox.remove)
+        inbox.start()
+        self.assertIn(b"without kit.bin: applications of the built-in kit only", inbox.log)
+        self.assertIn(b"door log /nonexistent/door.log: no folder", inbox.log)
 
 
 class Notify(unittest.TestCase):

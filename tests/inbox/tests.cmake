@@ -9,6 +9,11 @@ foreach(group Intake Review Faults Door Notify CommandLine)
   set_tests_properties(inbox_server_${group} PROPERTIES TIMEOUT 300
     ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
+
+# Behind Debian's nginx with TLS, configured as the sysops' guide says (skipped without nginx).
+add_test(NAME inbox_proxy COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/proxy_test.py -v)
+set_tests_properties(inbox_proxy PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "VASK_BUILD_DIR=${CMAKE_BINARY_DIR};VASK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endif()
 
 # The page served by vaskinbox in Chromium (skipped when the page, the browser or node is missing).

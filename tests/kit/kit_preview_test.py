@@ -7,6 +7,7 @@ interview of the same kit), and the live preview in a terminal drawn again when 
 """
 import os
 import pty
+import re
 import select
 import shutil
 import subprocess
@@ -15,6 +16,8 @@ import tempfile
 import time
 import unittest
 import zlib
+
+import pyte
 
 SOURCE = BUILD = None
 WAIT = 60.0  # seconds for anything a busy machine may be slow at
@@ -120,7 +123,8 @@ class Pictures(unittest.TestCase):
 class Live(unittest.TestCase):
     def test_a_saved_change_is_drawn_again(self):
         """The credits page in a terminal; the kit's title changed and saved: the page shows the new
-        title within half a second; a key ends the preview."""
+        title within half a second; a fault of kit.toml across the last row, a picture's at its cell
+        on the page that draws it; a key ends the preview."""
         with tempfile.TemporaryDirectory() as tmp:
             kit = os.path.join(tmp, "kit")
             shutil.copytree(os.path.join(SOURCE, "kits/example"), kit)
@@ -160,6 +164,28 @@ class Live(unittest.TestCase):
                     file.write(text.replace('title = "title.ans"', 'title = "missing.ans"'))
                 wait_for(b"missing.ans", time.monotonic() + WAIT)
                 self.assertIn(b"Lumen Drift Preview Room", seen)
+                # A picture's fault: its page comes up, the cell marked, the fault on the row below it.
+                general = os.path.join(kit, "general.ans")
+                with open(general + ".new", "wb") as file:  # "real name" drawn in blue, which the program cycles
+                    file.write(read_bytes(general).replace(b"\x1b[0;36meal name", b"\x1b[0;34meal name", 1))
+                seen = b""
+                with open(path, "w") as file:
+                    file.write(text)
+                os.replace(general + ".new", general)
+                wait_for(b"or another colour", time.monotonic() + WAIT)
+                screen = pyte.Screen(80, 25)
+                pyte.ByteStream(screen).feed(seen)
+                fault = next((i for i, line in enumerate(screen.display) if line.startswith("general.ans:")), None)
+                self.assertIsNotNone(fault, "\n".join(screen.display))
+                place = re.match(r"general\.ans:(\d+):(\d+): ", screen.display[fault])
+                # The page rests at screen row 14: the cell, then the fault from the row below it.
+                row, column = int(place.group(1)) + 13, int(place.group(2))
+                self.assertEqual(fault, row, "\n".join(screen.display))
+                mark = screen.buffer[row - 1][column - 1]
+                self.assertEqual(mark.bg, screen.buffer[row][0].bg)
+                self.assertNotEqual(mark.bg, screen.buffer[row - 1][column - 2].bg)
+                self.assertIn("blue (colour 1)", "".join(screen.display[row:]))
+                self.assertNotIn("general.ans", screen.display[24])
                 os.write(fd, b"\x1b")
                 _, status = os.waitpid(pid, 0)
                 self.assertEqual(os.waitstatus_to_exitcode(status), 0)

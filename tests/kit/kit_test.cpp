@@ -324,6 +324,38 @@ TEST(KitCheckTest, TheKitsInTheTreeAreSound) {
     }
 }
 
+// Without libopenmpt the music is checked by its layout alone: the kit still builds, the group is told
+// once what was not checked, and a module the layout shows cut short is still refused.
+TEST(KitCheckTest, WithoutTheMusicLibraryTheLayoutIsStillChecked) {
+    const struct {
+        const char* what;
+        std::string music;  // the drift.xm written, empty for the kit's own
+        std::vector<std::string> faults;
+    } cases[] = {
+        {"the example kit", "", {}},
+        {"an XM only libopenmpt refuses", "Extended Module: " + std::string(2000, '\0'), {}},
+        {"an XM cut inside its samples",
+         ReadText(SourceDir + "/kits/example/drift.xm").substr(0, 1500),
+         {"drift.xm:1:1: the music player cannot play it: it is cut short: 1500 bytes, its patterns and "
+          "samples "
+          "go on to byte 1558 at least"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        fs::copy(SourceDir + "/kits/example", scratch.path, fs::copy_options::recursive);
+        if (!c.music.empty()) WriteText(scratch.path / "drift.xm", c.music);
+        vaskkit::CompiledKit kit;
+        EXPECT_EQ(vaskkit::CompileKit(scratch.path, kit, nullptr), c.faults);
+        if (c.faults.empty()) {
+            EXPECT_EQ(kit.musicNote,
+                      "drift.xm:1:1: not played through: libopenmpt0 is not installed (sudo apt "
+                      "install libopenmpt0, then check again)");
+            EXPECT_EQ(kit.music, ReadBytes(scratch.path / "drift.xm"));
+        }
+    }
+}
+
 TEST(KitCheckTest, LabelsAreCentredAsTheOriginalOnes) {
     EXPECT_EQ(vaskkit::CentredLabel("ARTIST", 18), "      ARTIST      ");
     EXPECT_EQ(vaskkit::CentredLabel("WRITER (LIT)", 20), "    WRITER (LIT)    ");

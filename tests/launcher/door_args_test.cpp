@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "door/launcher_arguments.h"
 #include "launcher/door_args.h"
+#include "launcher/run_sequence.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {
@@ -88,6 +90,74 @@ TEST(DoorArguments, ADoorRunHasNoMenuNoMusicAndEndsWithTheChildsStatus) {
     EXPECT_EQ(row2, "Please wait. . .");
     EXPECT_EQ(page[0], ' ') << "row 1 is blank: no menu";
     EXPECT_TRUE(DirectoryEntries(user).empty());
+}
+
+// What the launcher itself cannot do (unpack or start the child) reaches the door's log, with the node
+// the drop file gives; a killed child's end and a child's own failure are not the launcher's to log.
+TEST(DoorArguments, TheLaunchersOwnFailureIsLogged) {
+    ScratchDirectory scratch;
+    const std::string log = scratch.path + "/door.log", package = scratch.path + "/vaskapp";
+    const std::string doorSys = scratch.path + "/DOOR.SYS", door32 = scratch.path + "/DOOR32.SYS";
+    std::string lines;
+    for (int n = 1; n <= 52; ++n) lines += (n == 4 ? "7" : n == 11 ? " 12 " : "x") + std::string("\r\n");
+    WriteFile(doorSys, ToBytes(lines));
+    WriteFile(door32, ToBytes(lines));
+    const Bytes child = ToBytes("#!/bin/sh\nexit 3\n");
+    const Bytes whole = BuildPackage({static_cast<uint32_t>(child.size()), 0x000F, child, true, {}});
+    const std::string time = "20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\+00:00 0m0s ";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool packed;
+        const char* shell;
+        std::string logged;  // a regular expression; empty: no line
+        int status = launcher::DoorFailureStatus;
+    } cases[] = {
+        {"package missing",
+         {"--doorsys", doorSys, "--log", log},
+         false,
+         "/bin/sh",
+         time + "node 7 peer - pid [0-9]+ alias - start failed \\(Error opening '" + package + "'\\.\\)\n"},
+        {"no interpreter",
+         {"--log", log, "--door32", door32},
+         true,
+         "/nonexistent/sh",
+         time + "node 12 peer - pid [0-9]+ alias - start failed \\(Error swapping child program\\.\\)\n"},
+        {"drop file unreadable",
+         {"--log", log, "--doorsys", scratch.path + "/none"},
+         false,
+         "/bin/sh",
+         time + "node 0 peer - pid [0-9]+ alias - start failed \\(Error opening '.*'\\.\\)\n"},
+        {"no log asked for", {"--doorsys", doorSys}, false, "/bin/sh", ""},
+        {"the child's own end", {"--doorsys", doorSys, "--log", log}, true, "/bin/sh", "", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log);
+        std::filesystem::remove(package);
+        if (c.packed) WriteFile(package, whole);
+        setenv("SHELL", c.shell, 1);
+        std::vector<std::string> arguments = {"vaskapp"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv = Argv(arguments);
+        ASSERT_TRUE(launcher::PassDoorArguments(static_cast<int>(arguments.size()), argv.data()));
+        // A key ends the five seconds the caller gets to read the report.
+        EXPECT_EQ(RunLauncherOn(package, "x", RecordingPlayer(), true).status, c.status);
+        std::string line;
+        if (std::filesystem::exists(log)) {
+            const Bytes written = ReadFile(log);
+            line.assign(written.begin(), written.end());
+        }
+        if (c.logged.empty())
+            EXPECT_EQ(line, "");
+        else
+            EXPECT_TRUE(std::regex_match(line, std::regex(c.logged))) << line;
+    }
+    // No door's arguments stay behind for the tests after.
+    std::vector<std::string> plain = {"vaskapp"};
+    launcher::PassDoorArguments(1, Argv(plain).data());
+    unsetenv(door::LauncherArgumentsVariable);
+    setenv("SHELL", "/bin/sh", 1);
 }
 
 }  // namespace

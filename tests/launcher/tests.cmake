@@ -36,7 +36,7 @@ add_dependencies(launcher_tool_tests packer modgen vaskapp)
 
 vask_fuzz(launcher_package_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/package_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/launcher/package.cpp ${PROJECT_SOURCE_DIR}/launcher/console.cpp
-  ${PROJECT_SOURCE_DIR}/launcher/signals.cpp
+  ${PROJECT_SOURCE_DIR}/launcher/signals.cpp ${PROJECT_SOURCE_DIR}/launcher/door_args.cpp
   LIBS vask_formats
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds)
 

@@ -13,6 +13,7 @@
 # report: a failed write of the application file shows its report in the window's title.
 # settings: bad VASK_ASPECT, VASK_SCALE, VASK_KEYS and a video system SDL cannot open end with a
 #   message and status 2.
+# preview: vaskkit preview in the window, drawn anew when a file of the kit is saved.
 # Exit 77 (skipped) when the X tools are missing.
 set -euo pipefail
 case_name=$1
@@ -76,6 +77,11 @@ start_window() {
     SDL_AUDIODRIVER=dummy VASK_DISPLAY=window VASK_ASPECT="$1" VASK_SCALE="$2" \
     VASK_KEYS="$3" "$appgen" >/dev/null 2>"$work/window.stderr") &
   app_pid=$!
+  find_window
+}
+
+# find_window: $window := the program's window, once it is up (while $app_pid runs).
+find_window() {
   # The visible window of that name that takes the focus; an id met while SDL is still setting its
   # windows up may be gone a moment later, so both steps are tried again until they hold together.
   window=""
@@ -92,11 +98,16 @@ start_window() {
   [ -n "$window" ] || fail "no window within 30 s"
 }
 
-# await_picture <snapshot> <aspect> <scale> [--recolour]: screenshots until the window shows it.
+# await_picture <snapshot> <aspect> <scale> [--recolour]: screenshots until the window shows it
+# ($window, or with follow_window set the one on screen at each shot).
 await_picture() {
   local snapshot=$1 aspect=$2 scale=$3 extra=${4:-} verdict=""
   for _ in $(seq 600); do
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $(basename "$snapshot")"
+    # follow_window: the program may open a new window meanwhile (vaskkit preview restarts its page).
+    if [ -n "${follow_window:-}" ]; then
+      window=$(xdotool search --onlyvisible --name "VASK Application Generator" 2>/dev/null | tail -n1 || true)
+    fi
     if xwd -id "$window" -silent >"$work/shot.xwd" 2>/dev/null &&
        convert "xwd:$work/shot.xwd" "png:$work/shot.png" 2>/dev/null; then
       if verdict=$("$compare" "$snapshot" "$work/shot.png" "$aspect" "$scale" $extra); then
@@ -217,6 +228,42 @@ report)
   [ "$exit_status" -eq 27 ] || fail "exit status $exit_status instead of 27 (EFBIG)"
   grep -q "File too large" "$work/window.stderr" || fail "no report on standard error"
   [ ! -e "$work/run/NyxRay.APP" ] || fail "a file cut short by the limit got its name"
+  ;;
+preview)
+  # vaskkit preview in the window: the credits page as its PNG shows it; a change to kit.toml saved
+  # (the title): the window shows the new page, the time from the save reported.
+  start_x
+  kit=$work/kit
+  cp -r "$source/kits/example" "$kit"
+  sed 's/Lumen Drift Application Generator/Lumen Drift Preview Room/' "$kit/kit.toml" >"$work/kit.toml.new"
+  cp -r "$kit" "$work/changed" && cp "$work/kit.toml.new" "$work/changed/kit.toml"
+  for state in kit changed; do
+    "$build/vaskkit" preview "$work/$state" --png "$work/$state.png" --parts "$build" >/dev/null ||
+      fail "vaskkit preview --png of the $state kit"
+  done
+  cmp -s "$work/kit.png/credits.png" "$work/changed.png/credits.png" && fail "the change does not show on the credits"
+  (exec env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_AUDIODRIVER=dummy VASK_ASPECT=4:3 \
+    VASK_SCALE=1 "$build/vaskkit" preview "$kit" --page credits --parts "$build" >/dev/null 2>"$work/window.stderr") &
+  app_pid=$!
+  find_window
+  await_picture "$work/kit.png/credits.png" 4:3 1
+  echo "the preview shows the credits page"
+  # Saved as an editor does: a new file moved over the old one.
+  saved=$(date +%s%N)
+  mv "$work/kit.toml.new" "$kit/kit.toml"
+  # The page comes up in a new window: the one on screen is looked for at each shot.
+  follow_window=1 await_picture "$work/changed.png/credits.png" 4:3 1
+  echo "the window showed the changed page $(( ($(date +%s%N) - saved) / 1000000 )) ms after the save (shots every 0.1 s)"
+  # A key ends it. One typed before the new window has the keyboard focus is lost: typed again
+  # until the preview ends.
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    window=$(xdotool search --onlyvisible --name "VASK Application Generator" 2>/dev/null | tail -n1 || true)
+    [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null && xdotool key Escape 2>/dev/null
+    for _ in $(seq 10); do kill -0 "$app_pid" 2>/dev/null && sleep 0.1; done
+  done
+  await_exit 10
+  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status instead of 0 after a key"
   ;;
 settings)
   # Settings the window cannot use, and no X server at all: a message and status 2, no window.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/vaskkit/kit_compiler.h"
 
-#include <libopenmpt/libopenmpt.h>
-
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "tools/artc/ansi_art.h"
 #include "tools/packer/pack.h"
 #include "tools/vaskkit/favicon.h"
+#include "tools/vaskkit/openmpt_library.h"
 
 namespace vaskkit {
 
@@ -54,12 +53,15 @@ struct Field {
 
 class Compiler {
   public:
-    explicit Compiler(std::string directory) : dir_(std::move(directory)) {}
+    Compiler(std::string directory, const OpenmptCalls* player)
+        : dir_(std::move(directory)), player_(player) {}
 
     std::vector<std::string> Run(CompiledKit& out);
 
   private:
     std::string dir_;
+    const OpenmptCalls* player_;  // null without libopenmpt: the music is then checked by its layout alone
+    std::string musicNote_;
     std::vector<std::string> faults_;
     std::vector<uint8_t> body_;
 
@@ -502,19 +504,23 @@ std::optional<std::vector<uint8_t>> Compiler::ReadMusic(const toml::table& music
         return std::nullopt;
     };
     if (const std::string why = packer::CheckModule(*bytes); !why.empty()) return refuse(why);
+    if (!player_) {
+        musicNote_ = *file + ":1:1: " + OpenmptMissing;
+        return bytes;
+    }
     openmpt_module* module =
-        openmpt_module_create_from_memory2(bytes->data(), bytes->size(), openmpt_log_func_silent, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        player_->create_from_memory2(bytes->data(), bytes->size(), player_->log_func_silent, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
     if (!module) return refuse("libopenmpt does not read it");
-    const double seconds = openmpt_module_get_duration_seconds(module);
+    const double seconds = player_->get_duration_seconds(module);
     // Played through once, quietly and coarsely: a damaged pattern or order list ends it early.
     constexpr int32_t Rate = 8000;
     std::vector<int16_t> buffer(Rate);
     double played = 0;
-    for (std::size_t n; played <= seconds + 1 &&
-                        (n = openmpt_module_read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
+    for (std::size_t n;
+         played <= seconds + 1 && (n = player_->read_mono(module, Rate, buffer.size(), buffer.data())) > 0;)
         played += static_cast<double>(n) / Rate;
-    openmpt_module_destroy(module);
+    player_->destroy(module);
     if (!(seconds > 0)) return refuse("it plays nothing");
     if (played + 1 < seconds) {
         char why[120];
@@ -758,6 +764,7 @@ std::vector<std::string> Compiler::Run(CompiledKit& out) {
     out.fields = questions;
     out.pictures = 4 + static_cast<int>(pages.size());
     out.musicFile = root["music"]["file"].value_or(std::string());
+    out.musicNote = musicNote_;
     out.music = std::move(*music);
     out.deviceMask = mask;
     out.blob.assign(formats::KitMagic, formats::KitMagic + sizeof formats::KitMagic);
@@ -788,9 +795,58 @@ std::string CentredLabel(const std::string& label, int width) {
     return centred;
 }
 
-std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out) {
+std::optional<FaultPlace> PlaceOfFault(const std::string& directory, const std::string& fault,
+                                       const std::string& shown) {
+    // "file:row:column: what"
+    const std::size_t end = fault.find(": ");
+    const std::size_t second = fault.rfind(':', end - 1), first = fault.rfind(':', second - 1);
+    if (end == std::string::npos || first == std::string::npos || first == 0) return std::nullopt;
+    const std::string file = fault.substr(0, first);
+    int row = 0, column = 0;
+    if (std::sscanf(fault.c_str() + first, ":%d:%d: ", &row, &column) != 2 || file == SettingsName)
+        return std::nullopt;
+    toml::table root;
     try {
-        Compiler compiler(directory);
+        root = toml::parse_file((fs::path(directory) / SettingsName).string());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // The pages each picture is drawn on, and the screen row of its first row there.
+    struct Use {
+        std::string page;
+        int top;
+    };
+    std::vector<std::pair<std::optional<std::string>, Use>> uses = {
+        {root["art"]["title"].value<std::string>(), {"title", 7}},
+        {root["art"]["menu"].value<std::string>(), {"menu", PageTopRow}},
+        {root["art"]["closing"].value<std::string>(), {"closing", 1}},
+        {root["general"]["page"].value<std::string>(), {"general", PageTopRow}},
+        {root["essay"]["page"].value<std::string>(), {"essay", PageTopRow}},
+    };
+    if (const toml::array* positions = root["position"].as_array())
+        for (std::size_t i = 0; i < positions->size(); ++i)
+            uses.push_back({root["position"][i]["page"].value<std::string>(),
+                            {"position " + std::to_string(i + 1), PageTopRow}});
+    // The header is above every question page and the menu: the page shown when it is one of them.
+    const bool underHeader =
+        shown == "general" || shown == "essay" || shown == "menu" || shown.rfind("position ", 0) == 0;
+    uses.push_back({root["art"]["header"].value<std::string>(), {underHeader ? shown : "general", 1}});
+    std::optional<FaultPlace> place;
+    for (const auto& [name, use] : uses) {
+        if (name != file || row + use.top - 1 > 25) continue;
+        if (!place || use.page == shown) place = FaultPlace{use.page, row + use.top - 1, column};
+    }
+    return place;
+}
+
+std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out) {
+    return CompileKit(directory, out, LoadOpenmpt());
+}
+
+std::vector<std::string> CompileKit(const std::string& directory, CompiledKit& out,
+                                    const OpenmptCalls* player) {
+    try {
+        Compiler compiler(directory, player);
         return compiler.Run(out);
     } catch (const std::exception& e) {
         return {directory + ": cannot read the kit: " + e.what()};

@@ -174,7 +174,15 @@ int PreviewLive(const std::string& kitDir, const fs::path& child, const std::str
         sound = sound || compiled;
         if (sound) {
             std::vector<std::string> run = settings;
-            if (!compiled) run.push_back("VASK_PREVIEW_FAULT=" + fault);
+            if (!compiled) {
+                run.push_back("VASK_PREVIEW_FAULT=" + fault);
+                // A picture's fault on the page that draws the picture, at its cell.
+                if (const auto place = PlaceOfFault(kitDir, fault, page)) {
+                    run.front() = "VASK_PREVIEW=" + place->page;
+                    run.push_back("VASK_PREVIEW_FAULT_AT=" + std::to_string(place->row) + ":" +
+                                  std::to_string(place->column));
+                }
+            }
             pid = StartChild(child, run);
             if (pid < 0) {
                 std::fprintf(stderr, "vaskkit: cannot start %s\n", child.c_str());

@@ -148,9 +148,11 @@ bool WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes, bool exec
 bool Compile(const std::string& dir, vaskkit::CompiledKit& kit, bool summary = false) {
     const std::vector<std::string> faults = vaskkit::CompileKit(dir, kit);
     for (const std::string& f : faults) std::fprintf(stderr, "%s\n", f.c_str());
+    if (faults.empty() && !kit.musicNote.empty()) std::fprintf(stderr, "%s\n", kit.musicNote.c_str());
     if (summary && faults.empty())
-        std::printf("%s: checked kit.toml, %d pictures (%d positions, %d answer fields) and %s: no fault\n",
-                    dir.c_str(), kit.pictures, kit.positions, kit.fields, kit.musicFile.c_str());
+        std::printf("%s: checked kit.toml, %d pictures (%d positions, %d answer fields) and %s%s: no fault\n",
+                    dir.c_str(), kit.pictures, kit.positions, kit.fields, kit.musicFile.c_str(),
+                    kit.musicNote.empty() ? "" : " (its layout only)");
     else if (summary)
         std::fprintf(stderr, "%s: %zu fault%s: nothing would be built\n",
                      dir.empty() ? "vaskkit" : dir.c_str(), faults.size(), faults.size() == 1 ? "" : "s");
