@@ -122,9 +122,9 @@ class Pictures(unittest.TestCase):
 
 class Live(unittest.TestCase):
     def test_a_saved_change_is_drawn_again(self):
-        """The credits page in a terminal; the kit's title changed and saved: the page shows the new
-        title within half a second; a fault of kit.toml across the last row, a picture's at its cell
-        on the page that draws it; a key ends the preview."""
+        """The credits page in a terminal; the kit's title changed and saved: the same program draws the
+        new title in place; a fault of kit.toml across the last row, a picture's at its cell on the page
+        that draws it, the page back once mended; a key ends the preview."""
         with tempfile.TemporaryDirectory() as tmp:
             kit = os.path.join(tmp, "kit")
             shutil.copytree(os.path.join(SOURCE, "kits/example"), kit)
@@ -134,58 +134,71 @@ class Live(unittest.TestCase):
             if pid == 0:
                 os.execve(os.path.join(BUILD, "vaskkit"),
                           ["vaskkit", "preview", kit, "--page", "credits", "--parts", BUILD], env)
-            seen = b""
+            # The page is redrawn in place: only changed cells come, so the whole screen is followed.
+            screen = pyte.Screen(80, 25)
+            stream = pyte.ByteStream(screen)
 
-            def wait_for(text, deadline):
-                nonlocal seen
-                while text not in seen:
+            def shown():
+                return "\n".join(screen.display)
+
+            def wait_for(holds, what, deadline):
+                while not holds():
                     left = deadline - time.monotonic()
-                    self.assertGreater(left, 0, f"{text!r} not shown; last: {seen[-300:]!r}")
+                    self.assertGreater(left, 0, f"{what} not shown; screen:\n{shown()}")
                     if select.select([fd], [], [], left)[0]:
                         try:
-                            seen += os.read(fd, 65536)
+                            stream.feed(os.read(fd, 65536))
                         except OSError:
                             break
+
+            def children():
+                with open(f"/proc/{pid}/task/{pid}/children") as file:
+                    return file.read().split()
             try:
-                wait_for(b"Lumen Drift Application Generator", time.monotonic() + WAIT)
-                # The child has the page up once it waits for a key: the terminal has been set up.
+                wait_for(lambda: "Lumen Drift Application Generator" in shown(), "the title", time.monotonic() + WAIT)
+                page = children()
+                self.assertEqual(len(page), 1, page)
                 path = os.path.join(kit, "kit.toml")
                 text = read_bytes(path).decode().replace("Lumen Drift Application Generator", "Lumen Drift Preview Room")
-                seen = b""
                 with open(path, "w") as file:
                     file.write(text)
                 saved = time.monotonic()
-                wait_for(b"Lumen Drift Preview Room", saved + WAIT)
+                wait_for(lambda: "Lumen Drift Preview Room" in shown(), "the new title", saved + WAIT)
                 # Reported, not asserted: half a second is for an idle machine (make bench).
                 print(f"redrawn {time.monotonic() - saved:.2f} s after the save", file=sys.stderr)
+                self.assertNotIn("Lumen Drift Application Generator", shown())
                 # A fault saved: the last sound page stays, the fault across its last row.
-                seen = b""
                 with open(path, "w") as file:
                     file.write(text.replace('title = "title.ans"', 'title = "missing.ans"'))
-                wait_for(b"missing.ans", time.monotonic() + WAIT)
-                self.assertIn(b"Lumen Drift Preview Room", seen)
+                wait_for(lambda: "missing.ans" in screen.display[24], "the fault of kit.toml", time.monotonic() + WAIT)
+                self.assertIn("Lumen Drift Preview Room", shown())
                 # A picture's fault: its page comes up, the cell marked, the fault on the row below it.
                 general = os.path.join(kit, "general.ans")
+                sound = read_bytes(general)
                 with open(general + ".new", "wb") as file:  # "real name" drawn in blue, which the program cycles
-                    file.write(read_bytes(general).replace(b"\x1b[0;36meal name", b"\x1b[0;34meal name", 1))
-                seen = b""
+                    file.write(sound.replace(b"\x1b[0;36meal name", b"\x1b[0;34meal name", 1))
                 with open(path, "w") as file:
                     file.write(text)
                 os.replace(general + ".new", general)
-                wait_for(b"or another colour", time.monotonic() + WAIT)
-                screen = pyte.Screen(80, 25)
-                pyte.ByteStream(screen).feed(seen)
+                wait_for(lambda: "or another colour" in shown(), "the picture's fault", time.monotonic() + WAIT)
                 fault = next((i for i, line in enumerate(screen.display) if line.startswith("general.ans:")), None)
-                self.assertIsNotNone(fault, "\n".join(screen.display))
+                self.assertIsNotNone(fault, shown())
                 place = re.match(r"general\.ans:(\d+):(\d+): ", screen.display[fault])
                 # The page rests at screen row 14: the cell, then the fault from the row below it.
                 row, column = int(place.group(1)) + 13, int(place.group(2))
-                self.assertEqual(fault, row, "\n".join(screen.display))
+                self.assertEqual(fault, row, shown())
                 mark = screen.buffer[row - 1][column - 1]
                 self.assertEqual(mark.bg, screen.buffer[row][0].bg)
                 self.assertNotEqual(mark.bg, screen.buffer[row - 1][column - 2].bg)
                 self.assertIn("blue (colour 1)", "".join(screen.display[row:]))
                 self.assertNotIn("general.ans", screen.display[24])
+                # Mended: the credits page again, without the fault.
+                with open(general, "wb") as file:
+                    file.write(sound)
+                wait_for(lambda: "Lumen Drift Preview Room" in shown() and "general.ans" not in shown(),
+                         "the mended page", time.monotonic() + WAIT)
+                # All of it drawn by the program that drew the first page.
+                self.assertEqual(children(), page)
                 os.write(fd, b"\x1b")
                 _, status = os.waitpid(pid, 0)
                 self.assertEqual(os.waitstatus_to_exitcode(status), 0)
