@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "appgen/interview/catalogue.h"
 #include "appgen/interview/kit.h"
@@ -144,15 +143,14 @@ class StateWatch {
     // The kit read again and the state's page drawn with its fault; a kit that cannot be loaded keeps
     // the last one and says why across the last row.
     void Apply() {
-        std::vector<std::string> lines;
-        for (size_t at = 0; lines.size() < 4;) {
-            const size_t end = lines.size() < 3 ? text_.find('\n', at) : std::string::npos;
-            lines.push_back(text_.substr(at, end == std::string::npos ? std::string::npos : end - at));
-            if (end == std::string::npos) break;
-            at = end + 1;
+        std::string lines[3];  // the serial, the page, the cell; the fault after them
+        size_t at = 0;
+        for (std::string& line : lines) {
+            const size_t end = std::min(text_.find('\n', at), text_.size());
+            line = text_.substr(at, end - at);
+            at = std::min(end + 1, text_.size());
         }
-        lines.resize(4);
-        std::string& fault = lines[3];
+        std::string fault = text_.substr(at);
         while (!fault.empty() && fault.back() == '\n') fault.pop_back();
         const char* why = nullptr;
         uint8_t* room = inUse_ == SpareRoom ? KitRoom() : SpareRoom;
@@ -161,16 +159,16 @@ class StateWatch {
         } else if (fault.empty()) {
             fault = std::string("the kit to preview: ") + why;
         }
-        FaultCell at;
-        if (std::sscanf(lines[2].c_str(), "%d:%d", &at.row, &at.column) != 2) at = {};
+        FaultCell cell;
+        if (std::sscanf(lines[2].c_str(), "%d:%d", &cell.row, &cell.column) != 2) cell = {};
         std::string page = lines[1];
         if (!KnownPreviewPage(page)) {
             // A position the kit no longer has: a blank page that says so.
             fault = "no page '" + page + "' in the kit" + (fault.empty() ? "" : "; " + fault);
             page = {};
-            at = {};
+            cell = {};
         }
-        DrawPage(page, fault, at);
+        DrawPage(page, fault, cell);
     }
 
   private:
