@@ -103,19 +103,6 @@ appgen::FaultCell PreviewFaultCell() {
     return at;
 }
 
-// A compiled kit in a file (vaskkit writes one for its preview); false with why when it is no kit.
-bool LoadKitFile(const std::string& path, const char*& why) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file) {
-        why = "cannot read VASK_KIT";
-        return false;
-    }
-    uint8_t* room = appgen::KitRoom();
-    const size_t size = std::fread(room, 1, formats::KitMaxBytes, file);
-    std::fclose(file);
-    return appgen::LoadKit(room, size, why);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +129,7 @@ int main(int argc, char** argv) {
     // vaskkit preview: one page of the kit compiled into VASK_KIT, instead of the interview.
     const std::string preview = platform::EnvText("VASK_PREVIEW");
     if (!preview.empty()) {
-        if (!LoadKitFile(platform::EnvText("VASK_KIT"), why)) {
+        if (!appgen::LoadKitFile(platform::EnvText("VASK_KIT").c_str(), appgen::KitRoom(), why)) {
             std::fprintf(stderr, "appgen: the kit to preview: %s\n", why);
             return 2;
         }
@@ -200,7 +187,8 @@ int main(int argc, char** argv) {
     const appgen::ProgramOutcome outcome =
         preview.empty()
             ? appgen::RunApplicationGenerator()
-            : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"), PreviewFaultCell());
+            : appgen::RunPreview(preview, platform::EnvText("VASK_PREVIEW_FAULT"), PreviewFaultCell(),
+                                 {platform::EnvText("VASK_KIT"), platform::EnvText("VASK_PREVIEW_STATE")});
     std::fflush(stdout);
     display->Finish(platform::ThePc(), outcome);
     // Only now, with the screen given back, does the report stay readable.

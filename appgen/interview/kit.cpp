@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "appgen/interview/catalogue.h"
@@ -242,6 +243,14 @@ bool LoadKit(const uint8_t* bytes, size_t size, const char*& why) {
 
 uint8_t* KitRoom() {
     return AppendedKit;
+}
+
+bool LoadKitFile(const char* path, uint8_t* room, const char*& why) {
+    std::FILE* file = std::fopen(path, "rbe");
+    if (!file) return why = "it cannot be read", false;
+    const size_t size = std::fread(room, 1, formats::KitMaxBytes, file);
+    std::fclose(file);
+    return LoadKit(room, size, why);
 }
 
 int LoadAppendedKit(const char* path, const char*& why) {

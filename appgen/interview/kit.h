@@ -42,6 +42,10 @@ bool LoadKit(const uint8_t* bytes, size_t size, const char*& why);
 // Room for a kit that arrives as data (the page's kit.bin): KitMaxBytes, living for the whole run.
 uint8_t* KitRoom();
 
+// A compiled kit in a file (vaskkit writes one for its preview), read into room (KitMaxBytes) and
+// loaded; false with why when it is no kit (the tables then unchanged).
+bool LoadKitFile(const char* path, uint8_t* room, const char*& why);
+
 // The kit appended to the program file at path, when one is: 1 loaded, 0 none there, -1 damaged
 // (why says what).
 int LoadAppendedKit(const char* path, const char*& why);

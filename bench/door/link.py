@@ -80,6 +80,8 @@ class _Wire:
         self.arrivals = collections.deque()  # (time, bytes)
         self.bytes = 0
         self.first = None
+        self.taken = []  # (time taken from the sender, bytes), kept when log is set
+        self.log = False
 
     def room(self, now):
         if self.rate is None:
@@ -98,6 +100,8 @@ class _Wire:
         if self.first is None:
             self.first = now
         self.bytes += len(data)
+        if self.log:
+            self.taken.append((now, data))
         if self.rate is None:
             self.arrivals.append((now + self.delay, data))
             return
@@ -145,6 +149,7 @@ class Link:
         line_buffer = 0 if rate is None else max(64 if transport == "unix" else 4096, int(rate * 0.010))
         self.down = _Wire(rate, delay, line_buffer)   # door -> client
         self.up = _Wire(rate, delay, line_buffer)     # client -> door
+        self.down.log = screen_log
         self.sock, theirs = self._connect(transport)
         self.process = subprocess.Popen(door_command, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL,
                                         cwd=cwd, env=env)

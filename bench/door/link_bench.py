@@ -21,6 +21,9 @@ from link import Link  # noqa: E402
 FRAME_S = 0.014268
 PAGE_MARK = "to abort answers"        # on the general-information page, whose first field is the handle
 KEYS = "NyxRayVaskAdaLovelace"
+# In a headless run the title has faded out and the first page starts at this time (frame 430).
+PAGE_START_S = 430 * FRAME_S
+TAKE_OVER = b"\x1b[?33h"             # the door takes the screen over right before its first frame
 # What the intro's bytes carry: a font upload (the CTerm DCS and its selection), palette entries,
 # telnet negotiation; the rest is frames (cells, colours, moves, modes).
 BYTE_KINDS = [("font", re.compile(rb"\x1bP.*?\x1b\\|\x1b\[[0-9;]* D", re.S)),
@@ -60,7 +63,7 @@ def local_intro(appgen):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def one_session(vaskapp, bits, delay, kind, transport, samples):
+def one_session(vaskapp, bits, delay, kind, transport, samples, local):
     work = tempfile.mkdtemp(prefix="vask-link.")
     try:
         os.mkdir(os.path.join(work, "out"))
@@ -68,7 +71,7 @@ def one_session(vaskapp, bits, delay, kind, transport, samples):
                    "--log", os.path.join(work, "door.log")]
         link = Link(command, bits, delay, kind=kind, transport=transport, cwd=work, screen_log=True)
         c = link.client
-        row = {"bits": bits, "kind": kind}
+        row = {"bits": bits, "kind": kind, "local": local}
         arrivals = []
         feed = c._feed
 
@@ -91,6 +94,22 @@ def one_session(vaskapp, bits, delay, kind, transport, samples):
         row["intro"] = rest_time - link.down.first
         row["intro_bytes"] = rest_bytes
         row["intro_kinds"] = byte_kinds(b"".join(chunk for at, chunk in arrivals if at <= rest_time))
+        # What the door wrote while the program showed the melt and the title, and from the page's start:
+        # when the line carried a chunk says which of the program's moments it was carried in.
+        taken = link.down.taken
+        stream = b"".join(chunk for at, chunk in taken)
+        first_frame = stream.find(TAKE_OVER)
+        offset, start = 0, None
+        for at, chunk in taken:
+            if start is None and offset + len(chunk) > first_frame >= 0:
+                start = at
+            offset += len(chunk)
+        if start is not None:
+            row["probe"] = start - link.down.first
+            row["late"] = rest_time - start - row["local"]
+            split = start + PAGE_START_S
+            row["before_kinds"] = byte_kinds(b"".join(c for at, c in taken if at < split and at <= rest_time))
+            row["after_kinds"] = byte_kinds(b"".join(c for at, c in taken if split <= at <= rest_time))
         c._feed = feed
 
         latencies, before = [], link.down.bytes
@@ -145,7 +164,7 @@ def main():
     for kind in args.kinds.split(","):
         for bits in rates:
             delay = args.delay if bits is not None else 0.0
-            row = one_session(args.vaskapp, bits, delay, kind, args.transport, args.keys)
+            row = one_session(args.vaskapp, bits, delay, kind, args.transport, args.keys, local)
             row["delay"] = delay
             results.append(row)
             if "intro" not in row:
@@ -159,6 +178,26 @@ def main():
                   f"| {echo} | {row['intro_bytes']:,} | {kinds['font']:,} | {kinds['palette']:,} | {kinds['frames']:,} "
                   f"| {row['echo_bytes']:.0f} | {row['total_bytes']:,}{note} |")
             sys.stdout.flush()
+    print()
+    print(f"Where the intro's time and bytes go: the probe (the door's first byte to its first frame), how much "
+          f"later than in a headless run the page was complete after the first frame, and the bytes the line carried "
+          f"while the program showed the melt and the title (its first {PAGE_START_S:.2f} s) and from the page's "
+          f"start on, each as font / palette / frames (line time at the link's rate).")
+    print()
+    print("| link | client | probe | page late by | melt and title: font | palette | frames | page: font | palette "
+          "| frames |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for row in results:
+        if "probe" not in row:
+            continue
+        rate = None if row["bits"] is None else row["bits"] / 10
+
+        def cell(n):
+            return f"{n:,}" + (f" ({n / rate:.2f} s)" if rate and n else "")
+        b, a = row["before_kinds"], row["after_kinds"]
+        print(f"| {rate_name(row['bits'])} | {row['kind']} | {row['probe']:.2f} s | {row['late']:+.2f} s "
+              f"| {cell(b['font'])} | {cell(b['palette'])} | {cell(b['frames'])} "
+              f"| {cell(a['font'])} | {cell(a['palette'])} | {cell(a['frames'])} |")
     print()
     intro_goals = {9600: 0.15, 33600: 0.05}
     for row in results:

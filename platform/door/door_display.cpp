@@ -161,6 +161,7 @@ std::unique_ptr<Display> MakeDoorDisplay(const DoorSetup& setup, std::string&) {
     settings.writer.colours =
         client.cterm && client.abilities.paletteLoads ? ColourMode::Palette : ColourMode::Sixteen;
     settings.writer.bbsColours = true;
+    settings.writer.clearsInBackground = true;
     settings.writer.scrollRegions = !client.cterm;
     settings.escDelayMs = DoorEscDelayMs;
     settings.delIsDelete = client.cterm;

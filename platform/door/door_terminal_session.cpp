@@ -21,6 +21,18 @@ constexpr int64_t BacklogLookNs = 5'000'000;
 constexpr double FrameSliceSeconds = 0.1;
 constexpr size_t MinFrameBytes = 128;
 constexpr uint64_t MeasuredBurstBytes = MinFrameBytes;
+// The font holds every frame back while it crosses (CTerm loads fonts only whole, in one control
+// string): a link that would take longer than this over it shows the code page's stand-ins instead.
+constexpr double FontLineSecondsMost = 1.0;
+constexpr double FontUploadBytes = (door::FontBytes + 2) / 3 * 4;  // in base64
+
+bool ShowsLoadedGlyph(const Pc& pc) {
+    const TextPage& page = VisiblePage(pc);
+    for (size_t i = 0; i < page.size(); i += 2) {
+        if (pc.loadedGlyphs[page[i]]) return true;
+    }
+    return false;
+}
 
 std::string IdleUpText(int idleSeconds) {
     const int amount = idleSeconds % 60 == 0 ? idleSeconds / 60 : idleSeconds;
@@ -109,11 +121,22 @@ void DoorTerminalSession::BeforeFrame(const Pc& pc, terminal::TerminalWriter& wr
         bytesPerSecond_ > 0
             ? std::max(MinFrameBytes, static_cast<size_t>(bytesPerSecond_ * FrameSliceSeconds))
             : 0);
-    writer.SetCp437StandIns(!LoadsFonts());
-    if (!LoadsFonts()) return;
     // Until the program replaces a glyph the client's own code page font is the same; once it has put
-    // the standard font back (a mode set), so does the client.
-    if (pc.loadedGlyphs.none()) {
+    // the standard font back (a mode set), so does the client. A link that a frame has measured fast
+    // enough gets the font at once. A slower one is looked at again until the first page that shows
+    // one of the program's glyphs, when its buffers have filled and the speed measured is its own
+    // (early frames vanish into them), and then gets the code page's stand-ins for the session.
+    const bool fontWanted = LoadsFonts() && pc.loadedGlyphs.any();
+    if (fontWanted && fontChoice_ == FontChoice::Open && bytesPerSecond_ > 0) {
+        if (bytesPerSecond_ * FontLineSecondsMost >= FontUploadBytes) {
+            fontChoice_ = FontChoice::Send;
+        } else if (ShowsLoadedGlyph(pc)) {
+            fontChoice_ = FontChoice::StandIns;
+        }
+    }
+    const bool sendFont = fontWanted && fontChoice_ == FontChoice::Send;
+    writer.SetCp437StandIns(!sendFont);
+    if (!sendFont) {
         if (fontLoaded_) out += "\x1b[0;0 D";
         fontLoaded_ = false;
         return;

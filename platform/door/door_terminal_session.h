@@ -61,6 +61,7 @@ class DoorTerminalSession final : public terminal::Session {
     door::SessionClock clock_;
     std::array<GlyphBitmap, 256> fontSent_{};
     bool fontLoaded_ = false;  // the client shows fontSent_
+    enum class FontChoice { Open, Send, StandIns } fontChoice_ = FontChoice::Open;
     bool timeWarned_ = false;
     bool idleWarned_ = false;
     bool entered_ = false;

@@ -110,8 +110,10 @@ void TerminalDisplay::Present(const Pc& pc, PresentMoment moment) {
         if (writer_.HasBlinkingCells() && CharacterBlinkOn(pc.frame) != blinkShown_) Draw(pc);
         return;
     }
-    // The program waits for the user: whatever was typed ahead has been taken.
+    // The program waits for the user: whatever was typed ahead has been taken, and the page stays to
+    // be read (and copied) as it is.
     if (moment.reason == PresentReason::KeyWait) bellInBurst_ = false;
+    writer_.SetExactCells(moment.reason == PresentReason::KeyWait);
     Service();
     Draw(pc);
 }
@@ -270,6 +272,7 @@ void TerminalDisplay::Tone(uint16_t hz) {
 
 void TerminalDisplay::Finish(Pc& pc, const Ending& end) {
     finishing_ = true;
+    writer_.SetExactCells(true);
     if (end.how != DisplayEnd::Finished) {
         // Ended here (Ctrl-C, the input gone, a limit): the terminal is given back as it stands.
         const char* reason = end.reason.empty() ? nullptr : end.reason.c_str();

@@ -105,6 +105,12 @@ int TerminalWriter::TerminalRowOf(int pageRow) const {
     return lastRowShown_ ? ShortRows - 1 : -1;
 }
 
+void TerminalWriter::SetExactCells(bool on) {
+    if (exactCells_ == on) return;
+    exactCells_ = on;
+    haveLast_ = false;
+}
+
 void TerminalWriter::SetCp437StandIns(bool on) {
     if (options_.cp437StandIns == on) return;
     options_.cp437StandIns = on;
@@ -147,7 +153,11 @@ TermCell TerminalWriter::Desired(const Pc& pc, int index, bool blinkVisible) {
         return {code, colourKey_[15], colourKey_[4]};
     }
     if (row == ShortRows - 1 && lastRowShown_ && ShownRows() < Rows) index += Columns;
-    return PageCell(pc, index, blinkVisible);
+    TermCell cell = PageCell(pc, index, blinkVisible);
+    // In the palette mode a colour key is an entry the palette may still change: only there does a
+    // hidden glyph have to be on the screen already.
+    if (!exactCells_ && options_.colours != ColourMode::Palette && cell.fg == cell.bg) cell.glyph = 0x20;
+    return cell;
 }
 
 TermCell TerminalWriter::PageCell(const Pc& pc, int index, bool blinkVisible) {
@@ -222,7 +232,7 @@ void TerminalWriter::MoveTo(int column, int row, const Pc& pc, std::string& out)
     MoveAbsolute(column, row, out);
 }
 
-void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& out) const {
+void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& out, uint32_t was) const {
     if (key == DefaultColour) {
         out += foreground ? "39" : "49";
         return;
@@ -242,8 +252,15 @@ void TerminalWriter::AppendColour(uint32_t key, bool foreground, std::string& ou
         return;
     }
     if (options_.bbsColours) {
-        out += foreground ? (key >= 8 ? "1;" : "22;") : (key >= 8 ? "5;" : "25;");
-        AppendNumber(out, (foreground ? 30u : 40u) + (key & 7));
+        // Intensity (bold, blink) and colour are attributes of their own: only those that changed go,
+        // which on a picture of many colours is a good part of its bytes. Some clients made the colour
+        // bright at the bold and keep it so after bold ends: a colour losing intensity is sent again.
+        const bool known = was < 16;
+        const bool intensity = !known || (key >= 8) != (was >= 8);
+        const bool colour = !known || (key & 7) != (was & 7) || (was >= 8 && key < 8);
+        if (intensity) out += foreground ? (key >= 8 ? "1" : "22") : (key >= 8 ? "5" : "25");
+        if (intensity && colour) out += ';';
+        if (colour) AppendNumber(out, (foreground ? 30u : 40u) + (key & 7));
         return;
     }
     const unsigned base = (foreground ? 30u : 40u) + (key >= 8 ? 60u : 0u);
@@ -255,9 +272,9 @@ void TerminalWriter::SetPen(const TermCell& cell, std::string& out) {
     const bool bg = cell.bg != penBg_;
     if (!fg && !bg) return;
     out += Csi;
-    if (fg) AppendColour(cell.fg, true, out);
+    if (fg) AppendColour(cell.fg, true, out, penFg_);
     if (fg && bg) out += ';';
-    if (bg) AppendColour(cell.bg, false, out);
+    if (bg) AppendColour(cell.bg, false, out, penBg_);
     out += 'm';
     if (fg) penFg_ = cell.fg;
     penBg_ = cell.bg;
@@ -292,6 +309,28 @@ void TerminalWriter::WriteCell(const Pc& pc, int index, std::string& out) {
     } else {
         cursorColumn_ = column + 1;
     }
+}
+
+// A row that ends in blanks of one background is erased to its end instead of written blank by blank,
+// where the terminal erases in the current background; not where that would colour a larger
+// terminal's black margin.
+bool TerminalWriter::EraseRowEnd(const Pc& pc, int index, std::string& out) {
+    constexpr int FewestBlanks = 4;  // fewer go cheaper as they are
+    if (!options_.clearsInBackground) return false;
+    const int row = index / Columns, end = (row + 1) * Columns;
+    const uint32_t bg = desired_[index].bg;
+    if (bg != colourKey_[0] && termColumns_ > originColumn_ + Columns) return false;
+    int differing = 0;
+    for (int i = index; i < end; ++i) {
+        if (desired_[i].glyph != 0x20 || desired_[i].bg != bg) return false;
+        if (!CellsEqual(desired_[i], shown_[i])) ++differing;
+    }
+    if (differing < FewestBlanks) return false;
+    MoveTo(index % Columns, row, pc, out);
+    SetPen(desired_[index], out);
+    out += "\x1b[K";
+    for (int i = index; i < end; ++i) shown_[i] = {0x20, penFg_, bg};
+    return true;
 }
 
 // Only the entries the page shows: a fade changes all sixteen, a picture uses a few of them. An entry
@@ -421,7 +460,9 @@ void TerminalWriter::ResetShown(std::string& out) {
     out += "\x1b[0;";
     AppendColour(colourKey_[0], false, out);
     out += "m\x1b[?25l\x1b[2J";
-    for (TermCell& cell : shown_) cell = {NoGlyph, UnknownColour, UnknownColour};
+    const TermCell cleared = options_.clearsInBackground ? TermCell{0x20, UnknownColour, colourKey_[0]}
+                                                         : TermCell{NoGlyph, UnknownColour, UnknownColour};
+    for (TermCell& cell : shown_) cell = cleared;
     penFg_ = UnknownColour;
     penBg_ = colourKey_[0];
     cursorColumn_ = cursorRow_ = -1;
@@ -471,7 +512,12 @@ void TerminalWriter::RenderFrame(const Pc& pc, bool blinkVisible, std::string& o
     for (int i = 0; i < cells && !pending_; ++i) {
         if (CellsEqual(desired_[i], shown_[i])) continue;
         pending_ = frameBudget_ > 0 && out.size() - body >= frameBudget_;
-        if (!pending_) WriteCell(pc, i, out);
+        if (pending_) break;
+        if (EraseRowEnd(pc, i, out)) {
+            i = (i / Columns + 1) * Columns - 1;
+        } else {
+            WriteCell(pc, i, out);
+        }
     }
     if (!pending_) UpdateCursor(pc, out);
 

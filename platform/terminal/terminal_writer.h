@@ -31,6 +31,9 @@ struct WriterOptions {
     // A picture sliding by a row is scrolled in a region of lines; off: its rows are written again
     // (SyncTERM 1.8 leaves parts of a partly scrolled screen behind).
     bool scrollRegions = true;
+    // The terminal clears the screen in the current background (BBS clients do): a cleared page needs
+    // no blanks written, which on a slow link is a whole page's worth of bytes before anything shows.
+    bool clearsInBackground = false;
 };
 
 // What the terminal shows in one cell. A blank (glyph 0x20) shows no foreground, so its fg is ignored.
@@ -79,6 +82,10 @@ class TerminalWriter {
     void SetFrameBudget(size_t bytes) { frameBudget_ = bytes; }
     // The last frame stopped at its budget: the terminal does not show the machine yet.
     bool FramePending() const { return pending_; }
+    // Off: a cell whose colours hide its glyph (the same foreground and background) goes as a blank,
+    // which looks the same, so that a picture fading in from black costs nothing until it shows. On
+    // (a page the program waits on): every cell as the page holds it.
+    void SetExactCells(bool on);
 
     // The last row (from 0, as shown) the terminal shows anything on but the page's black; -1: none.
     int LastUsedRow() const;
@@ -98,10 +105,12 @@ class TerminalWriter {
     void MoveAbsolute(int column, int row, std::string& out);
     bool PenFits(const TermCell& cell) const;
     void SetPen(const TermCell& cell, std::string& out);
-    void AppendColour(uint32_t key, bool foreground, std::string& out) const;
+    // was: the pen's colour before (UnknownColour: none known), so that BBS colours send only what changed.
+    void AppendColour(uint32_t key, bool foreground, std::string& out, uint32_t was = UnknownColour) const;
     void AppendGlyph(const Pc& pc, uint16_t glyph, std::string& out) const;
     size_t GlyphBytes(const Pc& pc, uint16_t glyph) const;
     void WriteCell(const Pc& pc, int index, std::string& out);
+    bool EraseRowEnd(const Pc& pc, int index, std::string& out);
     void UpdatePalette(std::string& out);
     void UpdateCursor(const Pc& pc, std::string& out);
     void ResetShown(std::string& out);
@@ -119,6 +128,7 @@ class TerminalWriter {
     bool blinking_ = false;
     size_t frameBudget_ = 0;
     bool pending_ = false;
+    bool exactCells_ = true;
     bool lastRowShown_ = false;  // a 24-row terminal shows the page's last row instead of its 24th
 
     std::array<TermCell, Columns * Rows> shown_{};

@@ -526,10 +526,41 @@ class Terminals(DoorTestCase):
                          buffer=4096, rate=1500)
         h.in_parallel(*(lambda d=d: h.wait_for_page(d.client, pages[0], "the first page", varying=varying[0], font=True)
                         for d in (fast, slow)))
-        self.assertLess(len(slow.client.received), 0.75 * len(fast.client.received),
+        # Its buffers and a reader that catches up after a pause take in much of the intro, whose frames
+        # carry only what changed: how many frames a modem's line skips, the next test shows.
+        self.assertLess(len(slow.client.received), len(fast.client.received),
                         "the slow client got every frame of the intro")
         slow.client.send_key(h.key_script(FULL_KEYS)[0])
         h.wait_for_page(slow.client, pages[1], "the first key", varying=varying[1], font=True)
+
+    def test_modem_link(self):
+        """Through a 9600 bit/s line (the benches' relay: a modem's pace and delay, no buffer to fool
+        the door) the pages come right with most of the fades' steps skipped (palette entries, against
+        a fast client's); the font would hold the line for almost six seconds: a SyncTERM-class client
+        is sent the code page's stand-ins for the program's glyphs instead, on every page, and no font."""
+        sys.path.insert(0, os.path.join(h.SOURCE, "bench", "door"))
+        from link import Link
+        pages = full_pages()
+        varying = h.unchecked_colours(pages, False)
+        fast = self.door(self.folder("fast"), "appgen", ["--stdio", "--telnet"], answers=SYNCTERM_ANSWERS)
+        h.wait_for_page(fast.client, pages[0], "the fast client's first page", varying=varying[0], font=True)
+        fast_steps = fast.client.received.count(b"\x1b]4;")
+        folder = self.folder("modem")
+        link = Link([h.program_path("appgen"), "--stdio", "--telnet", "--out", folder.out, "--log", folder.log],
+                    9600, 0.05, kind="syncterm", cwd=folder.work, env=dict(h.BOARD_ENVIRONMENT, TMPDIR=folder.tmp))
+        self.addCleanup(link.close)
+        client = link.client
+        for n in (0, 1):
+            def right():
+                return not h.page_differences(client, pages[n], varying=varying[n], font=False)
+            self.assertTrue(link.run(right, timeout=h.PAGE_WAIT), f"page {n + 1}:\n" + "\n".join(
+                h.page_differences(client, pages[n], varying=varying[n], font=False)))
+            if n == 0:
+                client.send_key(h.key_script(FULL_KEYS)[0])
+        self.assertNotIn("font", {e[0] for e in client.events})
+        steps = client.received.count(b"\x1b]4;")
+        self.assertLess(steps, 0.5 * fast_steps, "palette entries sent: the modem's, a fast client's")
+        self.assertGreater(steps, 0)
 
 
 if __name__ == "__main__":

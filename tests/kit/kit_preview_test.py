@@ -121,80 +121,127 @@ class Pictures(unittest.TestCase):
 
 
 class Live(unittest.TestCase):
-    def test_a_saved_change_is_drawn_again(self):
-        """The credits page in a terminal; the kit's title changed and saved: the page shows the new
-        title within half a second; a fault of kit.toml across the last row, a picture's at its cell
-        on the page that draws it; a key ends the preview."""
-        with tempfile.TemporaryDirectory() as tmp:
-            kit = os.path.join(tmp, "kit")
-            shutil.copytree(os.path.join(SOURCE, "kits/example"), kit)
-            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "VASK_DISPLAY")}
-            env.update(TERM="xterm", COLUMNS="80", LINES="25")
-            pid, fd = pty.fork()
-            if pid == 0:
-                os.execve(os.path.join(BUILD, "vaskkit"),
-                          ["vaskkit", "preview", kit, "--page", "credits", "--parts", BUILD], env)
-            seen = b""
+    """vaskkit preview of a copy of the example kit in a terminal (a pseudo-terminal followed by pyte:
+    a page drawn again in place sends only its changed cells)."""
 
-            def wait_for(text, deadline):
-                nonlocal seen
-                while text not in seen:
-                    left = deadline - time.monotonic()
-                    self.assertGreater(left, 0, f"{text!r} not shown; last: {seen[-300:]!r}")
-                    if select.select([fd], [], [], left)[0]:
-                        try:
-                            seen += os.read(fd, 65536)
-                        except OSError:
-                            break
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="vask-live-")
+        self.kit = os.path.join(self.tmp.name, "kit")
+        shutil.copytree(os.path.join(SOURCE, "kits/example"), self.kit)
+        self.pid = self.fd = None
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.ByteStream(self.screen)
+
+    def tearDown(self):
+        if self.pid:
             try:
-                wait_for(b"Lumen Drift Application Generator", time.monotonic() + WAIT)
-                # The child has the page up once it waits for a key: the terminal has been set up.
-                path = os.path.join(kit, "kit.toml")
-                text = read_bytes(path).decode().replace("Lumen Drift Application Generator", "Lumen Drift Preview Room")
-                seen = b""
-                with open(path, "w") as file:
-                    file.write(text)
-                saved = time.monotonic()
-                wait_for(b"Lumen Drift Preview Room", saved + WAIT)
-                # Reported, not asserted: half a second is for an idle machine (make bench).
-                print(f"redrawn {time.monotonic() - saved:.2f} s after the save", file=sys.stderr)
-                # A fault saved: the last sound page stays, the fault across its last row.
-                seen = b""
-                with open(path, "w") as file:
-                    file.write(text.replace('title = "title.ans"', 'title = "missing.ans"'))
-                wait_for(b"missing.ans", time.monotonic() + WAIT)
-                self.assertIn(b"Lumen Drift Preview Room", seen)
-                # A picture's fault: its page comes up, the cell marked, the fault on the row below it.
-                general = os.path.join(kit, "general.ans")
-                with open(general + ".new", "wb") as file:  # "real name" drawn in blue, which the program cycles
-                    file.write(read_bytes(general).replace(b"\x1b[0;36meal name", b"\x1b[0;34meal name", 1))
-                seen = b""
-                with open(path, "w") as file:
-                    file.write(text)
-                os.replace(general + ".new", general)
-                wait_for(b"or another colour", time.monotonic() + WAIT)
-                screen = pyte.Screen(80, 25)
-                pyte.ByteStream(screen).feed(seen)
-                fault = next((i for i, line in enumerate(screen.display) if line.startswith("general.ans:")), None)
-                self.assertIsNotNone(fault, "\n".join(screen.display))
-                place = re.match(r"general\.ans:(\d+):(\d+): ", screen.display[fault])
-                # The page rests at screen row 14: the cell, then the fault from the row below it.
-                row, column = int(place.group(1)) + 13, int(place.group(2))
-                self.assertEqual(fault, row, "\n".join(screen.display))
-                mark = screen.buffer[row - 1][column - 1]
-                self.assertEqual(mark.bg, screen.buffer[row][0].bg)
-                self.assertNotEqual(mark.bg, screen.buffer[row - 1][column - 2].bg)
-                self.assertIn("blue (colour 1)", "".join(screen.display[row:]))
-                self.assertNotIn("general.ans", screen.display[24])
-                os.write(fd, b"\x1b")
-                _, status = os.waitpid(pid, 0)
-                self.assertEqual(os.waitstatus_to_exitcode(status), 0)
-            finally:
+                os.kill(self.pid, 9)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        if self.fd is not None:
+            os.close(self.fd)
+        self.tmp.cleanup()
+
+    def start(self, page):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "VASK_DISPLAY")}
+        env.update(TERM="xterm", COLUMNS="80", LINES="25")
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execve(os.path.join(BUILD, "vaskkit"),
+                      ["vaskkit", "preview", self.kit, "--page", page, "--parts", BUILD], env)
+
+    def shown(self):
+        return "\n".join(self.screen.display)
+
+    def wait_for(self, holds, what, seconds=WAIT):
+        deadline = time.monotonic() + seconds
+        while not holds():
+            left = deadline - time.monotonic()
+            self.assertGreater(left, 0, f"{what} not shown; screen:\n{self.shown()}")
+            if select.select([self.fd], [], [], left)[0]:
                 try:
-                    os.kill(pid, 9)
-                except ProcessLookupError:
-                    pass
-                os.close(fd)
+                    self.stream.feed(os.read(self.fd, 65536))
+                except OSError:
+                    break
+
+    def page_program(self):
+        with open(f"/proc/{self.pid}/task/{self.pid}/children") as file:
+            return file.read().split()
+
+    def save(self, name, data):
+        """As an editor saves: a new file moved over the old one."""
+        path = os.path.join(self.kit, name)
+        with open(path + ".new", "wb") as file:
+            file.write(data)
+        os.replace(path + ".new", path)
+
+    def end_with_a_key(self):
+        os.write(self.fd, b"\x1b")
+        _, status = os.waitpid(self.pid, 0)
+        self.pid = None
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+
+    def test_a_saved_change_is_drawn_again(self):
+        """The credits page; the kit's title changed and saved: the same program draws the new title in
+        place; a fault of kit.toml across the last row, a picture's at its cell on the page that draws
+        it, the page back once mended; a key ends the preview."""
+        self.start("credits")
+        self.wait_for(lambda: "Lumen Drift Application Generator" in self.shown(), "the title")
+        page = self.page_program()
+        self.assertEqual(len(page), 1, page)
+        toml = read_bytes(os.path.join(self.kit, "kit.toml"))
+        toml = toml.replace(b"Lumen Drift Application Generator", b"Lumen Drift Preview Room")
+        with open(os.path.join(self.kit, "kit.toml"), "wb") as file:  # written over in place
+            file.write(toml)
+        saved = time.monotonic()
+        self.wait_for(lambda: "Lumen Drift Preview Room" in self.shown(), "the new title")
+        # Reported, not asserted: half a second is for an idle machine (make bench).
+        print(f"redrawn {time.monotonic() - saved:.2f} s after the save", file=sys.stderr)
+        self.assertNotIn("Lumen Drift Application Generator", self.shown())
+        # A fault saved: the last sound page stays, the fault across its last row.
+        self.save("kit.toml", toml.replace(b'title = "title.ans"', b'title = "missing.ans"'))
+        self.wait_for(lambda: "missing.ans" in self.screen.display[24], "the fault of kit.toml")
+        self.assertIn("Lumen Drift Preview Room", self.shown())
+        # A picture's fault: its page comes up, the cell marked, the fault on the row below it.
+        sound = read_bytes(os.path.join(self.kit, "general.ans"))
+        # "real name" drawn in blue, which the program cycles
+        self.save("general.ans", sound.replace(b"\x1b[0;36meal name", b"\x1b[0;34meal name", 1))
+        self.save("kit.toml", toml)
+        self.wait_for(lambda: "or another colour" in self.shown(), "the picture's fault")
+        screen = self.screen
+        fault = next((i for i, line in enumerate(screen.display) if line.startswith("general.ans:")), None)
+        self.assertIsNotNone(fault, self.shown())
+        place = re.match(r"general\.ans:(\d+):(\d+): ", screen.display[fault])
+        # The page rests at screen row 14: the cell, then the fault from the row below it.
+        row, column = int(place.group(1)) + 13, int(place.group(2))
+        self.assertEqual(fault, row, self.shown())
+        mark = screen.buffer[row - 1][column - 1]
+        self.assertEqual(mark.bg, screen.buffer[row][0].bg)
+        self.assertNotEqual(mark.bg, screen.buffer[row - 1][column - 2].bg)
+        self.assertIn("blue (colour 1)", "".join(screen.display[row:]))
+        self.assertNotIn("general.ans", screen.display[24])
+        # Mended: the credits page again, without the fault.
+        self.save("general.ans", sound)
+        self.wait_for(lambda: "Lumen Drift Preview Room" in self.shown() and "general.ans" not in self.shown(),
+                      "the mended page")
+        # All of it drawn by the program that drew the first page.
+        self.assertEqual(self.page_program(), page)
+        self.end_with_a_key()
+
+    def test_a_position_taken_out_and_put_back(self):
+        """The third position's page; the position taken out of kit.toml: the page says so on its last
+        row and the preview goes on; put back, its page is drawn again."""
+        self.start("position 3")
+        self.wait_for(lambda: "board name" in self.shown(), "the sysop page")
+        toml = read_bytes(os.path.join(self.kit, "kit.toml"))
+        third = toml.rindex(b"[[position]]")
+        self.save("kit.toml", toml[:third] + toml[toml.index(b"[general]"):])
+        self.wait_for(lambda: "no page 'position 3' in the kit" in self.screen.display[24], "the missing page")
+        self.assertNotIn("board name", self.shown())
+        self.save("kit.toml", toml)
+        self.wait_for(lambda: "board name" in self.shown() and "no page" not in self.shown(), "the page put back")
+        self.end_with_a_key()
 
 
 if __name__ == "__main__":

@@ -53,8 +53,9 @@ void UseVgaPalette(VtermScreen& term) {
 }
 
 // Compares every cell and the cursor of the terminal with what the VGA shows of pc.
+// exact: also a glyph its colours hide is there (else a blank may stand for it).
 ::testing::AssertionResult ShowsPage(const VtermScreen& term, const TerminalWriter& writer, const Pc& pc,
-                                     ColourMode mode, bool blinkVisible) {
+                                     ColourMode mode, bool blinkVisible, bool exact = true) {
     const auto& page = platform::VisiblePage(pc);
     for (int row = 0; row < platform::Rows; ++row) {
         // A key cap's label ("F10") reads over the blanks before the cap.
@@ -81,7 +82,9 @@ void UseVgaPalette(VtermScreen& term) {
             if ((attribute & 0x80) && !blinkVisible && fg != bg) ch = U' ';
             const bool blank = ch == U' ' || ch == U'\u00a0' || code == 0;
             const ShownCell shown = term.Cell(writer.originColumn() + column, writer.originRow() + row);
-            const bool same = shown.bg == bg && (blank ? shown.ch == U' ' : shown.ch == ch && shown.fg == fg);
+            const bool hidden = !exact && fg == bg && shown.ch == U' ';
+            const bool same =
+                shown.bg == bg && (blank ? shown.ch == U' ' : hidden || (shown.ch == ch && shown.fg == fg));
             if (!same) {
                 return ::testing::AssertionFailure()
                        << "cell " << column + 1 << "," << row + 1 << " code " << int(code) << " attribute "
@@ -161,6 +164,9 @@ class CheckingDisplay final : public platform::Display {
     bool VirtualTime() const override { return inner_.VirtualTime(); }
     bool HasInput() const override { return inner_.HasInput(); }
     void Present(const Pc& pc, platform::PresentMoment moment) override {
+        // As the terminal display has it: exact at a key wait.
+        if (moment.reason != platform::PresentReason::Tick && moment.reason != platform::PresentReason::Tone)
+            exact_ = moment.reason == platform::PresentReason::KeyWait;
         if (moment.reason != platform::PresentReason::Tone) Check(pc);
         inner_.Present(pc, moment);
     }
@@ -169,11 +175,13 @@ class CheckingDisplay final : public platform::Display {
 
     int checks = 0, failures = 0;
     size_t bytes = 0;
+    bool exact_ = true;
 
   private:
     void Check(const Pc& pc) {
         const bool blink = platform::CharacterBlinkOn(pc.frame);
         std::string out;
+        writer_.SetExactCells(exact_);
         writer_.RenderFrame(pc, blink, out);
         bytes += out.size();
         const std::string text = PrintedText(out);
@@ -188,7 +196,7 @@ class CheckingDisplay final : public platform::Display {
         term_.Feed(out);
         ++checks;
         if (failures < 3) {
-            const auto result = ShowsPage(term_, writer_, pc, mode_, blink);
+            const auto result = ShowsPage(term_, writer_, pc, mode_, blink, exact_);
             if (!result) {
                 ADD_FAILURE() << "frame " << pc.frame << ": " << result.message();
                 ++failures;
@@ -213,6 +221,7 @@ TEST_P(ScriptedRunTest, TerminalShowsTheEmulatedPageThroughAWholeInterview) {
     options.colours = c.mode;
     options.synchronizedOutput = c.synchronized;
     options.bbsColours = c.bbs;
+    options.clearsInBackground = c.bbs;  // as the door sets it
     TerminalWriter writer(options);
     writer.SetTerminalSize(c.columns, c.rows);
     VtermScreen term(c.columns, c.rows);
@@ -628,12 +637,13 @@ TEST_F(WriterTest, MarginsOfALargerTerminalAreBlack) {
 TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
     const uint8_t bitmap[16] = {};
     const std::pair<uint8_t, const char*> loaded[] = {{0xD5, "▛"}, {0xCF, "▐"}, {0xCE, "☺"}};
-    const uint8_t cells[][2] = {{'A', 0x0F}, {'B', 0x07}, {0xD5, 0x07}, {0xCF, 0x07}, {0xCE, 0x07}};
+    const uint8_t cells[][2] = {{'A', 0x0F}, {'B', 0x07}, {0xD5, 0x07}, {0xCF, 0x07}, {0xCE, 0x07},
+                                {'C', 0x01}, {'D', 0x09}, {'E', 0x99},  {'F', 0x1E}};
     for (const auto& [code, standIn] : loaded) {
         platform::BiosLoadFont(code, 1, bitmap);
         pc().glyphStandIn[code] = standIn;
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
         pc().colourText[i * 2] = cells[i][0];
         pc().colourText[i * 2 + 1] = cells[i][1];
     }
@@ -643,13 +653,53 @@ TEST_F(WriterTest, BbsClientGetsBoldBrightStEndedPaletteAndCodePageStandIns) {
     TerminalWriter writer(options);
     const std::string out = Render(writer);
     // No full block for a quadrant the page lacks, the half block, and the face's look-alike.
-    EXPECT_EQ(PrintedText(out).substr(0, 5), "AB\xDB\xDEo");
-    EXPECT_NE(out.find("\x1b[1;37"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[22;37m"), std::string::npos);
+    EXPECT_EQ(PrintedText(out).substr(0, 9), "AB\xDB\xDEoCDEF");
+    // Intensity and colour go as attributes of their own, each only when it changes.
+    EXPECT_NE(out.find("\x1b[1;37mA\x1b[22;37mB"), std::string::npos) << out;
+    EXPECT_NE(out.find("o\x1b[34mC\x1b[1mD\x1b[44mE\x1b[33mF"), std::string::npos) << out;
     EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*(9[0-7]|10[0-7])(;[0-9]+)*m")));
-    EXPECT_EQ(Count(out, "\x1b]4;"), 3) << "black, grey and white: the colours on the page";
-    EXPECT_EQ(Count(out, "\x1b\\"), 3);
+    EXPECT_EQ(Count(out, "\x1b]4;"), 6)
+        << "black, grey, white, both blues and yellow: the colours on the page";
+    EXPECT_EQ(Count(out, "\x1b\\"), 6);
     EXPECT_EQ(out.find('\a'), std::string::npos);
+}
+
+// A BBS client erases in the current background: a cleared page is not written in blanks, and a row
+// that ends in blanks is erased to its end, unless that would colour a larger terminal's margin.
+TEST_F(WriterTest, BbsClientErasesWhatTurnsBlank) {
+    struct Case {
+        int columns;
+        uint8_t attribute;  // of the row's blanks
+        bool erased;
+    };
+    for (const Case c :
+         {Case{80, 0x07, true}, Case{100, 0x07, true}, Case{80, 0x17, true}, Case{100, 0x17, false}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, attribute " + std::to_string(c.attribute));
+        pc().colourText.fill(0);
+        for (int i = 0; i < platform::Columns; ++i) {
+            pc().colourText[i * 2] = 'X';
+            pc().colourText[i * 2 + 1] = 0x0F;
+        }
+        WriterOptions options{ColourMode::Sixteen, Charset::Cp437, false};
+        options.bbsColours = true;
+        options.clearsInBackground = true;
+        TerminalWriter writer(options);
+        writer.SetTerminalSize(c.columns, 25);
+        VtermScreen term(c.columns, 25);
+        term.UseBbsColours();
+        UseVgaPalette(term);
+        const std::string first = Render(writer);
+        EXPECT_LT(first.size(), 150u) << "only the row of text goes after the clear";
+        term.Feed(first);
+        for (int i = 10; i < platform::Columns; ++i) {
+            pc().colourText[i * 2] = ' ';
+            pc().colourText[i * 2 + 1] = c.attribute;
+        }
+        const std::string out = Render(writer);
+        term.Feed(out);
+        EXPECT_EQ(out.find("\x1b[K") != std::string::npos, c.erased) << out;
+        EXPECT_TRUE(ShowsPage(term, writer, pc(), ColourMode::Sixteen, true));
+    }
 }
 
 TEST_F(WriterTest, BannerCoversTheBottomRowUntilCleared) {

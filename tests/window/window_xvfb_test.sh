@@ -99,15 +99,11 @@ find_window() {
 }
 
 # await_picture <snapshot> <aspect> <scale> [--recolour]: screenshots until the window shows it
-# ($window, or with follow_window set the one on screen at each shot).
+# ($window).
 await_picture() {
   local snapshot=$1 aspect=$2 scale=$3 extra=${4:-} verdict=""
   for _ in $(seq 600); do
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $(basename "$snapshot")"
-    # follow_window: the program may open a new window meanwhile (vaskkit preview restarts its page).
-    if [ -n "${follow_window:-}" ]; then
-      window=$(xdotool search --onlyvisible --name "VASK Application Generator" 2>/dev/null | tail -n1 || true)
-    fi
     if xwd -id "$window" -silent >"$work/shot.xwd" 2>/dev/null &&
        convert "xwd:$work/shot.xwd" "png:$work/shot.png" 2>/dev/null; then
       if verdict=$("$compare" "$snapshot" "$work/shot.png" "$aspect" "$scale" $extra); then
@@ -248,18 +244,20 @@ preview)
   find_window
   await_picture "$work/kit.png/credits.png" 4:3 1
   echo "the preview shows the credits page"
+  page_pid=$(cat "/proc/$app_pid/task/$app_pid/children")
   # Saved as an editor does: a new file moved over the old one.
   saved=$(date +%s%N)
   mv "$work/kit.toml.new" "$kit/kit.toml"
-  # The page comes up in a new window: the one on screen is looked for at each shot.
-  follow_window=1 await_picture "$work/changed.png/credits.png" 4:3 1
+  # Drawn in place: the same window, the same program.
+  await_picture "$work/changed.png/credits.png" 4:3 1
   echo "the window showed the changed page $(( ($(date +%s%N) - saved) / 1000000 )) ms after the save (shots every 0.1 s)"
-  # A key ends it. One typed before the new window has the keyboard focus is lost: typed again
-  # until the preview ends.
+  [ "$(xdotool search --onlyvisible --name "VASK Application Generator" 2>/dev/null | tail -n1)" = "$window" ] ||
+    fail "the changed page came up in another window"
+  [ "$(cat "/proc/$app_pid/task/$app_pid/children")" = "$page_pid" ] || fail "the page's program was started anew"
+  # A key ends it (typed again should the window not have the keyboard yet).
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
-    window=$(xdotool search --onlyvisible --name "VASK Application Generator" 2>/dev/null | tail -n1 || true)
-    [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null && xdotool key Escape 2>/dev/null
+    xdotool windowfocus "$window" 2>/dev/null && xdotool key Escape 2>/dev/null
     for _ in $(seq 10); do kill -0 "$app_pid" 2>/dev/null && sleep 0.1; done
   done
   await_exit 10

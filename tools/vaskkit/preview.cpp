@@ -37,11 +37,15 @@ struct Scratch {
     }
 };
 
+// Replaced whole: the page's program may read the file at any moment.
 bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wbe");
+    const fs::path part = path.string() + ".new";
+    std::FILE* f = std::fopen(part.c_str(), "wbe");
     if (!f) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    if (std::fclose(f) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0) return true;
+    std::remove(part.c_str());
+    return false;
 }
 
 // The kit compiled into scratch/kit.bin; false when it has faults (the first in firstFault, all of them
@@ -160,35 +164,43 @@ int PreviewLive(const std::string& kitDir, const fs::path& child, const std::str
         std::fprintf(stderr, "vaskkit: cannot watch %s for changes\n", kitDir.c_str());
         return 1;
     }
-    // The window where there is a desktop; the terminal otherwise (or as VASK_DISPLAY says).
+    // The window where there is a desktop; the terminal otherwise (or as VASK_DISPLAY says). The page's
+    // program stays up: each save leaves the kit and the state for it to draw, and it draws them in place.
+    const fs::path state = scratch.path / "state";
     std::vector<std::string> settings = {"VASK_PREVIEW=" + page,
-                                         "VASK_KIT=" + (scratch.path / "kit.bin").string()};
+                                         "VASK_KIT=" + (scratch.path / "kit.bin").string(),
+                                         "VASK_PREVIEW_STATE=" + state.string()};
     const char* display = std::getenv("VASK_DISPLAY");
     if (!(display && *display) && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))
         settings.push_back("VASK_DISPLAY=window");
-    bool sound = false;  // a kit compiled once: a later fault shows over its page
-    for (;;) {
-        pid_t pid = -1;
+    pid_t pid = -1;
+    for (unsigned serial = 0;; ++serial) {
         std::string fault;
-        const bool compiled = CompileInto(kitDir, scratch.path, sound ? &fault : nullptr);
-        sound = sound || compiled;
-        if (sound) {
-            std::vector<std::string> run = settings;
-            if (!compiled) {
-                run.push_back("VASK_PREVIEW_FAULT=" + fault);
-                // A picture's fault on the page that draws the picture, at its cell.
-                if (const auto place = PlaceOfFault(kitDir, fault, page)) {
-                    run.front() = "VASK_PREVIEW=" + place->page;
-                    run.push_back("VASK_PREVIEW_FAULT_AT=" + std::to_string(place->row) + ":" +
-                                  std::to_string(place->column));
-                }
+        // Until a kit compiled once its faults are printed; later ones show over its page.
+        const bool compiled = CompileInto(kitDir, scratch.path, pid > 0 ? &fault : nullptr);
+        std::string shown = page, cell = "0:0";
+        // A picture's fault on the page that draws the picture, at its cell.
+        if (!compiled && pid > 0)
+            if (const auto place = PlaceOfFault(kitDir, fault, page)) {
+                shown = place->page;
+                cell = std::to_string(place->row) + ":" + std::to_string(place->column);
             }
-            pid = StartChild(child, run);
+        const std::string text = std::to_string(serial) + "\n" + shown + "\n" + cell + "\n" + fault + "\n";
+        if ((compiled || pid > 0) && !WriteFile(state, std::vector<uint8_t>(text.begin(), text.end()))) {
+            std::fprintf(stderr, "vaskkit: cannot write into %s\n", scratch.path.c_str());
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                WaitFor(pid);
+            }
+            return 1;
+        }
+        if (compiled && pid < 0) {
+            pid = StartChild(child, settings);
             if (pid < 0) {
                 std::fprintf(stderr, "vaskkit: cannot start %s\n", child.c_str());
                 return 1;
             }
-        } else {
+        } else if (pid < 0) {
             std::fprintf(stderr, "vaskkit: the page comes up when the kit is mended and saved\n");
         }
         // A saved file of the kit, or the page's end (a key typed in it).
@@ -203,10 +215,6 @@ int PreviewLive(const std::string& kitDir, const fs::path& child, const std::str
                 if (waitpid(pid, &status, WNOHANG) == pid)
                     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-        }
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            WaitFor(pid);
         }
     }
 }
