@@ -29,12 +29,21 @@ int ReportLength = 0;
 
 // The line settings straight from the kernel: tcgetattr and tcsetattr would each cost an import. The
 // kernel's settings are the C library's up to its 19 control characters, all this uses.
+// The page's build has no kernel to call, only the C library's own.
 int GetLine(int fd, termios* settings) {
+#ifdef __EMSCRIPTEN__
+    return tcgetattr(fd, settings);
+#else
     return static_cast<int>(syscall(SYS_ioctl, fd, TCGETS, settings));
+#endif
 }
 
 void SetLine(const termios* settings) {
+#ifdef __EMSCRIPTEN__
+    tcsetattr(STDIN_FILENO, TCSANOW, settings);
+#else
     syscall(SYS_ioctl, STDIN_FILENO, TCSETS, settings);
+#endif
 }
 
 void ScrollUp(ScreenPage& page) {

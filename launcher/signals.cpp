@@ -42,8 +42,29 @@ __attribute__((noinline)) sigset_t SetOf(uint64_t signals) {
 
 // The kernel's call on the first word of the set, as sigprocmask makes it (one import less).
 void Mask(int how, const sigset_t* set, sigset_t* previous) {
+#ifdef __EMSCRIPTEN__
+    sigprocmask(how, set, previous);
+#else
     syscall(SYS_rt_sigprocmask, how, set, previous, sizeof(uint64_t));
+#endif
 }
+
+// The page's build has no kernel to call, only the C library's own.
+#ifdef __EMSCRIPTEN__
+int WaitOrSignal(pollfd* input, timespec* timeout, const sigset_t* mask) {
+    return ppoll(input, 1, timeout, mask);
+}
+void Pass(pid_t child, int signal) {
+    kill(child, signal);
+}
+#else
+int WaitOrSignal(pollfd* input, timespec* timeout, const sigset_t* mask) {
+    return static_cast<int>(syscall(SYS_ppoll, input, 1, timeout, mask, sizeof(uint64_t)));
+}
+void Pass(pid_t child, int signal) {
+    syscall(SYS_kill, child, signal);
+}
+#endif
 
 volatile sig_atomic_t Noted = 0;
 volatile pid_t RunningChild = 0;
@@ -51,7 +72,7 @@ struct sigaction Saved[NSIG];
 
 void NoteSignal(int signal) {
     Noted = signal;
-    if (RunningChild > 0) syscall(SYS_kill, RunningChild, signal);
+    if (RunningChild > 0) Pass(RunningChild, signal);
 }
 
 void Continued(int) {
@@ -98,10 +119,7 @@ bool WaitForInput(int fd, timespec* timeout) {
     Mask(SIG_BLOCK, &set, &previous);
     pollfd input = {fd, POLLIN, 0};
     int ready = 0;
-    while (!Noted &&
-           (ready = static_cast<int>(syscall(SYS_ppoll, &input, 1, timeout, &previous, sizeof(uint64_t)))) <
-               0 &&
-           errno == EINTR) {
+    while (!Noted && (ready = WaitOrSignal(&input, timeout, &previous)) < 0 && errno == EINTR) {
     }
     Mask(SIG_SETMASK, &previous, nullptr);
     return !Noted && ready > 0;

@@ -28,7 +28,9 @@ for arch in ${VASK_DIST_ARCHS:-x86_64 aarch64}; do
   sysroot=$out/sysroot-$debarch
   packaging/dist/sysroot.sh "$debarch" "$sysroot"
   tree=$out/$arch
-  if [ ! -f "$tree/build.ninja" ]; then
+  # Configured again when the sysroot was made again since (a longer package list): what configure
+  # found missing before (the inbox's libraries) may be there now.
+  if [ ! -f "$tree/build.ninja" ] || [ "$sysroot/.complete" -nt "$tree/CMakeCache.txt" ]; then
     # -O2 rather than Release's -O3: the packaged program must stay a BBS download (under 600 KB).
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
       -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
