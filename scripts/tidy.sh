@@ -9,7 +9,11 @@ cd "$source"
 mapfile -t files < <(find formats platform appgen launcher tools door inbox -name '*.cpp' | sort)
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
-run-clang-tidy -quiet -p "$build" -j "$jobs" "${files[@]/#/$source/}" > "$build/tidy.log" 2>&1 || true
+# clang knows not every GCC option the build uses (the launcher's size flags): a copy of the commands
+# without them.
+mkdir -p "$build/tidy"
+sed -e 's/ -fno-tree-loop-distribute-patterns//g' "$build/compile_commands.json" > "$build/tidy/compile_commands.json"
+run-clang-tidy -quiet -p "$build/tidy" -j "$jobs" "${files[@]/#/$source/}" > "$build/tidy.log" 2>&1 || true
 if grep -E 'error:|warning:' "$build/tidy.log" | grep -v 'warnings generated' | sort -u; then
   echo "clang-tidy found the problems above (full log: $build/tidy.log)"
   exit 1

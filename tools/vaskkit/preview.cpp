@@ -185,7 +185,9 @@ int PreviewLive(const std::string& kitDir, const fs::path& child, const std::str
                 shown = place->page;
                 cell = std::to_string(place->row) + ":" + std::to_string(place->column);
             }
-        const std::string text = std::to_string(serial) + "\n" + shown + "\n" + cell + "\n" + fault + "\n";
+        std::string text = std::to_string(serial);
+        for (const std::string* line : {&shown, &cell, &fault}) text.append("\n").append(*line);
+        text += '\n';
         if ((compiled || pid > 0) && !WriteFile(state, std::vector<uint8_t>(text.begin(), text.end()))) {
             std::fprintf(stderr, "vaskkit: cannot write into %s\n", scratch.path.c_str());
             if (pid > 0) {
