@@ -20,7 +20,8 @@ constexpr size_t MinFrameBytes = 128;
 // The font holds every frame back while it crosses (CTerm loads fonts only whole, in one control
 // string): a link that would take longer than this over it shows the code page's stand-ins instead.
 constexpr double FontLineSecondsMost = 1.0;
-constexpr double FontUploadBytes = static_cast<double>((door::FontBytes + 2) / 3 * 4);  // in base64
+constexpr size_t FontUploadBase64Bytes = (door::FontBytes + 2) / 3 * 4;  // whole groups of three
+constexpr double FontUploadBytes = FontUploadBase64Bytes;
 
 bool ShowsLoadedGlyph(const Pc& pc) {
     const TextPage& page = VisiblePage(pc);
